@@ -1,0 +1,66 @@
+#include "Clock.h"
+
+#include <QHash>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+namespace cloud {
+
+namespace {
+
+class SystemClock : public Clock {
+public:
+    qint64 nowMicros() const override {
+        using namespace std::chrono;
+        return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    }
+};
+
+const SystemClock systemClock;
+std::atomic<const Clock*> installed{&systemClock};
+
+qint64 nextUnique(QHash<QString, qint64>& last, const QString& prefix, qint64 now) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    qint64& previous = last[prefix];
+    previous = now > previous ? now : previous + 1;
+    return previous;
+}
+
+} // namespace
+
+const Clock& Clock::current() {
+    return *installed.load();
+}
+
+QDateTime Clock::dateTime() {
+    return toDateTime(timestamp());
+}
+
+ScopedClock::ScopedClock(const Clock& clock) : previous_(installed.exchange(&clock)) {}
+
+ScopedClock::~ScopedClock() {
+    installed.store(previous_);
+}
+
+QDateTime toDateTime(Timestamp t) {
+    return QDateTime::fromMSecsSinceEpoch(t.micros / 1000);
+}
+
+Timestamp toTimestamp(const QDateTime& dateTime) {
+    return Timestamp{dateTime.toMSecsSinceEpoch() * 1000};
+}
+
+qint64 Ids::uniqueMillis(const QString& prefix) {
+    static QHash<QString, qint64> last;
+    return nextUnique(last, prefix, Clock::millis());
+}
+
+qint64 Ids::uniqueMicros(const QString& prefix) {
+    static QHash<QString, qint64> last;
+    return nextUnique(last, prefix, Clock::micros());
+}
+
+} // namespace cloud

@@ -1,0 +1,97 @@
+#include "Database.h"
+
+namespace cloud {
+
+using Operation = AccessRequest::Operation;
+
+Database::Database(Worker& worker) : worker_(worker) {
+    worker_.runBlocking([](SqliteConnection& db) { DocumentStore::createSchema(db); });
+}
+
+void Database::check(Operation operation, const Path& path, const Map* data, const Query* query) const {
+    if (check_)
+        check_(AccessRequest{operation, path, data, query});
+}
+
+QCoro::Task<void> Database::admit(std::function<void()> checks) {
+    std::exception_ptr refused;
+    try {
+        checks();
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (refused) {
+        co_await worker_.nextTurn();
+        std::rethrow_exception(refused);
+    }
+}
+
+// Lambdas are named before they reach a co_await expression: GCC 12 destroys aggregate temporaries
+// (closures included) of a co_await expression twice.
+
+QCoro::Task<DocumentSnapshot> Database::get(Path document) {
+    auto checks = [&] { check(Operation::Get, documentPath(document)); };
+    co_await admit(checks);
+    auto job = [this, document](SqliteConnection& db) { return store_.get(db, document); };
+    co_return co_await worker_.run(std::move(job));
+}
+
+QCoro::Task<void> Database::set(Path document, Map data) {
+    WriteBatch batch;
+    auto checks = [&] { batch.set(document, std::move(data)); };
+    co_await admit(checks);
+    co_await commit(std::move(batch));
+}
+
+QCoro::Task<void> Database::merge(Path document, Map data) {
+    WriteBatch batch;
+    auto checks = [&] { batch.merge(document, std::move(data)); };
+    co_await admit(checks);
+    co_await commit(std::move(batch));
+}
+
+QCoro::Task<QString> Database::add(Path collection, Map data) {
+    auto checks = [&] { check(Operation::Create, collectionPath(collection), &data); };
+    co_await admit(checks);
+    auto job = [this, collection, data = std::move(data)](SqliteConnection& db) {
+        return store_.add(db, collection, data);
+    };
+    co_return co_await worker_.run(std::move(job));
+}
+
+QCoro::Task<void> Database::remove(Path document) {
+    WriteBatch batch;
+    auto checks = [&] { batch.remove(document); };
+    co_await admit(checks);
+    co_await commit(std::move(batch));
+}
+
+QCoro::Task<void> Database::removeCollection(Path collection) {
+    auto checks = [&] { check(Operation::DeleteCollection, collectionPath(collection)); };
+    co_await admit(checks);
+    auto job = [this, collection](SqliteConnection& db) { store_.removeCollection(db, collection); };
+    co_await worker_.run(std::move(job));
+}
+
+QCoro::Task<std::vector<DocumentSnapshot>> Database::query(Query query) {
+    auto checks = [&] { check(Operation::Query, query.collection(), nullptr, &query); };
+    co_await admit(checks);
+    auto job = [this, query = std::move(query)](SqliteConnection& db) { return store_.query(db, query); };
+    co_return co_await worker_.run(std::move(job));
+}
+
+QCoro::Task<void> Database::commit(WriteBatch batch) {
+    auto checks = [&] {
+        for (const Write& write : batch.writes()) {
+            const Operation operation = write.kind == Write::Kind::Set     ? Operation::Set
+                                        : write.kind == Write::Kind::Merge ? Operation::Merge
+                                                                           : Operation::Delete;
+            check(operation, write.path, write.kind == Write::Kind::Delete ? nullptr : &write.data);
+        }
+    };
+    co_await admit(checks);
+    auto job = [this, writes = batch.writes()](SqliteConnection& db) { store_.commit(db, writes); };
+    co_await worker_.run(std::move(job));
+}
+
+} // namespace cloud

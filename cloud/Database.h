@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Documents.h"
+#include "Worker.h"
+
+#include <functional>
+
+namespace cloud {
+
+// What a caller asks of the documents, as the access rules see it.
+struct AccessRequest {
+    enum class Operation { Get, Query, Create, Set, Merge, Delete, DeleteCollection };
+    Operation operation;
+    Path path;               // the document, or the collection for Query, Create and DeleteCollection
+    const Map* data = nullptr;           // what a write writes
+    const Query* query = nullptr;        // the query, for Query
+};
+
+// Decides a request; throws CloudError "permission-denied" to refuse it.
+using AccessCheck = std::function<void(const AccessRequest&)>;
+
+// The document database. Every call is checked, then runs on the backend's worker in submission order
+// and resumes its caller from the event loop.
+class Database {
+public:
+    explicit Database(Worker& worker);
+
+    QCoro::Task<DocumentSnapshot> get(Path document);
+    // Replaces the whole document.
+    QCoro::Task<void> set(Path document, Map data);
+    // Writes the given top-level keys (each replacing that key's whole value) and keeps the others.
+    QCoro::Task<void> merge(Path document, Map data);
+    // Adds a document with a generated identifier and returns the identifier.
+    QCoro::Task<QString> add(Path collection, Map data);
+    QCoro::Task<void> remove(Path document);
+    // Deletes every document of a (sub-)collection.
+    QCoro::Task<void> removeCollection(Path collection);
+    QCoro::Task<std::vector<DocumentSnapshot>> query(Query query);
+    QCoro::Task<void> commit(WriteBatch batch);
+
+    void setAccessCheck(AccessCheck check) { check_ = std::move(check); }
+    DocumentStore& store() { return store_; }
+    Worker& worker() { return worker_; }
+
+private:
+    void check(AccessRequest::Operation operation, const Path& path, const Map* data = nullptr,
+               const Query* query = nullptr) const;
+    // Runs the path and access checks; their failure is handed back on the next turn of the event loop.
+    QCoro::Task<void> admit(std::function<void()> checks);
+
+    Worker& worker_;
+    DocumentStore store_;
+    AccessCheck check_;
+};
+
+} // namespace cloud

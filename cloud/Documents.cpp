@@ -1,0 +1,415 @@
+#include "Documents.h"
+
+#include "Clock.h"
+#include "CloudError.h"
+#include "Sqlite.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstring>
+
+namespace cloud {
+
+namespace {
+
+void checkField(const QString& field) {
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!allowed.match(field).hasMatch())
+        throw CloudError("invalid-argument", QStringLiteral("A query field name may hold only letters, digits "
+                                                            "and \"_\"."));
+}
+
+// The JSON path of a checked top-level field, as an SQL literal. Field names are checked above, so
+// nothing from outside can change the statement; values are always bound.
+std::string fieldPath(const QString& field, const char* tail = "") {
+    return "'$.\"" + field.toStdString() + "\"" + tail + "'";
+}
+
+std::string typeOf(const QString& field) {
+    return "json_type(data, " + fieldPath(field) + ")";
+}
+
+std::string extract(const QString& field, const char* tail = "") {
+    return "json_extract(data, " + fieldPath(field, tail) + ")";
+}
+
+// Kind ranks of the order: null, bool, number, timestamp, text, then lists and maps.
+std::string rankOf(const QString& field) {
+    return "CASE " + typeOf(field) +
+           " WHEN 'null' THEN 0 WHEN 'true' THEN 1 WHEN 'false' THEN 1 WHEN 'integer' THEN 2"
+           " WHEN 'real' THEN 2 WHEN 'text' THEN 4 WHEN 'array' THEN 8 ELSE CASE WHEN " +
+           extract(field, ".\"$timestamp\"") + " IS NOT NULL THEN 3 ELSE 9 END END";
+}
+
+std::string sortValueOf(const QString& field) {
+    return "CASE " + typeOf(field) + " WHEN 'object' THEN coalesce(" + extract(field, ".\"$timestamp\"") + ", " +
+           extract(field) + ") ELSE " + extract(field) + " END";
+}
+
+int rankOf(const Value& value) {
+    switch (value.kind()) {
+    case Value::Kind::Null: return 0;
+    case Value::Kind::Bool: return 1;
+    case Value::Kind::Integer:
+    case Value::Kind::Double: return 2;
+    case Value::Kind::Timestamp: return 3;
+    case Value::Kind::Text: return 4;
+    case Value::Kind::List: return 8;
+    case Value::Kind::Map:
+    case Value::Kind::ServerTimestamp: return 9;
+    }
+    return 9;
+}
+
+// A value as the ordering sees it: its rank and what SQLite compares within the rank.
+struct SortKey {
+    int rank = 0;
+    std::variant<std::monostate, qint64, double, QByteArray> value;
+};
+
+SortKey sortKeyOf(const Value& value) {
+    SortKey key{rankOf(value), {}};
+    switch (value.kind()) {
+    case Value::Kind::Bool: key.value = qint64(*value.get<bool>()); break;
+    case Value::Kind::Integer: key.value = *value.get<qint64>(); break;
+    case Value::Kind::Double: key.value = *value.get<double>(); break;
+    case Value::Kind::Timestamp: key.value = value.get<Timestamp>()->micros; break;
+    case Value::Kind::Text: key.value = value.get<QString>()->toUtf8(); break;
+    case Value::Kind::List:
+    case Value::Kind::Map: key.value = QByteArray::fromStdString(toJson(value).dump()); break;
+    default: break;
+    }
+    return key;
+}
+
+SortKey sortKeyOf(const Statement& row, int rankColumn) {
+    SortKey key{int(row.integer(rankColumn)), {}};
+    const int column = rankColumn + 1;
+    if (row.isNull(column))
+        return key;
+    if (key.rank == 4 || key.rank >= 8)
+        key.value = row.bytes(column);
+    else if (row.isReal(column))
+        key.value = row.real(column);
+    else
+        key.value = row.integer(column);
+    return key;
+}
+
+int compareBytes(const QByteArray& a, const QByteArray& b) {
+    const int common = std::memcmp(a.constData(), b.constData(), size_t(std::min(a.size(), b.size())));
+    if (common != 0)
+        return common;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+int compare(const SortKey& a, const SortKey& b) {
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    auto asDouble = [](const SortKey& k) -> std::optional<double> {
+        if (auto i = std::get_if<qint64>(&k.value))
+            return double(*i);
+        if (auto d = std::get_if<double>(&k.value))
+            return *d;
+        return std::nullopt;
+    };
+    if (auto ia = std::get_if<qint64>(&a.value), ib = std::get_if<qint64>(&b.value); ia && ib)
+        return *ia < *ib ? -1 : (*ia > *ib ? 1 : 0);
+    if (auto da = asDouble(a), db = asDouble(b); da && db)
+        return *da < *db ? -1 : (*da > *db ? 1 : 0);
+    auto ba = std::get_if<QByteArray>(&a.value), bb = std::get_if<QByteArray>(&b.value);
+    if (ba && bb)
+        return compareBytes(*ba, *bb);
+    return 0;
+}
+
+QString generatedId() {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString id;
+    id.reserve(20);
+    for (int i = 0; i < 20; ++i)
+        id += QChar(alphabet[QRandomGenerator::system()->bounded(62)]);
+    return id;
+}
+
+QString collectionKey(const Path& document) {
+    return document.parent().text();
+}
+
+void resolveInValue(Value& value, Timestamp time) {
+    if (value.get<ServerTimestamp>())
+        value = time;
+    else if (auto map = value.get<Map>())
+        resolveServerTimestamps(*map, time);
+    else if (auto list = value.get<List>())
+        for (Value& item : *list)
+            resolveInValue(item, time);
+}
+
+} // namespace
+
+void resolveServerTimestamps(Map& map, Timestamp time) {
+    for (auto& [key, value] : map)
+        resolveInValue(value, time);
+}
+
+Query::Query(Path collection) : collection_(collectionPath(collection)) {}
+
+Query& Query::where(const QString& field, Value equals) {
+    checkField(field);
+    if (equals.get<ServerTimestamp>())
+        throw CloudError("invalid-argument", QStringLiteral("A query cannot compare with the server time."));
+    filters_.push_back({field, std::move(equals)});
+    return *this;
+}
+
+Query& Query::orderBy(const QString& field, Direction direction) {
+    checkField(field);
+    orders_.push_back({field, direction});
+    return *this;
+}
+
+Query& Query::limit(int count) {
+    if (count < 0)
+        throw CloudError("invalid-argument", QStringLiteral("A query limit cannot be negative."));
+    limit_ = count;
+    return *this;
+}
+
+Query& Query::startAfter(const DocumentSnapshot& document) {
+    cursor_ = document;
+    return *this;
+}
+
+WriteBatch& WriteBatch::set(const Path& document, Map data) {
+    writes_.push_back({Write::Kind::Set, documentPath(document), std::move(data)});
+    return *this;
+}
+
+WriteBatch& WriteBatch::merge(const Path& document, Map data) {
+    writes_.push_back({Write::Kind::Merge, documentPath(document), std::move(data)});
+    return *this;
+}
+
+WriteBatch& WriteBatch::remove(const Path& document) {
+    writes_.push_back({Write::Kind::Delete, documentPath(document), {}});
+    return *this;
+}
+
+void DocumentStore::createSchema(SqliteConnection& db) {
+    db.exec("CREATE TABLE IF NOT EXISTS documents ("
+            " collection TEXT NOT NULL,"
+            " id TEXT NOT NULL,"
+            " data TEXT NOT NULL,"
+            " PRIMARY KEY (collection, id))");
+}
+
+DocumentSnapshot DocumentStore::get(SqliteConnection& db, const Path& document) {
+    auto select = db.prepare("SELECT data FROM documents WHERE collection = ?1 AND id = ?2");
+    select.bind(1, collectionKey(document)).bind(2, document.last());
+    DocumentSnapshot snapshot{document, false, {}};
+    if (select.step()) {
+        snapshot.exists = true;
+        snapshot.data = decodeDocument(select.bytes(0));
+    }
+    return snapshot;
+}
+
+void DocumentStore::countWrite() {
+    int left = failCountdown_.load();
+    if (left <= 0)
+        return;
+    failCountdown_ = left - 1;
+    if (left == 1)
+        throw CloudError("aborted", QStringLiteral("The write was interrupted."));
+}
+
+void DocumentStore::put(SqliteConnection& db, const Path& document, const Map& data) {
+    countWrite();
+    auto upsert = db.prepare("INSERT INTO documents (collection, id, data) VALUES (?1, ?2, ?3)"
+                             " ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data");
+    upsert.bind(1, collectionKey(document)).bind(2, document.last()).bind(3, encodeDocument(data)).run();
+}
+
+void DocumentStore::apply(SqliteConnection& db, const Write& write, Timestamp commitTime) {
+    switch (write.kind) {
+    case Write::Kind::Set: {
+        Map data = write.data;
+        resolveServerTimestamps(data, commitTime);
+        put(db, write.path, data);
+        break;
+    }
+    case Write::Kind::Merge: {
+        Map merged = get(db, write.path).data;
+        for (const auto& [key, value] : write.data)
+            merged.set(key, value);
+        resolveServerTimestamps(merged, commitTime);
+        put(db, write.path, merged);
+        break;
+    }
+    case Write::Kind::Delete: {
+        countWrite();
+        auto remove = db.prepare("DELETE FROM documents WHERE collection = ?1 AND id = ?2");
+        remove.bind(1, collectionKey(write.path)).bind(2, write.path.last()).run();
+        break;
+    }
+    }
+}
+
+void DocumentStore::commit(SqliteConnection& db, const std::vector<Write>& writes) {
+    Transaction transaction(db);
+    const Timestamp commitTime = Clock::timestamp();
+    for (const Write& write : writes)
+        apply(db, write, commitTime);
+    transaction.commit();
+}
+
+QString DocumentStore::add(SqliteConnection& db, const Path& collection, const Map& data) {
+    const Path checked = collectionPath(collection);
+    Transaction transaction(db);
+    QString id;
+    do {
+        id = generatedId();
+    } while (get(db, checked.child(id)).exists);
+    Map resolved = data;
+    resolveServerTimestamps(resolved, Clock::timestamp());
+    put(db, checked.child(id), resolved);
+    transaction.commit();
+    return id;
+}
+
+void DocumentStore::removeCollection(SqliteConnection& db, const Path& collection) {
+    const Path checked = collectionPath(collection);
+    Transaction transaction(db);
+    countWrite();
+    db.prepare("DELETE FROM documents WHERE collection = ?1").bind(1, checked.text()).run();
+    transaction.commit();
+}
+
+qint64 DocumentStore::count(SqliteConnection& db, const Path& collection) {
+    auto select = db.prepare("SELECT count(*) FROM documents WHERE collection = ?1");
+    select.bind(1, collectionPath(collection).text());
+    select.step();
+    return select.integer(0);
+}
+
+void DocumentStore::ensureIndex(SqliteConnection& db, const QString& field) {
+    if (std::find(indexedFields_.begin(), indexedFields_.end(), field) != indexedFields_.end())
+        return;
+    const std::string sql = "CREATE INDEX IF NOT EXISTS \"documents_by_" + field.toStdString() +
+                            "\" ON documents (collection, " + extract(field) + ")";
+    db.exec(sql.c_str());
+    indexedFields_.push_back(field);
+}
+
+std::vector<DocumentSnapshot> DocumentStore::query(SqliteConnection& db, const Query& query) {
+    std::string sql = "SELECT id, data";
+    for (const auto& order : query.orders())
+        sql += ", " + rankOf(order.field) + ", " + sortValueOf(order.field);
+    sql += " FROM documents WHERE collection = ?";
+
+    struct Binding {
+        std::variant<qint64, double, QByteArray> value;
+    };
+    std::vector<Binding> bindings;
+    std::vector<const Query::Filter*> checkedAfterRead;
+    for (const auto& filter : query.filters()) {
+        const Value& v = filter.equals;
+        switch (v.kind()) {
+        case Value::Kind::Null: sql += " AND " + typeOf(filter.field) + " = 'null'"; break;
+        case Value::Kind::Bool:
+            sql += " AND " + typeOf(filter.field) + (*v.get<bool>() ? " = 'true'" : " = 'false'");
+            break;
+        case Value::Kind::Integer:
+        case Value::Kind::Double:
+            ensureIndex(db, filter.field);
+            sql += " AND " + extract(filter.field) + " = ? AND " + typeOf(filter.field) + " IN ('integer', 'real')";
+            if (auto i = v.get<qint64>())
+                bindings.push_back({*i});
+            else
+                bindings.push_back({*v.get<double>()});
+            break;
+        case Value::Kind::Text:
+            ensureIndex(db, filter.field);
+            sql += " AND " + extract(filter.field) + " = ? AND " + typeOf(filter.field) + " = 'text'";
+            bindings.push_back({v.get<QString>()->toUtf8()});
+            break;
+        case Value::Kind::Timestamp:
+            sql += " AND " + typeOf(filter.field) + " = 'object' AND " + extract(filter.field, ".\"$timestamp\"") +
+                   " = ?";
+            bindings.push_back({v.get<Timestamp>()->micros});
+            break;
+        case Value::Kind::List:
+        case Value::Kind::Map:
+            sql += " AND " + typeOf(filter.field) + (v.get<List>() ? " = 'array'" : " = 'object'");
+            checkedAfterRead.push_back(&filter);
+            break;
+        case Value::Kind::ServerTimestamp: break;
+        }
+    }
+    for (const auto& order : query.orders())
+        sql += " AND " + typeOf(order.field) + " IS NOT NULL";
+
+    sql += " ORDER BY ";
+    for (const auto& order : query.orders()) {
+        const char* direction = order.direction == Direction::Descending ? " DESC" : " ASC";
+        sql += rankOf(order.field) + direction + ", " + sortValueOf(order.field) + direction + ", ";
+    }
+    const bool descendingTies = !query.orders().empty() && query.orders().back().direction == Direction::Descending;
+    sql += descendingTies ? "id DESC" : "id ASC";
+
+    const bool limitInSql = query.limitCount() && !query.cursor() && checkedAfterRead.empty();
+    if (limitInSql)
+        sql += " LIMIT " + std::to_string(*query.limitCount());
+
+    auto select = db.prepare(sql);
+    select.bind(1, query.collection().text());
+    int index = 2;
+    for (const auto& binding : bindings) {
+        std::visit([&](const auto& value) { select.bind(index, value); }, binding.value);
+        ++index;
+    }
+
+    // The cursor's place in the order: its order values, then its identifier.
+    std::vector<SortKey> cursorKeys;
+    QByteArray cursorId;
+    if (const auto& cursor = query.cursor()) {
+        for (const auto& order : query.orders()) {
+            const Value* value = cursor->data.find(order.field);
+            if (!value)
+                throw CloudError("invalid-argument", QStringLiteral("The start document lacks an order field."));
+            cursorKeys.push_back(sortKeyOf(*value));
+        }
+        cursorId = cursor->id().toUtf8();
+    }
+    auto isAfterCursor = [&](const Statement& row) {
+        for (size_t i = 0; i < cursorKeys.size(); ++i) {
+            int c = compare(sortKeyOf(row, 2 + int(i) * 2), cursorKeys[i]);
+            if (query.orders()[i].direction == Direction::Descending)
+                c = -c;
+            if (c != 0)
+                return c > 0;
+        }
+        const int c = compareBytes(row.bytes(0), cursorId);
+        return descendingTies ? c < 0 : c > 0;
+    };
+
+    std::vector<DocumentSnapshot> results;
+    bool pastCursor = !query.cursor();
+    while (select.step()) {
+        if (query.limitCount() && results.size() >= size_t(*query.limitCount()))
+            break;
+        if (!pastCursor && !(pastCursor = isAfterCursor(select)))
+            continue;
+        Map data = decodeDocument(select.bytes(1));
+        const bool matches = std::all_of(checkedAfterRead.begin(), checkedAfterRead.end(),
+                                         [&](const Query::Filter* f) { return data[f->field] == f->equals; });
+        if (matches)
+            results.push_back({query.collection().child(select.text(0)), true, std::move(data)});
+    }
+    return results;
+}
+
+} // namespace cloud

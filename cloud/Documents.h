@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Path.h"
+#include "Value.h"
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+namespace cloud {
+
+class SqliteConnection;
+
+struct DocumentSnapshot {
+    Path path;
+    bool exists = false;
+    Map data;
+
+    const QString& id() const { return path.last(); }
+};
+
+enum class Direction { Ascending, Descending };
+
+// An equality-filtered, ordered, limited read of one collection. Field names are top-level keys made
+// of letters, digits and "_" (not starting with a digit); others are refused with "invalid-argument".
+class Query {
+public:
+    struct Filter {
+        QString field;
+        Value equals;
+    };
+    struct Order {
+        QString field;
+        Direction direction;
+    };
+
+    explicit Query(Path collection);
+
+    // Keeps documents whose field equals the value: kinds must match, except that numbers compare
+    // by value (1 equals 1.0); a missing field never matches.
+    Query& where(const QString& field, Value equals);
+    // Orders by the field; documents without it are left out. Ties are broken by document identifier.
+    Query& orderBy(const QString& field, Direction direction = Direction::Ascending);
+    Query& limit(int count);
+    // Starts after the given document's position in this order (its values of the order fields).
+    Query& startAfter(const DocumentSnapshot& document);
+
+    const Path& collection() const { return collection_; }
+    const std::vector<Filter>& filters() const { return filters_; }
+    const std::vector<Order>& orders() const { return orders_; }
+    std::optional<int> limitCount() const { return limit_; }
+    const std::optional<DocumentSnapshot>& cursor() const { return cursor_; }
+
+private:
+    Path collection_;
+    std::vector<Filter> filters_;
+    std::vector<Order> orders_;
+    std::optional<int> limit_;
+    std::optional<DocumentSnapshot> cursor_;
+};
+
+struct Write {
+    enum class Kind { Set, Merge, Delete };
+    Kind kind;
+    Path path;
+    Map data;
+};
+
+// Writes that commit together or not at all.
+class WriteBatch {
+public:
+    WriteBatch& set(const Path& document, Map data);
+    WriteBatch& merge(const Path& document, Map data);
+    WriteBatch& remove(const Path& document);
+
+    const std::vector<Write>& writes() const { return writes_; }
+    bool empty() const { return writes_.empty(); }
+
+private:
+    std::vector<Write> writes_;
+};
+
+// The document tables and their operations. Runs on the worker thread only, against its connection.
+class DocumentStore {
+public:
+    static void createSchema(SqliteConnection& db);
+
+    DocumentSnapshot get(SqliteConnection& db, const Path& document);
+    void commit(SqliteConnection& db, const std::vector<Write>& writes);
+    QString add(SqliteConnection& db, const Path& collection, const Map& data);
+    void removeCollection(SqliteConnection& db, const Path& collection);
+    std::vector<DocumentSnapshot> query(SqliteConnection& db, const Query& query);
+    qint64 count(SqliteConnection& db, const Path& collection);
+
+    // Test switch: the Nth document write from now on fails with "aborted" (0 turns it off).
+    void failNthWrite(int n) { failCountdown_ = n; }
+
+private:
+    void apply(SqliteConnection& db, const Write& write, Timestamp commitTime);
+    void put(SqliteConnection& db, const Path& document, const Map& data);
+    void countWrite();
+    void ensureIndex(SqliteConnection& db, const QString& field);
+
+    std::atomic<int> failCountdown_{0};
+    std::vector<QString> indexedFields_;
+};
+
+// Replaces every server-time placeholder in the map (at any depth) by the given time.
+void resolveServerTimestamps(Map& map, Timestamp time);
+
+} // namespace cloud

@@ -1,0 +1,48 @@
+#include "Settings.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace cloud {
+
+Settings Settings::defaults() {
+    Settings s;
+    s.set("data_dir", QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath("velmora"));
+    s.set("backend/offline", "false");
+    s.set("staff/email_domain", "@velmora.example");
+    s.set("staff/main_admin_email", "admin@velmora.example");
+    return s;
+}
+
+QString Settings::environmentName(const QString& key) {
+    return "VELMORA_" + QString(key).replace('/', '_').toUpper();
+}
+
+Settings Settings::load() {
+    Settings s = defaults();
+    const auto environment = QProcessEnvironment::systemEnvironment();
+    QString iniFile = environment.value("VELMORA_CONFIG");
+    if (iniFile.isEmpty())
+        iniFile = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath("velmora.ini");
+    if (QFileInfo::exists(iniFile)) {
+        QSettings ini(iniFile, QSettings::IniFormat);
+        for (const QString& key : ini.allKeys())
+            s.set(key.startsWith("General/") ? key.mid(8) : key, ini.value(key).toString());
+    }
+    const QStringList keys = s.values_.keys();
+    for (const QString& key : keys) {
+        const QString name = environmentName(key);
+        if (environment.contains(name))
+            s.set(key, environment.value(name));
+    }
+    return s;
+}
+
+bool Settings::offline() const {
+    const QString v = value("backend/offline").trimmed().toLower();
+    return v == "true" || v == "1" || v == "yes";
+}
+
+} // namespace cloud

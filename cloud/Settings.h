@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+namespace cloud {
+
+// The application's settings: compiled defaults, overridden by an INI file, overridden by environment
+// variables. A key "group/name" is read from the INI file's [group] section and from the variable
+// VELMORA_GROUP_NAME (upper case, "/" as "_"). The INI file is $VELMORA_CONFIG, else velmora.ini in
+// the user's configuration folder. Nothing secret has a built-in value.
+class Settings {
+public:
+    // The defaults alone, without INI file or environment (tests start from here).
+    static Settings defaults();
+    static Settings load();
+
+    QString value(const QString& key) const { return values_.value(key); }
+    void set(const QString& key, const QString& value) { values_.insert(key, value); }
+
+    // The folder of the embedded backend: "data_dir" (VELMORA_DATA_DIR), else the user's data folder.
+    QString dataDir() const { return value("data_dir"); }
+    // "backend/offline" = true runs without the backend.
+    bool offline() const;
+    // The suffix, "@" included, that every staff address ends with.
+    QString staffEmailDomain() const { return value("staff/email_domain"); }
+    QString mainAdminEmail() const { return value("staff/main_admin_email").trimmed().toLower(); }
+
+    static QString environmentName(const QString& key);
+
+private:
+    QHash<QString, QString> values_;
+};
+
+} // namespace cloud

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Worker.h"
+
+#include <QByteArray>
+#include <QUrl>
+
+namespace cloud {
+
+// File storage below the data folder's storage/ folder. A storage path is text with "/" between
+// segments ("students/<email>/documents/cv.pdf"); every segment passes the same checks as document
+// paths, and the resolved file must lie inside storage/, so no name can reach another place on disk.
+// Files are written and deleted on the backend's worker, in order with the document writes.
+class Storage {
+public:
+    Storage(Worker& worker, QString root);
+
+    QCoro::Task<void> put(QString path, QByteArray bytes);
+    // A file:// address of the stored file; "not-found" when there is none.
+    QCoro::Task<QUrl> downloadUrl(QString path);
+    QCoro::Task<void> remove(QString path);
+
+    // The absolute file a storage path names; throws "invalid-argument" for a path that is not allowed.
+    QString resolve(const QString& path) const;
+    const QString& root() const { return root_; }
+
+    // Decides a storage call (operation, path); throws "permission-denied" to refuse it.
+    enum class Operation { Put, Read, Delete };
+    using AccessCheck = std::function<void(Operation, const QString& path)>;
+    void setAccessCheck(AccessCheck check) { check_ = std::move(check); }
+
+private:
+    QCoro::Task<QString> admit(Operation operation, const QString& path);
+
+    Worker& worker_;
+    QString root_;
+    AccessCheck check_;
+};
+
+} // namespace cloud

@@ -1,0 +1,98 @@
+#include "TempDataDir.h"
+
+#include "cloud/CloudError.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <sys/stat.h>
+
+using namespace cloud;
+
+namespace {
+
+QString openError(const Settings& settings) {
+    try {
+        Backend::open(settings);
+    } catch (const CloudError& e) {
+        EXPECT_FALSE(e.message().isEmpty());
+        return e.code();
+    }
+    return "opened";
+}
+
+QString runPeer(const QStringList& args) {
+    QProcess peer;
+    peer.start(PEER_PROGRAM, args);
+    EXPECT_TRUE(peer.waitForFinished(20000));
+    EXPECT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
+    return QString::fromUtf8(peer.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+TEST(Backend, OpensAPrivateDatabaseInTheDataFolder) {
+    TempDataDir folder;
+    auto backend = folder.open();
+    EXPECT_EQ(backend->dataDir(), folder.path());
+    struct stat info {};
+    ASSERT_EQ(::stat((folder.path() + "/velmora.db").toUtf8().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(Backend, ReportsEveryFolderItCannotUse) {
+    TempDataDir folder;
+    Settings offline = folder.settings();
+    offline.set("backend/offline", "true");
+    EXPECT_EQ(openError(offline), "unavailable");
+
+    Settings empty = folder.settings();
+    empty.set("data_dir", "");
+    EXPECT_EQ(openError(empty), "unavailable");
+
+    // A file where the folder should be.
+    QFile blocker(folder.path());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(openError(folder.settings()), "unavailable");
+}
+
+TEST(Backend, ADamagedDatabaseFileIsReportedNotUsed) {
+    TempDataDir folder;
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    QFile damaged(folder.path() + "/velmora.db");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(8192, 'x'));
+    damaged.close();
+    EXPECT_EQ(openError(folder.settings()), "unavailable");
+}
+
+TEST(Backend, TwoProcessesShareOneFolder) {
+    TempDataDir folder;
+    auto backend = folder.open();
+    await(backend->database().set(Path{"leads", "mine"}, Map{{"from", "first"}}));
+
+    EXPECT_EQ(runPeer({folder.path(), "get", "leads", "mine"}), R"({"from":"first"})");
+    runPeer({folder.path(), "set", "leads", "theirs", R"({"from":"second","at":{"$timestamp":5}})"});
+    const auto theirs = await(backend->database().get(Path{"leads", "theirs"}));
+    ASSERT_TRUE(theirs.exists);
+    EXPECT_EQ(theirs.data, (Map{{"from", "second"}, {"at", Timestamp{5}}}));
+}
+
+TEST(Settings, EnvironmentOverridesTheIniFileWhichOverridesDefaults) {
+    TempDataDir folder;
+    const QString ini = folder.path() + ".ini";
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("data_dir=/from/ini\n[staff]\nemail_domain=@ini.example\nmain_admin_email=Boss@Ini.Example\n");
+    file.close();
+    qputenv("VELMORA_CONFIG", ini.toUtf8());
+    qputenv("VELMORA_DATA_DIR", "/from/env");
+    const Settings settings = Settings::load();
+    qunsetenv("VELMORA_CONFIG");
+    qunsetenv("VELMORA_DATA_DIR");
+    EXPECT_EQ(settings.dataDir(), "/from/env");
+    EXPECT_EQ(settings.staffEmailDomain(), "@ini.example");
+    EXPECT_EQ(settings.mainAdminEmail(), "boss@ini.example");
+    EXPECT_FALSE(settings.offline());
+}

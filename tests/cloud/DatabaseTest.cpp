@@ -1,0 +1,179 @@
+#include "TempDataDir.h"
+
+#include "cloud/Clock.h"
+#include "cloud/CloudError.h"
+
+#include <QCoreApplication>
+
+using namespace cloud;
+
+namespace {
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    TempDataDir folder;
+    std::unique_ptr<Backend> backend = folder.open();
+    Database& db = backend->database();
+};
+
+QString errorCode(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const CloudError& error) {
+        return error.code();
+    }
+    return "no error";
+}
+
+} // namespace
+
+TEST_F(DatabaseTest, GetTellsMissingFromExisting) {
+    const Path doc{"students", "ana@example.com"};
+    DocumentSnapshot before = await(db.get(doc));
+    EXPECT_FALSE(before.exists);
+    EXPECT_EQ(before.id(), "ana@example.com");
+
+    await(db.set(doc, Map{{"fullName", "Ana"}, {"empty", Map{}}}));
+    DocumentSnapshot after = await(db.get(doc));
+    EXPECT_TRUE(after.exists);
+    EXPECT_EQ(after.data, (Map{{"fullName", "Ana"}, {"empty", Map{}}}));
+}
+
+TEST_F(DatabaseTest, SetReplacesWholeAndMergeReplacesOnlyTheWrittenTopLevelKeys) {
+    const Path doc{"students", "ana@example.com"};
+    await(db.set(doc, Map{{"a", 1}, {"nested", Map{{"x", 1}, {"y", 2}}}, {"c", "keep"}}));
+    await(db.merge(doc, Map{{"nested", Map{{"x", 9}}}, {"d", true}}));
+    EXPECT_EQ(await(db.get(doc)).data, (Map{{"a", 1}, {"nested", Map{{"x", 9}}}, {"c", "keep"}, {"d", true}}));
+
+    await(db.set(doc, Map{{"only", 1}}));
+    EXPECT_EQ(await(db.get(doc)).data, (Map{{"only", 1}}));
+
+    // A merge into a missing document creates it.
+    await(db.merge(Path{"students", "new@example.com"}, Map{{"k", 2}}));
+    EXPECT_EQ(await(db.get(Path{"students", "new@example.com"})).data, (Map{{"k", 2}}));
+}
+
+TEST_F(DatabaseTest, AddGeneratesDistinctIdentifiersAndDeleteRemoves) {
+    const Path leads{"leads"};
+    const QString first = await(db.add(leads, Map{{"n", 1}}));
+    const QString second = await(db.add(leads, Map{{"n", 2}}));
+    EXPECT_EQ(first.size(), 20);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(await(db.get(leads.child(first))).data, (Map{{"n", 1}}));
+
+    await(db.remove(leads.child(first)));
+    EXPECT_FALSE(await(db.get(leads.child(first))).exists);
+    await(db.remove(leads.child("never-there")));
+    EXPECT_TRUE(await(db.get(leads.child(second))).exists);
+}
+
+TEST_F(DatabaseTest, RemoveCollectionDeletesOnlyThatSubCollection) {
+    const Path student{"students", "ana@example.com"};
+    const Path notes = student.child("staffNotes");
+    await(db.set(student, Map{{"fullName", "Ana"}}));
+    await(db.set(notes.child("n1"), Map{{"t", 1}}));
+    await(db.set(notes.child("n2"), Map{{"t", 2}}));
+    await(db.set(student.child("communicationLog").child("c1"), Map{{"t", 3}}));
+    await(db.set(Path{"students", "bo@example.com", "staffNotes", "n1"}, Map{{"t", 4}}));
+
+    await(db.removeCollection(notes));
+    EXPECT_TRUE(await(db.query(Query(notes))).empty());
+    EXPECT_EQ(await(db.query(Query(student.child("communicationLog")))).size(), 1u);
+    EXPECT_EQ(await(db.query(Query(Path{"students", "bo@example.com", "staffNotes"}))).size(), 1u);
+    EXPECT_TRUE(await(db.get(student)).exists);
+}
+
+TEST_F(DatabaseTest, ABatchThatFailsMidwayLeavesNothing) {
+    await(db.set(Path{"leads", "kept"}, Map{{"v", 1}}));
+    db.store().failNthWrite(3);
+    WriteBatch batch;
+    batch.set(Path{"leads", "a"}, Map{{"v", 2}})
+        .merge(Path{"leads", "kept"}, Map{{"v", 3}})
+        .set(Path{"leads", "b"}, Map{{"v", 4}})
+        .remove(Path{"leads", "kept"});
+    EXPECT_EQ(errorCode([&] { await(db.commit(batch)); }), "aborted");
+
+    EXPECT_FALSE(await(db.get(Path{"leads", "a"})).exists);
+    EXPECT_EQ(await(db.get(Path{"leads", "kept"})).data, (Map{{"v", 1}}));
+
+    // The switch fired once; the same batch now commits whole.
+    await(db.commit(batch));
+    EXPECT_TRUE(await(db.get(Path{"leads", "b"})).exists);
+    EXPECT_FALSE(await(db.get(Path{"leads", "kept"})).exists);
+}
+
+TEST_F(DatabaseTest, ServerTimePlaceholderBecomesTheCommitTime) {
+    FixedClock fixed(1'765'000'000'000'000);
+    ScopedClock installed(fixed);
+    const Path doc{"staff", "max@velmora.example"};
+    await(db.set(doc, Map{{"lastSeenAt", ServerTimestamp{}}, {"deep", List{Map{{"at", ServerTimestamp{}}}}}}));
+    fixed.advance(5'000'000);
+    await(db.merge(doc, Map{{"updatedAt", ServerTimestamp{}}}));
+
+    const Map data = await(db.get(doc)).data;
+    EXPECT_EQ(data["lastSeenAt"], Value(Timestamp{1'765'000'000'000'000}));
+    EXPECT_EQ((*data["deep"].get<List>())[0].get<Map>()->operator[]("at"), Value(Timestamp{1'765'000'000'000'000}));
+    EXPECT_EQ(data["updatedAt"], Value(Timestamp{1'765'000'005'000'000}));
+}
+
+TEST_F(DatabaseTest, CallsNeverCompleteInsideTheCaller) {
+    // Successes and refusals alike resume from the event loop, after the caller moved on.
+    std::vector<QString> order;
+    auto run = [&](QString label, auto call) -> QCoro::Task<void> {
+        try {
+            co_await std::move(call);
+        } catch (const CloudError&) {
+        }
+        order.push_back(label);
+    };
+    const Path document{"leads", "x"};
+    const Path collection{"leads"};
+    auto ok = run(QStringLiteral("set"), db.set(document, Map{}));
+    auto refused = run(QStringLiteral("bad path"), db.get(collection));
+    order.push_back("caller");
+    QCoro::waitFor(ok);
+    QCoro::waitFor(refused);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0], "caller");
+}
+
+TEST_F(DatabaseTest, WritesRunInSubmissionOrder) {
+    std::vector<QCoro::Task<void>> writes;
+    for (int i = 0; i < 50; ++i)
+        writes.push_back(db.set(Path{"counters", "c"}, Map{{"n", i}}));
+    for (auto& write : writes)
+        QCoro::waitFor(write);
+    EXPECT_EQ(await(db.get(Path{"counters", "c"})).data["n"], Value(49));
+}
+
+TEST_F(DatabaseTest, MalformedPathsAreRefusedWithTheirCode) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"collection as document", [&] { await(db.get(Path{"students"})); }},
+        {"document as collection", [&] { await(db.add(Path{"students", "a"}, Map{})); }},
+        {"query of a document", [&] { Query(Path{"students", "a"}); }},
+        {"empty segment", [&] { await(db.get(Path{"students", ""})); }},
+        {"dot dot", [&] { await(db.set(Path{"students", ".."}, Map{})); }},
+        {"slash", [&] { await(db.set(Path{"students", "a/b"}, Map{})); }},
+        {"NUL", [&] { await(db.get(Path{"students", QString("a") + QChar(0) + "b"})); }},
+        {"placeholder in a filter", [&] { Query(Path{"leads"}).where("at", ServerTimestamp{}); }},
+        {"field with a quote", [&] { Query(Path{"leads"}).where("a\"')--", 1); }},
+    };
+    for (const auto& [name, call] : cases)
+        EXPECT_EQ(errorCode(call), "invalid-argument") << name;
+}
+
+TEST_F(DatabaseTest, AccessCheckSeesEveryCallBeforeItRuns) {
+    std::vector<AccessRequest::Operation> seen;
+    db.setAccessCheck([&](const AccessRequest& request) {
+        seen.push_back(request.operation);
+        if (request.path.segments().first() == "secret")
+            throw CloudError("permission-denied", "Missing or insufficient permissions.");
+    });
+    await(db.set(Path{"open", "a"}, Map{}));
+    EXPECT_EQ(errorCode([&] { await(db.set(Path{"secret", "a"}, Map{{"v", 1}})); }), "permission-denied");
+    EXPECT_EQ(errorCode([&] { await(db.query(Query(Path{"secret"}))); }), "permission-denied");
+    db.setAccessCheck({});
+    EXPECT_FALSE(await(db.get(Path{"secret", "a"})).exists);
+    using Op = AccessRequest::Operation;
+    EXPECT_EQ(seen, (std::vector<Op>{Op::Set, Op::Set, Op::Query}));
+}
