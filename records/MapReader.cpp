@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace records {
 
 using cloud::Value;
@@ -48,15 +50,32 @@ bool readBool(const cloud::Map& map, QAnyStringView key, bool fallback) {
     wrongKind(key, "a boolean", *value);
 }
 
+std::optional<qint64> readOptionalInteger(const cloud::Map& map, QAnyStringView key) {
+    const Value* value = present(map, key);
+    if (!value)
+        return std::nullopt;
+    if (auto i = value->get<qint64>())
+        return *i;
+    if (auto d = value->get<double>()) {
+        // Converting a non-finite or out-of-range double is undefined, so it fails like a wrong kind.
+        if (std::isfinite(*d) && *d > -9.2e18 && *d < 9.2e18)
+            return qint64(*d);
+        wrongKind(key, "a finite number", *value);
+    }
+    wrongKind(key, "a number", *value);
+}
+
 qint64 readInteger(const cloud::Map& map, QAnyStringView key, qint64 fallback) {
+    return readOptionalInteger(map, key).value_or(fallback);
+}
+
+qint64 readStrictInteger(const cloud::Map& map, QAnyStringView key, qint64 fallback) {
     const Value* value = present(map, key);
     if (!value)
         return fallback;
     if (auto i = value->get<qint64>())
         return *i;
-    if (auto d = value->get<double>())
-        return qint64(*d);
-    wrongKind(key, "a number", *value);
+    wrongKind(key, "an integer", *value);
 }
 
 double readNumber(const cloud::Map& map, QAnyStringView key, double fallback) {
@@ -117,6 +136,26 @@ std::vector<cloud::Map> readMapEntries(const cloud::Map& map, QAnyStringView key
         if (auto inner = item.get<cloud::Map>())
             entries.push_back(*inner);
     return entries;
+}
+
+QString textForm(const Value& value) {
+    if (auto text = value.get<QString>())
+        return *text;
+    return cloud::toText(value);
+}
+
+TextMap readTextMap(const cloud::Map& map, QAnyStringView key) {
+    TextMap texts;
+    for (const auto& [name, value] : readMap(map, key))
+        texts.emplace_back(name, textForm(value));
+    return texts;
+}
+
+cloud::Map textMapValue(const TextMap& texts) {
+    cloud::Map map;
+    for (const auto& [name, text] : texts)
+        map.set(name, text);
+    return map;
 }
 
 double coerceDouble(const Value& value) {

@@ -1,0 +1,107 @@
+#include "records/University.h"
+
+#include "RecordFormChecks.h"
+
+using namespace records;
+using namespace recordchecks;
+
+TEST(University, RoundTripKeepsEveryFieldInKeyOrderButNotTheCourses) {
+    University university{"leeds",
+                          "United Kingdom",
+                          "University of Leeds",
+                          "Leeds",
+                          "United Kingdom",
+                          "England",
+                          "Russell Group",
+                          "Halls",
+                          "Campus jobs",
+                          "CAS support",
+                          {},
+                          "https://img/leeds.png",
+                          false};
+    const cloud::Map map = stored(university.toMap());
+    EXPECT_EQ(keysOf(map),
+              (QStringList{"countryGroup", "name", "city", "country", "destination", "description",
+                           "accommodation", "jobs", "visaSupport", "imageUrl", "isPublished"}));
+    EXPECT_EQ(University::fromMap(university.id, map), university);
+
+    university.courses.push_back(Course::fromMap({{"name", "LLB Law"}}));
+    EXPECT_EQ(university.toMap(), map);
+}
+
+TEST(University, EmptyDocumentIsAPublishedEnglishUniversity) {
+    const University expected{"u", "United Kingdom", "", "", "", "England", "", "", "", "", {}, "", true};
+    EXPECT_EQ(University::fromMap("u", {}), expected);
+}
+
+TEST(University, TextKeysTakeAnyValueTrimmed) {
+    const cloud::Map data{
+        {"name", 42},      {"city", "   "},          {"description", "  Old campus "}, {"jobs", true},
+        {"imageUrl", 2.5}, {"visaSupport", nullptr}, {"country", cloud::List{"UK"}}};
+    const University university = University::fromMap("u", data);
+    EXPECT_EQ(university.name, "42");
+    EXPECT_EQ(university.city, "");
+    EXPECT_EQ(university.description, "Old campus");
+    EXPECT_EQ(university.jobs, "true");
+    EXPECT_EQ(university.imageUrl, "2.5");
+    EXPECT_EQ(university.visaSupport, "");
+    EXPECT_EQ(university.country, "[\"UK\"]");
+}
+
+TEST(University, CountryGroupIsNormalisedButNeverInferred) {
+    const std::vector<std::pair<cloud::Map, QString>> cases = {
+        {{{"countryGroup", "uk"}}, "United Kingdom"},
+        {{{"countryGroup", " Great Britain "}}, "United Kingdom"},
+        {{{"countryGroup", "BRITAIN"}}, "United Kingdom"},
+        {{{"countryGroup", "Republic of Ireland"}}, "Ireland"},
+        {{{"countryGroup", "canada"}}, "Canada"},
+        {{{"countryGroup", "Australia"}}, "Australia"},
+        {{{"countryGroup", "New Zealand"}}, "New Zealand"},
+        {{{"countryGroup", "  "}}, "United Kingdom"},
+        {{{"country", "Canada"}, {"destination", "Ontario"}}, "United Kingdom"},
+    };
+    for (const auto& [data, group] : cases)
+        EXPECT_EQ(University::fromMap("u", data).countryGroup, group) << cloud::toText(data).toStdString();
+}
+
+TEST(University, BlankUkDestinationComesFromTheCountry) {
+    const std::vector<std::pair<cloud::Map, QString>> cases = {
+        {{{"country", "Scotland, UK"}}, "Scotland"},
+        {{{"country", " WALES "}}, "Wales"},
+        {{{"country", "Northern Ireland"}}, "Northern Ireland"},
+        {{{"country", "United Kingdom"}}, "England"},
+        {{{"country", "Scotland"}, {"destination", " Highlands "}}, "Highlands"},
+        {{{"countryGroup", "Canada"}, {"country", "Canada"}}, ""},
+        {{{"countryGroup", "Ireland"}, {"country", "Northern Ireland"}}, ""},
+    };
+    for (const auto& [data, destination] : cases)
+        EXPECT_EQ(University::fromMap("u", data).destination, destination)
+            << cloud::toText(data).toStdString();
+}
+
+TEST(University, PublishedFlagUnderstandsBooleansNumbersAndWords) {
+    const std::vector<std::pair<cloud::Value, bool>> cases = {
+        {true, true},
+        {false, false},
+        {0, false},
+        {0.0, false},
+        {2.5, true},
+        {-1, true},
+        {"Draft", false},
+        {" no ", false},
+        {"FALSE", false},
+        {"0", false},
+        {"YES", true},
+        {"published", true},
+        {"1", true},
+        {"maybe", true},
+        {"", true},
+        {cloud::Value(), true},
+        {cloud::List{}, true},
+        {cloud::Timestamp{1}, true},
+    };
+    for (const auto& [stored, published] : cases)
+        EXPECT_EQ(University::fromMap("u", {{"isPublished", stored}}).isPublished, published)
+            << cloud::toText(stored).toStdString();
+    EXPECT_TRUE(University::fromMap("u", {}).isPublished);
+}
