@@ -11,7 +11,7 @@ TEST(University, RoundTripKeepsEveryFieldInKeyOrderButNotTheCourses) {
                           "University of Leeds",
                           "Leeds",
                           "United Kingdom",
-                          "England",
+                          "Scotland",
                           "Russell Group",
                           "Halls",
                           "Campus jobs",
