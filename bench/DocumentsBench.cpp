@@ -41,7 +41,7 @@ struct Fixture {
 
     Fixture() {
         settings.set("data_dir", dir.filePath("data"));
-        backend = Backend::open(settings);
+        backend = Backend::openUnchecked(settings);
         databaseFile = dir.filePath("data/velmora.db");
         auto& store = backend->database().store();
         backend->worker().runBlocking([&](SqliteConnection& db) {

@@ -27,17 +27,43 @@ QString preparedFolder(const QString& path) {
 } // namespace
 
 std::unique_ptr<Backend> Backend::open(const Settings& settings) {
+    return open(settings, Access::Checked);
+}
+
+std::unique_ptr<Backend> Backend::openUnchecked(const Settings& settings) {
+    return open(settings, Access::Unchecked);
+}
+
+std::unique_ptr<Backend> Backend::open(const Settings& settings, Access access) {
     if (settings.offline())
         throw CloudError("unavailable", QStringLiteral("The backend is switched off in the settings."));
     const QString folder = preparedFolder(settings.dataDir());
-    return std::unique_ptr<Backend>(new Backend(settings, folder));
+    return std::unique_ptr<Backend>(new Backend(settings, folder, access));
 }
 
-Backend::Backend(const Settings& settings, const QString& dataDir)
+Backend::Backend(const Settings& settings, const QString& dataDir, Access access)
     : settings_(settings)
     , dataDir_(dataDir)
+    , access_(access)
     , worker_(QDir(dataDir).filePath("velmora.db"))
     , database_(worker_)
-    , storage_(worker_, QDir(dataDir).filePath("storage")) {}
+    , storage_(worker_, QDir(dataDir).filePath("storage"))
+    , auth_(worker_, database_.store(), settings_, dataDir)
+    , messaging_(worker_)
+    // A rule that looks at a stored document reads it on the worker, after the writes queued before it.
+    , rules_([this](const Path& document) -> std::optional<Map> {
+        auto read = [this, document](SqliteConnection& db) { return database_.store().get(db, document); };
+        DocumentSnapshot snapshot = worker_.runBlocking(std::move(read));
+        if (!snapshot.exists)
+            return std::nullopt;
+        return snapshot.data;
+    }) {
+    if (access_ == Access::Unchecked)
+        return;
+    database_.setAccessCheck([this](const AccessRequest& request) { rules_.check(principal(), request); });
+    storage_.setAccessCheck([this](Storage::Operation operation, const QString& path) {
+        rules_.checkFile(principal(), operation, path);
+    });
+}
 
 } // namespace cloud

@@ -13,6 +13,7 @@ Settings Settings::defaults() {
     s.set("backend/offline", "false");
     s.set("staff/email_domain", "@velmora.example");
     s.set("staff/main_admin_email", "admin@velmora.example");
+    s.set("auth/issuer_name", "Velmora");
     return s;
 }
 

@@ -25,6 +25,8 @@ public:
     // The suffix, "@" included, that every staff address ends with.
     QString staffEmailDomain() const { return value("staff/email_domain"); }
     QString mainAdminEmail() const { return value("staff/main_admin_email").trimmed().toLower(); }
+    // The service name that authenticator apps show beside a second-factor code.
+    QString issuerName() const { return value("auth/issuer_name").trimmed(); }
 
     static QString environmentName(const QString& key);
 

@@ -22,7 +22,10 @@ public:
 
     cloud::Settings& settings() { return settings_; }
     QString path() const { return dir_.filePath("data"); }
-    std::unique_ptr<cloud::Backend> open() const { return cloud::Backend::open(settings_); }
+    // Without access checks, for tests of the document and file layer.
+    std::unique_ptr<cloud::Backend> open() const { return cloud::Backend::openUnchecked(settings_); }
+    // As the application opens it: every call checked against the signed-in account.
+    std::unique_ptr<cloud::Backend> openChecked() const { return cloud::Backend::open(settings_); }
 
 private:
     QTemporaryDir dir_;

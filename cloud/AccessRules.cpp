@@ -1,0 +1,319 @@
+#include "AccessRules.h"
+
+#include "Auth.h"
+#include "CloudError.h"
+#include "Settings.h"
+
+namespace cloud {
+
+namespace {
+
+using Operation = AccessRequest::Operation;
+using Role = Principal::Role;
+
+enum Ops : unsigned {
+    Get = 1,
+    Find = 2, // a query
+    Create = 4,
+    Set = 8,
+    Merge = 16,
+    Delete = 32,
+    DeleteCollection = 64,
+    Read = Get | Find,
+    Write = Create | Set | Merge | Delete,
+    All = Read | Write | DeleteCollection,
+    Own = Read | Create | Set | Merge, // a student's records in a shared collection: no deletes
+};
+
+enum class Who { Anyone, SignedIn, Student, Staff, MainAdmin };
+
+enum class Condition {
+    None,
+    // The document's `field` names the student: queries filter on it, writes write it, and a
+    // stored document a call reads or changes already names them.
+    Owner,
+    // A new document whose `field` names the student (queues, audit entries).
+    NewNamingSelf,
+    // A new document only, never an overwrite (error and analytics records).
+    NewDocument,
+    // Published catalogue entries only: queries filter on "isPublished" == true.
+    Published,
+    // The courses of a published university.
+    PublishedParent,
+    // A report merges the report count and its time and nothing else.
+    ReportOnly,
+    // Everything but the runtime switches and the routing settings, which only the main administrator writes.
+    NotMainAdminDocuments,
+};
+
+struct Rule {
+    const char* pattern; // segments; "*" any one segment, "{self}" the caller's address, "**" the rest
+    Who who;
+    unsigned ops;
+    Condition condition = Condition::None;
+    const char* field = nullptr;
+};
+
+// Query, Create and DeleteCollection name a collection: they match a pattern whose last segment is
+// a wildcard for the document identifier.
+// clang-format off
+const Rule documentRules[] = {
+    // What start-up reads before anybody signs in.
+    {"publicConfig/runtimeServices",   Who::Anyone,    Read},
+    {"testimonials/*",                 Who::Anyone,    Read},
+    {"incidents/*",                    Who::Anyone,    Read},
+    {"events/*",                       Who::Anyone,    Read},
+    // What every student screen shares.
+    {"publicConfig/*",                 Who::SignedIn,  Read},
+    {"settings/supportRouting",        Who::SignedIn,  Read},
+    {"broadcasts/*",                   Who::SignedIn,  Read},
+    {"staff/*",                        Who::SignedIn,  Read},
+    {"communityPosts/*",               Who::SignedIn,  Read},
+    {"universities/*",                 Who::Student,   Read, Condition::Published},
+    {"universities/*/courses/*",       Who::Student,   Read, Condition::PublishedParent},
+    {"accommodations/*",               Who::Student,   Read, Condition::Published},
+    {"jobs/*",                         Who::Student,   Read, Condition::Published},
+    // The student's own records.
+    {"students/{self}",                Who::Student,   Get | Set | Merge | Delete},
+    {"students/{self}/chats/*",        Who::Student,   Read},
+    {"students/{self}/staffDocuments/*", Who::Student, Read},
+    {"students/{self}/staffNotes/*",   Who::Student,   Read},
+    {"students/{self}/directMessages/*", Who::Student, Read | Write},
+    {"students/{self}/communicationLog/*", Who::Student, Read | Write},
+    {"consultations/*",                Who::Student,   Own, Condition::Owner, "studentEmail"},
+    {"supportCases/*",                 Who::Student,   Own, Condition::Owner, "studentEmail"},
+    {"referrals/*",                    Who::Student,   Own, Condition::Owner, "referrerEmail"},
+    {"communityPosts/*",               Who::Student,   Create | Set, Condition::Owner, "authorEmail"},
+    {"communityPosts/*",               Who::Student,   Merge, Condition::ReportOnly},
+    // Requests and records a student adds.
+    {"outboundEmails/*",               Who::Student,   Create | Set, Condition::NewNamingSelf, "createdBy"},
+    {"outboundPushNotifications/*",    Who::Student,   Create | Set, Condition::NewNamingSelf, "createdBy"},
+    {"verificationEmailRequests/*",    Who::Student,   Create | Set, Condition::NewNamingSelf, "createdBy"},
+    {"auditTrail/*",                   Who::Student,   Create | Set, Condition::NewNamingSelf, "actorEmail"},
+    {"appErrors/*",                    Who::Student,   Create | Set, Condition::NewDocument},
+    {"appAnalytics/*",                 Who::Student,   Create | Set, Condition::NewDocument},
+    // Staff reach everything the staff screens use; the main administrator everything.
+    {"**",                             Who::Staff,     All, Condition::NotMainAdminDocuments},
+    {"**",                             Who::MainAdmin, All},
+};
+
+const Rule fileRules[] = {
+    {"students/{self}/documents/*",       Who::Student,  Create | Get | Delete},
+    {"students/{self}/direct_messages/*", Who::Student,  Create | Get},
+    {"students/{self}/staff_documents/*", Who::Student,  Get},
+    {"catalog/**",                        Who::SignedIn, Get},
+    {"**",                                Who::Staff,    All},
+};
+// clang-format on
+
+const QString anyDocument = QStringLiteral("\x01");
+
+unsigned opOf(Operation operation) {
+    switch (operation) {
+    case Operation::Get:
+        return Get;
+    case Operation::Query:
+        return Find;
+    case Operation::Create:
+        return Create;
+    case Operation::Set:
+        return Set;
+    case Operation::Merge:
+        return Merge;
+    case Operation::Delete:
+        return Delete;
+    case Operation::DeleteCollection:
+        return DeleteCollection;
+    }
+    return 0;
+}
+
+unsigned opOf(Storage::Operation operation) {
+    switch (operation) {
+    case Storage::Operation::Put:
+        return Create;
+    case Storage::Operation::Read:
+        return Get;
+    case Storage::Operation::Delete:
+        return Delete;
+    }
+    return 0;
+}
+
+bool admits(Who who, Role role) {
+    switch (who) {
+    case Who::Anyone:
+        return true;
+    case Who::SignedIn:
+        return role != Role::Nobody;
+    case Who::Student:
+        return role == Role::Student;
+    case Who::Staff:
+        return role == Role::Staff || role == Role::MainAdmin;
+    case Who::MainAdmin:
+        return role == Role::MainAdmin;
+    }
+    return false;
+}
+
+bool matches(const QStringList& pattern, const QStringList& path, const QString& self) {
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == "**")
+            return true;
+        if (i >= path.size())
+            return false;
+        const QString& segment = path[i];
+        if (segment == anyDocument) {
+            if (pattern[i] != "*")
+                return false;
+        } else if (pattern[i] == "{self}") {
+            if (self.isEmpty() || segment != self)
+                return false;
+        } else if (pattern[i] != "*" && pattern[i] != segment) {
+            return false;
+        }
+    }
+    return pattern.size() == path.size();
+}
+
+bool namesSelf(const Value& value, const QString& self) {
+    const QString* text = value.get<QString>();
+    return text && text->trimmed().toLower() == self;
+}
+
+bool isPublished(const std::optional<Map>& document) {
+    return document && (*document)["isPublished"] == Value(true);
+}
+
+bool filtersOn(const cloud::Query* query, const QString& field, const Value& value) {
+    if (!query)
+        return false;
+    for (const cloud::Query::Filter& filter : query->filters())
+        if (filter.field == field && filter.equals == value && filter.equals.kind() == value.kind())
+            return true;
+    return false;
+}
+
+} // namespace
+
+Principal Principal::of(const std::optional<AuthUser>& user, const Settings& settings) {
+    if (!user)
+        return Principal{};
+    const QString email = user->email.trimmed().toLower();
+    const QString domain = settings.staffEmailDomain().trimmed().toLower();
+    if (user->staff && !domain.isEmpty() && email.endsWith(domain))
+        return Principal{email == settings.mainAdminEmail() ? Role::MainAdmin : Role::Staff, email};
+    return Principal{Role::Student, email};
+}
+
+AccessRules::AccessRules(StoredDocument stored)
+    : stored_(std::move(stored)) {}
+
+bool AccessRules::allows(const Principal& who, const AccessRequest& request) const {
+    const unsigned op = opOf(request.operation);
+    const bool collectionLevel = op == Find || op == Create || op == DeleteCollection;
+    QStringList path = request.path.segments();
+    if (collectionLevel)
+        path.append(anyDocument);
+
+    std::optional<std::optional<Map>> storedCache;
+    auto stored = [&]() -> const std::optional<Map>& {
+        if (!storedCache)
+            storedCache.emplace(stored_ ? stored_(request.path) : std::nullopt);
+        return *storedCache;
+    };
+
+    for (const Rule& rule : documentRules) {
+        if (!(rule.ops & op) || !admits(rule.who, who.role))
+            continue;
+        if (!matches(QString::fromLatin1(rule.pattern).split('/'), path, who.email))
+            continue;
+        const QString field = QString::fromLatin1(rule.field ? rule.field : "");
+        const Value self(who.email);
+        bool allowed = false;
+        switch (rule.condition) {
+        case Condition::None:
+            allowed = true;
+            break;
+        case Condition::Owner:
+            if (op == Find)
+                allowed = filtersOn(request.query, field, self);
+            else if (op == Create)
+                allowed = request.data && namesSelf((*request.data)[field], who.email);
+            else if (op == Set)
+                allowed = request.data && namesSelf((*request.data)[field], who.email) &&
+                          (!stored() || namesSelf((*stored())[field], who.email));
+            else if (op == Merge)
+                allowed = stored() && namesSelf((*stored())[field], who.email) && request.data &&
+                          (!request.data->contains(field) || namesSelf((*request.data)[field], who.email));
+            else
+                allowed = !stored() || namesSelf((*stored())[field], who.email);
+            break;
+        case Condition::NewNamingSelf:
+            allowed =
+                request.data && namesSelf((*request.data)[field], who.email) && (op == Create || !stored());
+            break;
+        case Condition::NewDocument:
+            allowed = op == Create || !stored();
+            break;
+        case Condition::Published:
+            allowed =
+                op == Find ? filtersOn(request.query, "isPublished", Value(true)) : isPublished(stored());
+            break;
+        case Condition::PublishedParent: {
+            const QStringList& segments = request.path.segments();
+            allowed = stored_ && segments.size() >= 3 && isPublished(stored_(Path{segments[0], segments[1]}));
+            break;
+        }
+        case Condition::ReportOnly: {
+            bool onlyReport = request.data && !request.data->empty();
+            if (request.data)
+                for (const auto& [key, value] : *request.data)
+                    onlyReport = onlyReport && (key == "reportCount" || key == "updatedAt");
+            allowed = onlyReport && stored().has_value();
+            break;
+        }
+        case Condition::NotMainAdminDocuments: {
+            const QString text = request.path.text();
+            if (op & (Set | Merge | Delete))
+                allowed = text != "publicConfig/runtimeServices" && text != "settings/supportRouting";
+            else if (op == DeleteCollection)
+                allowed = text != "publicConfig" && text != "settings";
+            else
+                allowed = true;
+            break;
+        }
+        }
+        if (allowed)
+            return true;
+    }
+    return false;
+}
+
+bool AccessRules::allowsFile(const Principal& who, Storage::Operation operation, const QString& path) const {
+    const unsigned op = opOf(operation);
+    const QStringList segments = path.split('/');
+    for (const Rule& rule : fileRules)
+        if ((rule.ops & op) && admits(rule.who, who.role) &&
+            matches(QString::fromLatin1(rule.pattern).split('/'), segments, who.email))
+            return true;
+    return false;
+}
+
+namespace {
+CloudError permissionDenied() {
+    return CloudError("permission-denied", QStringLiteral("Missing or insufficient permissions."));
+}
+} // namespace
+
+void AccessRules::check(const Principal& who, const AccessRequest& request) const {
+    if (!allows(who, request))
+        throw permissionDenied();
+}
+
+void AccessRules::checkFile(const Principal& who, Storage::Operation operation, const QString& path) const {
+    if (!allowsFile(who, operation, path))
+        throw permissionDenied();
+}
+
+} // namespace cloud

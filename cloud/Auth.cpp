@@ -1,0 +1,351 @@
+#include "Auth.h"
+
+#include "Clock.h"
+#include "Documents.h"
+#include "Sqlite.h"
+#include "Totp.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cloud {
+
+namespace {
+
+CloudError invalidCredential() {
+    return CloudError("invalid-credential", QStringLiteral("The email or password is incorrect."));
+}
+
+CloudError tooManyRequests() {
+    return CloudError("too-many-requests",
+                      QStringLiteral("Too many attempts. Please wait a moment and try again."));
+}
+
+CloudError noCurrentUser() {
+    return CloudError("no-current-user", QStringLiteral("No user is signed in."));
+}
+
+CloudError invalidCode() {
+    return CloudError(
+        "invalid-verification-code",
+        QStringLiteral("The authenticator code is not valid. Enter the current code and try again."));
+}
+
+// Written to a private temporary file and renamed over the old one, so no other user can read it and
+// a crash never leaves half a token.
+void writeTokenFile(const QString& file, const QByteArray& token) {
+    const QByteArray path = file.toUtf8();
+    const QByteArray temporary = path + ".new";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
+                   ::write(fd, token.constData(), size_t(token.size())) == ssize_t(token.size()) &&
+                   ::fsync(fd) == 0;
+    if (fd >= 0)
+        written = (::close(fd) == 0) && written;
+    if (!written || ::rename(temporary.constData(), path.constData()) != 0) {
+        ::unlink(temporary.constData());
+        throw CloudError("unavailable", QStringLiteral("The sign-in could not be saved in the data folder."));
+    }
+}
+
+QByteArray readTokenFile(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    return in.read(256).trimmed();
+}
+
+void removeTokenFile(const QString& file) {
+    QFile::remove(file);
+}
+
+// Values handed to co_return are copies: QCoro's return_value moves from a non-const lvalue.
+MultiFactorInfo factorInfo(const FactorRecord& factor) {
+    return MultiFactorInfo{factor.uid, factor.displayName, factor.factorId,
+                           double(factor.enrolledAtMicros) / 1e6};
+}
+
+AuthUser userOf(const AccountRecord& account) {
+    return AuthUser{account.uid, account.email, account.displayName, account.verified, account.staff};
+}
+
+// A new sign-in replaces the one before it.
+QByteArray startSession(SqliteConnection& db, const QString& tokenFile, const QByteArray& previous,
+                        const QString& uid, const QString& secondFactorUid) {
+    Transaction transaction(db);
+    if (!previous.isEmpty())
+        AuthStore::removeSession(db, previous);
+    const QByteArray token = AuthStore::createSession(db, uid, secondFactorUid);
+    writeTokenFile(tokenFile, token);
+    transaction.commit();
+    return token;
+}
+
+struct SignInOutcome {
+    SessionRecord session;
+    QByteArray token; // empty when a second factor is still needed
+    std::vector<FactorRecord> factors;
+};
+
+} // namespace
+
+QString TotpSecret::generateQrCodeUrl(const QString& accountName, const QString& issuer) const {
+    return Totp::setupUrl(secretKey, accountName, issuer);
+}
+
+Auth::Auth(Worker& worker, DocumentStore& documents, const Settings& settings, const QString& dataDir)
+    : worker_(worker)
+    , documents_(documents)
+    , settings_(settings)
+    , tokenFile_(QDir(dataDir).filePath("signed-in.token"))
+    , self_(std::make_shared<Auth*>(this)) {
+    const QString file = tokenFile_;
+    auto restore = [file](SqliteConnection& db) {
+        AuthStore::createSchema(db);
+        const QByteArray token = readTokenFile(file);
+        std::optional<SessionRecord> session;
+        if (!token.isEmpty())
+            session = AuthStore::findSession(db, token);
+        if (!session && QFile::exists(file))
+            removeTokenFile(file);
+        return std::make_pair(session, token);
+    };
+    auto [session, token] = worker_.runBlocking(std::move(restore));
+    if (session)
+        adopt(*session, token);
+}
+
+Auth::~Auth() {
+    *self_ = nullptr;
+}
+
+void Auth::adopt(const SessionRecord& session, QByteArray token) {
+    user_ = userOf(session.account);
+    token_ = std::move(token);
+    secondFactorUid_ = session.secondFactorUid;
+}
+
+void Auth::forget() {
+    user_.reset();
+    token_.clear();
+    secondFactorUid_.clear();
+}
+
+QCoro::Task<AuthUser> Auth::createUserWithEmailAndPassword(QString email, QString password) {
+    const QString staffDomain = settings_.staffEmailDomain().trimmed().toLower();
+    const QString mainAdmin = settings_.mainAdminEmail();
+    auto job = [=, file = tokenFile_, previous = token_](SqliteConnection& db) {
+        const QString address = AuthStore::normalizedEmail(email);
+        AuthStore::checkEmail(address);
+        if ((!staffDomain.isEmpty() && address.endsWith(staffDomain)) || address == mainAdmin)
+            throw CloudError(
+                "operation-not-allowed",
+                QStringLiteral("Staff accounts are created by an administrator, not registered."));
+        AuthStore::checkPassword(password);
+        const AccountRecord account = AuthStore::createAccount(db, address, password, false, QString());
+        const QByteArray token = startSession(db, file, previous, account.uid, QString());
+        return SignInOutcome{SessionRecord{account, QString()}, token, {}};
+    };
+    const SignInOutcome outcome = co_await worker_.run(std::move(job));
+    adopt(outcome.session, outcome.token);
+    co_return AuthUser(*user_);
+}
+
+QCoro::Task<AuthUser> Auth::signInWithEmailAndPassword(QString email, QString password) {
+    auto job = [=, file = tokenFile_, previous = token_](SqliteConnection& db) {
+        const QString address = AuthStore::normalizedEmail(email);
+        AuthStore::checkEmail(address);
+        const qint64 now = Clock::micros();
+        if (AuthStore::throttled(db, address, now))
+            throw tooManyRequests();
+        const auto account =
+            password.isEmpty() ? std::nullopt : AuthStore::verifyPassword(db, address, password);
+        if (!account) {
+            AuthStore::recordFailure(db, address, now);
+            throw invalidCredential();
+        }
+        SignInOutcome outcome{SessionRecord{*account, QString()}, {}, AuthStore::factors(db, account->uid)};
+        if (outcome.factors.empty()) {
+            AuthStore::clearFailures(db, address);
+            outcome.token = startSession(db, file, previous, account->uid, QString());
+        }
+        return outcome;
+    };
+    const SignInOutcome outcome = co_await worker_.run(std::move(job));
+    if (outcome.token.isEmpty()) {
+        std::vector<MultiFactorInfo> hints;
+        for (const FactorRecord& factor : outcome.factors)
+            hints.push_back(factorInfo(factor));
+        throw MultiFactorError(std::shared_ptr<MultiFactorResolver>(
+            new MultiFactorResolver(self_, outcome.session.account, std::move(hints))));
+    }
+    adopt(outcome.session, outcome.token);
+    co_return AuthUser(*user_);
+}
+
+QCoro::Task<AuthUser> MultiFactorResolver::resolveSignIn(QString factorUid, QString code) {
+    Auth* auth = *auth_;
+    if (!auth)
+        throw CloudError("unavailable", QStringLiteral("The backend was closed."));
+    auto job = [account = account_, factorUid, code = code.trimmed(), file = auth->tokenFile_,
+                previous = auth->token_](SqliteConnection& db) {
+        const qint64 now = Clock::micros();
+        if (AuthStore::throttled(db, account.email, now))
+            throw tooManyRequests();
+        const auto secret = AuthStore::factorSecret(db, account.uid, factorUid);
+        if (!secret)
+            throw CloudError("mfa-info-not-found",
+                             QStringLiteral("That second factor is not enrolled on this account."));
+        const auto step = Totp::matchingStep(Totp::decodeSecret(secret->secret), code, now / 1000000);
+        // A code is accepted once: a step at or before the last accepted one is a replay.
+        if (!step || *step <= secret->lastStep) {
+            AuthStore::recordFailure(db, account.email, now);
+            throw invalidCode();
+        }
+        AuthStore::markStepUsed(db, factorUid, *step);
+        AuthStore::clearFailures(db, account.email);
+        const QByteArray token = startSession(db, file, previous, account.uid, factorUid);
+        auto session = AuthStore::findSession(db, token);
+        if (!session)
+            throw invalidCredential();
+        return std::make_pair(*session, token);
+    };
+    auto [session, token] = co_await auth->worker_.run(std::move(job));
+    auth = *auth_;
+    if (!auth)
+        throw CloudError("unavailable", QStringLiteral("The backend was closed."));
+    auth->adopt(session, token);
+    co_return AuthUser(*auth->user_);
+}
+
+QCoro::Task<void> Auth::signOut() {
+    auto job = [file = tokenFile_, token = token_](SqliteConnection& db) {
+        if (!token.isEmpty())
+            AuthStore::removeSession(db, token);
+        removeTokenFile(file);
+    };
+    forget();
+    co_await worker_.run(std::move(job));
+}
+
+QCoro::Task<std::optional<AuthUser>> Auth::reload() {
+    auto job = [file = tokenFile_, token = token_](SqliteConnection& db) {
+        std::optional<SessionRecord> session;
+        if (!token.isEmpty())
+            session = AuthStore::findSession(db, token);
+        if (!session && !token.isEmpty() && readTokenFile(file) == token)
+            removeTokenFile(file);
+        return session;
+    };
+    const QByteArray token = token_;
+    const auto session = co_await worker_.run(std::move(job));
+    if (token_ == token) {
+        if (session)
+            adopt(*session, token);
+        else
+            forget();
+    }
+    co_return std::optional<AuthUser>(user_);
+}
+
+QCoro::Task<void> Auth::updateDisplayName(QString displayName) {
+    auto job = [user = user_, displayName = displayName.trimmed()](SqliteConnection& db) {
+        if (!user)
+            throw noCurrentUser();
+        AuthStore::setDisplayName(db, user->uid, displayName);
+    };
+    const QString uid = user_ ? user_->uid : QString();
+    co_await worker_.run(std::move(job));
+    if (user_ && user_->uid == uid)
+        user_->displayName = displayName.trimmed();
+}
+
+QCoro::Task<void> Auth::sendPasswordResetEmail(QString email) {
+    auto job = [this, email](SqliteConnection& db) {
+        const QString address = AuthStore::normalizedEmail(email);
+        AuthStore::checkEmail(address);
+        if (!AuthStore::findAccount(db, address))
+            return;
+        const Map request{{"email", address}, {"status", "queued"}, {"createdAt", ServerTimestamp{}}};
+        documents_.add(db, Path{"passwordResetRequests"}, request);
+    };
+    co_await worker_.run(std::move(job));
+}
+
+QCoro::Task<IdTokenResult> Auth::idTokenResult(bool forceRefresh) {
+    if (forceRefresh) {
+        const bool wasSignedIn = user_.has_value();
+        co_await reload();
+        if (wasSignedIn && !user_)
+            throw CloudError("user-token-expired",
+                             QStringLiteral("The sign-in has ended. Please sign in again."));
+    } else {
+        co_await worker_.nextTurn();
+    }
+    if (!user_)
+        throw noCurrentUser();
+    Map firebase{{"sign_in_provider", "password"}};
+    if (!secondFactorUid_.isEmpty()) {
+        firebase.set("sign_in_second_factor", "totp");
+        firebase.set("second_factor_identifier", secondFactorUid_);
+    }
+    IdTokenResult result;
+    result.claims = Map{{"email", user_->email},
+                        {"email_verified", user_->emailVerified},
+                        {"staff", user_->staff},
+                        {"firebase", firebase}};
+    co_return result;
+}
+
+QCoro::Task<std::vector<MultiFactorInfo>> Auth::enrolledFactors() {
+    auto job = [user = user_](SqliteConnection& db) {
+        if (!user)
+            throw noCurrentUser();
+        std::vector<MultiFactorInfo> all;
+        for (const FactorRecord& factor : AuthStore::factors(db, user->uid))
+            all.push_back(factorInfo(factor));
+        return all;
+    };
+    co_return co_await worker_.run(std::move(job));
+}
+
+QCoro::Task<TotpSecret> Auth::generateTotpSecret() {
+    auto job = [user = user_](SqliteConnection&) {
+        if (!user)
+            throw noCurrentUser();
+        return TotpSecret{Totp::generateSecret()};
+    };
+    co_return co_await worker_.run(std::move(job));
+}
+
+QCoro::Task<MultiFactorInfo> Auth::enrollTotp(TotpSecret secret, QString code, QString displayName) {
+    auto job = [user = user_, secret = secret.secretKey, code = code.trimmed(),
+                displayName](SqliteConnection& db) {
+        if (!user)
+            throw noCurrentUser();
+        const qint64 now = Clock::micros();
+        const auto step = Totp::matchingStep(Totp::decodeSecret(secret), code, now / 1000000);
+        if (!step)
+            throw invalidCode();
+        return factorInfo(
+            AuthStore::addFactor(db, user->uid, secret.toUpper().remove(' '), displayName, *step, now));
+    };
+    co_return co_await worker_.run(std::move(job));
+}
+
+QCoro::Task<void> Auth::unenroll(QString factorUid) {
+    auto job = [user = user_, factorUid](SqliteConnection& db) {
+        if (!user)
+            throw noCurrentUser();
+        if (!AuthStore::removeFactor(db, user->uid, factorUid))
+            throw CloudError("mfa-info-not-found",
+                             QStringLiteral("That second factor is not enrolled on this account."));
+    };
+    co_await worker_.run(std::move(job));
+}
+
+} // namespace cloud

@@ -1,0 +1,195 @@
+#include "AdminTool.h"
+
+#include "cloud/AuthStore.h"
+#include "cloud/Backend.h"
+#include "cloud/CloudError.h"
+#include "cloud/Sqlite.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <ostream>
+
+namespace cloud::admin {
+
+namespace {
+
+const char* usage = "Usage: velmora-admin [--data-dir DIR] COMMAND\n"
+                    "Provisions the accounts of a Velmora data folder (default: the settings' data folder).\n"
+                    "\n"
+                    "Commands:\n"
+                    "  create-account EMAIL [--staff] [--name NAME]   create an account; the password is "
+                    "read from standard input\n"
+                    "                                                 (--staff is required for, and only "
+                    "allowed with, a staff-domain address)\n"
+                    "  set-password EMAIL                             replace the password (read from "
+                    "standard input); ends its sign-ins\n"
+                    "  verify EMAIL                                   mark the address as verified\n"
+                    "  remove-account EMAIL                           remove the account with its second "
+                    "factors and sign-ins\n"
+                    "  list-accounts                                  one line per account: email, staff or "
+                    "student, verified or not, factors\n"
+                    "  --help                                         show this text\n";
+
+// A refusal with one line for the user.
+struct Refusal {
+    QString line;
+    int status = 1;
+};
+
+QString passwordFrom(const std::function<QByteArray()>& readPassword) {
+    QByteArray bytes = readPassword();
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    const QString password = QString::fromUtf8(bytes);
+    if (password.isEmpty())
+        throw Refusal{QStringLiteral("No password was given on standard input.")};
+    if (password.size() < AuthStore::minimumPasswordLength)
+        throw Refusal{QStringLiteral("The password is too weak: use at least %1 characters.")
+                          .arg(AuthStore::minimumPasswordLength)};
+    return password;
+}
+
+QString checkedEmail(const QString& typed) {
+    const QString email = AuthStore::normalizedEmail(typed);
+    try {
+        AuthStore::checkEmail(email);
+    } catch (const CloudError&) {
+        throw Refusal{QStringLiteral("\"%1\" is not a valid e-mail address.").arg(typed)};
+    }
+    return email;
+}
+
+Refusal noAccount(const QString& email) {
+    return Refusal{QStringLiteral("There is no account for %1.").arg(email)};
+}
+
+std::ostream& operator<<(std::ostream& out, const QString& text) {
+    return out << text.toStdString();
+}
+
+} // namespace
+
+int run(const QStringList& args, const std::function<QByteArray()>& readPassword, std::ostream& out,
+        std::ostream& err) {
+    try {
+        Settings settings = Settings::load();
+        QStringList words;
+        bool staff = false;
+        std::optional<QString> name;
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            const QString& arg = args[i];
+            if (arg == "--help" || arg == "-h") {
+                out << usage;
+                return 0;
+            }
+            if (arg == "--data-dir" || arg == "--name") {
+                if (i + 1 >= args.size() || args[i + 1].isEmpty())
+                    throw Refusal{arg + " needs a value.", 2};
+                const QString value = args[++i];
+                if (arg == "--name")
+                    name = value;
+                else
+                    settings.set("data_dir", value);
+            } else if (arg == "--staff") {
+                staff = true;
+            } else if (arg.startsWith("--")) {
+                throw Refusal{"Unknown option " + arg + ". See velmora-admin --help.", 2};
+            } else {
+                words.append(arg);
+            }
+        }
+        if (words.isEmpty())
+            throw Refusal{QStringLiteral("No command given. See velmora-admin --help."), 2};
+        const QString command = words.takeFirst();
+        static const QStringList withEmail{"create-account", "set-password", "verify", "remove-account"};
+        if (command != "list-accounts" && !withEmail.contains(command))
+            throw Refusal{"Unknown command " + command + ". See velmora-admin --help.", 2};
+        const qsizetype operands = command == "list-accounts" ? 0 : 1;
+        if (words.size() != operands)
+            throw Refusal{command + (operands ? " takes one e-mail address." : " takes no arguments."), 2};
+        if ((staff || name) && command != "create-account")
+            throw Refusal{QStringLiteral("--staff and --name belong to create-account."), 2};
+
+        const QString databaseFile = QDir(settings.dataDir()).filePath("velmora.db");
+        const bool exists = QFileInfo::exists(databaseFile);
+
+        if (command == "list-accounts") {
+            if (!exists)
+                return 0;
+            auto backend = Backend::openUnchecked(settings);
+            auto list = [](SqliteConnection& db) {
+                std::vector<std::pair<AccountRecord, std::size_t>> all;
+                for (const AccountRecord& account : AuthStore::accounts(db))
+                    all.emplace_back(account, AuthStore::factors(db, account.uid).size());
+                return all;
+            };
+            for (const auto& [account, factors] : backend->worker().runBlocking(std::move(list)))
+                out << account.email << '\t' << (account.staff ? "staff" : "student") << '\t'
+                    << (account.verified ? "verified" : "not verified") << '\t' << factors
+                    << (factors == 1 ? " factor" : " factors") << '\n';
+            return 0;
+        }
+
+        const QString email = checkedEmail(words.first());
+        if (command == "create-account") {
+            const QString domain = settings.staffEmailDomain().trimmed().toLower();
+            const bool staffAddress = !domain.isEmpty() && email.endsWith(domain);
+            if (staffAddress && !staff)
+                throw Refusal{email + " is in the staff domain " + domain + ": add --staff."};
+            if (!staffAddress && staff)
+                throw Refusal{"--staff needs an address in the staff domain " + domain + "."};
+            const QString password = passwordFrom(readPassword);
+            auto backend = Backend::openUnchecked(settings);
+            auto create = [&](SqliteConnection& db) {
+                AuthStore::createAccount(db, email, password, staff, name.value_or(QString()));
+            };
+            try {
+                backend->worker().runBlocking(std::move(create));
+            } catch (const CloudError& e) {
+                if (e.code() == "email-already-in-use")
+                    throw Refusal{"An account for " + email + " already exists."};
+                throw;
+            }
+            out << "Created " << (staff ? "staff" : "student") << " account " << email << ".\n";
+            return 0;
+        }
+
+        if (!exists)
+            throw noAccount(email);
+        const QString password = command == "set-password" ? passwordFrom(readPassword) : QString();
+        auto backend = Backend::openUnchecked(settings);
+        auto change = [&](SqliteConnection& db) {
+            if (command == "set-password")
+                AuthStore::setPassword(db, email, password);
+            else if (command == "verify")
+                AuthStore::setVerified(db, email);
+            else
+                AuthStore::removeAccount(db, email);
+        };
+        try {
+            backend->worker().runBlocking(std::move(change));
+        } catch (const CloudError& e) {
+            if (e.code() == "user-not-found")
+                throw noAccount(email);
+            throw;
+        }
+        if (command == "set-password")
+            out << "Set the password of " << email << "; its sign-ins have ended.\n";
+        else if (command == "verify")
+            out << "Marked " << email << " as verified.\n";
+        else
+            out << "Removed the account " << email << ".\n";
+        return 0;
+    } catch (const Refusal& refusal) {
+        err << "velmora-admin: " << refusal.line << '\n';
+        return refusal.status;
+    } catch (const CloudError& e) {
+        err << "velmora-admin: " << e.message() << '\n';
+        return 1;
+    }
+}
+
+} // namespace cloud::admin

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <functional>
+#include <iosfwd>
+
+namespace cloud::admin {
+
+// velmora-admin: provisions the accounts of a data folder. `args` are the arguments after the program
+// name; `readPassword` gives standard input, read only by the commands that take a password.
+// Returns the exit status: 0 done, 1 refused (nothing written), 2 wrong usage.
+int run(const QStringList& args, const std::function<QByteArray()>& readPassword, std::ostream& out,
+        std::ostream& err);
+
+} // namespace cloud::admin

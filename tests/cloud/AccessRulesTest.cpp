@@ -1,0 +1,317 @@
+#include "TempDataDir.h"
+
+#include "cloud/AccessRules.h"
+#include "cloud/Auth.h"
+#include "cloud/AuthStore.h"
+#include "cloud/CloudError.h"
+#include "cloud/Sqlite.h"
+
+using namespace cloud;
+using Operation = AccessRequest::Operation;
+using Role = Principal::Role;
+
+namespace {
+
+const Principal nobody{};
+const Principal ann{Role::Student, "ann@example.com"};
+const Principal staff{Role::Staff, "advisor@velmora.example"};
+const Principal admin{Role::MainAdmin, "admin@velmora.example"};
+
+struct Case {
+    Principal who;
+    Operation operation;
+    QString path;
+    Map data = {};
+    std::optional<Query> query = std::nullopt;
+};
+
+Case get(Principal who, QString path) {
+    return Case{who, Operation::Get, path};
+}
+Case list(Principal who, QString collection) {
+    return Case{who, Operation::Query, collection, {}, Query(Path(collection.split('/')))};
+}
+Case listWhere(Principal who, QString collection, QString field, Value equals) {
+    Query query(Path(collection.split('/')));
+    query.where(field, equals).orderBy("createdAt", Direction::Descending);
+    return Case{who, Operation::Query, collection, {}, query};
+}
+Case write(Principal who, Operation op, QString path, Map data = {}) {
+    return Case{who, op, path, data};
+}
+
+std::string describe(const Case& c) {
+    static const char* roles[] = {"nobody", "student", "staff", "main admin"};
+    static const char* ops[] = {"get", "query", "create", "set", "merge", "delete", "delete collection"};
+    return std::string(roles[int(c.who.role)]) + " " + ops[int(c.operation)] + " " + c.path.toStdString();
+}
+
+// The rules over a real data folder holding one document of each kind a rule looks at.
+class AccessRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteBatch seed;
+        seed.set(Path{"consultations", "c-ann"}, Map{{"studentEmail", "ann@example.com"}})
+            .set(Path{"consultations", "c-bob"}, Map{{"studentEmail", "bob@example.com"}})
+            .set(Path{"supportCases", "s-bob"}, Map{{"studentEmail", "bob@example.com"}})
+            .set(Path{"referrals", "r-ann"}, Map{{"referrerEmail", "Ann@Example.com"}})
+            .set(Path{"communityPosts", "p-bob"}, Map{{"authorEmail", "bob@example.com"}, {"reportCount", 0}})
+            .set(Path{"universities", "u-pub"}, Map{{"isPublished", true}})
+            .set(Path{"universities", "u-draft"}, Map{{"isPublished", false}})
+            .set(Path{"auditTrail", "a-bob"}, Map{{"actorEmail", "bob@example.com"}})
+            .set(Path{"appErrors", "e-1"}, Map{{"title", "x"}});
+        await(backend->database().commit(seed));
+    }
+
+    bool allows(const Case& c) {
+        const AccessRequest request{c.operation, Path(c.path.split('/')),
+                                    c.data.empty() && c.operation != Operation::Merge ? nullptr : &c.data,
+                                    c.query ? &*c.query : nullptr};
+        return rules.allows(c.who, request);
+    }
+
+    TempDataDir folder;
+    std::unique_ptr<Backend> backend = folder.open();
+    AccessRules rules{[this](const Path& path) -> std::optional<Map> {
+        auto read = [this, path](SqliteConnection& db) { return backend->database().store().get(db, path); };
+        const DocumentSnapshot snapshot = backend->worker().runBlocking(std::move(read));
+        return snapshot.exists ? std::optional<Map>(snapshot.data) : std::nullopt;
+    }};
+};
+
+} // namespace
+
+TEST_F(AccessRulesTest, AllowsWhatEachRoleNeeds) {
+    const Map annBooking{{"studentEmail", "ann@example.com"}, {"status", "Scheduled"}};
+    const Case allowed[] = {
+        // Start-up before sign-in.
+        get(nobody, "publicConfig/runtimeServices"),
+        list(nobody, "testimonials"),
+        list(nobody, "incidents"),
+        list(nobody, "events"),
+        // A student's shared reads.
+        get(ann, "publicConfig/consultationAvailability"),
+        get(ann, "settings/supportRouting"),
+        list(ann, "broadcasts"),
+        list(ann, "staff"),
+        list(ann, "communityPosts"),
+        listWhere(ann, "universities", "isPublished", true),
+        listWhere(ann, "accommodations", "isPublished", true),
+        listWhere(ann, "jobs", "isPublished", true),
+        get(ann, "universities/u-pub"),
+        list(ann, "universities/u-pub/courses"),
+        // A student's own records.
+        get(ann, "students/ann@example.com"),
+        write(ann, Operation::Set, "students/ann@example.com", {{"name", "Ann"}}),
+        write(ann, Operation::Merge, "students/ann@example.com", {{"name", "Ann"}}),
+        list(ann, "students/ann@example.com/chats"),
+        list(ann, "students/ann@example.com/staffNotes"),
+        list(ann, "students/ann@example.com/staffDocuments"),
+        write(ann, Operation::Create, "students/ann@example.com/directMessages", {{"text", "hi"}}),
+        write(ann, Operation::Set, "students/ann@example.com/communicationLog/comm-1", {{"summary", "x"}}),
+        listWhere(ann, "consultations", "studentEmail", "ann@example.com"),
+        listWhere(ann, "supportCases", "studentEmail", "ann@example.com"),
+        listWhere(ann, "referrals", "referrerEmail", "ann@example.com"),
+        get(ann, "consultations/c-ann"),
+        get(ann, "referrals/r-ann"),
+        write(ann, Operation::Set, "consultations/consultation-9", annBooking),
+        write(ann, Operation::Merge, "consultations/c-ann", {{"status", "Cancelled"}}),
+        write(ann, Operation::Set, "supportCases/ann-1", {{"studentEmail", "ann@example.com"}}),
+        write(ann, Operation::Set, "communityPosts/g-1",
+              {{"authorEmail", "ann@example.com"}, {"text", "hello"}}),
+        write(ann, Operation::Merge, "communityPosts/p-bob",
+              {{"reportCount", 1}, {"updatedAt", ServerTimestamp{}}}),
+        // Requests and records a student adds.
+        write(ann, Operation::Create, "outboundEmails", {{"createdBy", "ann@example.com"}}),
+        write(ann, Operation::Create, "outboundPushNotifications", {{"createdBy", "ann@example.com"}}),
+        write(ann, Operation::Create, "verificationEmailRequests", {{"createdBy", "ann@example.com"}}),
+        write(ann, Operation::Set, "auditTrail/audit-1-x", {{"actorEmail", "ann@example.com"}}),
+        write(ann, Operation::Set, "appErrors/e-2", {{"title", "x"}}),
+        write(ann, Operation::Set, "appAnalytics/ev-1", {{"label", "x"}}),
+        // Staff.
+        list(staff, "students"),
+        list(staff, "students/bob@example.com/staffNotes"),
+        write(staff, Operation::Set, "students/bob@example.com/staffNotes/note-1", {{"note", "x"}}),
+        list(staff, "consultations"),
+        list(staff, "leads"),
+        list(staff, "auditTrail"),
+        list(staff, "universities"),
+        write(staff, Operation::Merge, "staff/advisor@velmora.example", {{"mfaSatisfied", true}}),
+        write(staff, Operation::Merge, "publicConfig/consultationAvailability", {{"slots", List{}}}),
+        write(staff, Operation::Merge, "communityPosts/p-bob", {{"isHidden", true}}),
+        write(staff, Operation::Delete, "students/bob@example.com"),
+        write(staff, Operation::DeleteCollection, "students/bob@example.com/chats"),
+        get(staff, "publicConfig/runtimeServices"),
+        // The main administrator.
+        write(admin, Operation::Merge, "publicConfig/runtimeServices", {{"staffMfaRequired", true}}),
+        write(admin, Operation::Merge, "settings/supportRouting", {{"assignmentMode", "roundRobin"}}),
+        list(admin, "students"),
+    };
+    for (const Case& c : allowed)
+        EXPECT_TRUE(allows(c)) << describe(c);
+}
+
+TEST_F(AccessRulesTest, RefusesEverythingElse) {
+    const Map bobBooking{{"studentEmail", "bob@example.com"}};
+    const Case refused[] = {
+        // Nobody signed in reads only what start-up reads, and writes nothing.
+        get(nobody, "publicConfig/consultationAvailability"),
+        list(nobody, "publicConfig"),
+        list(nobody, "staff"),
+        list(nobody, "broadcasts"),
+        listWhere(nobody, "universities", "isPublished", true),
+        get(nobody, "students/ann@example.com"),
+        write(nobody, Operation::Set, "appErrors/e-3", {{"title", "x"}}),
+        write(nobody, Operation::Create, "outboundEmails", {{"createdBy", ""}}),
+        // Another student's records, in every form.
+        get(ann, "students/bob@example.com"),
+        write(ann, Operation::Merge, "students/bob@example.com", {{"name", "x"}}),
+        list(ann, "students"),
+        list(ann, "students/bob@example.com/directMessages"),
+        write(ann, Operation::Create, "students/bob@example.com/directMessages", {{"text", "x"}}),
+        list(ann, "consultations"),
+        listWhere(ann, "consultations", "studentEmail", "bob@example.com"),
+        listWhere(ann, "consultations", "notes", "ann@example.com"),
+        list(ann, "supportCases"),
+        list(ann, "referrals"),
+        get(ann, "consultations/c-bob"),
+        get(ann, "supportCases/s-bob"),
+        write(ann, Operation::Set, "consultations/c-bob", {{"studentEmail", "ann@example.com"}}),
+        write(ann, Operation::Merge, "consultations/c-bob", {{"status", "Cancelled"}}),
+        write(ann, Operation::Merge, "consultations/c-ann", {{"studentEmail", "bob@example.com"}}),
+        write(ann, Operation::Set, "consultations/consultation-9", bobBooking),
+        write(ann, Operation::Create, "supportCases", bobBooking),
+        write(ann, Operation::Delete, "consultations/c-ann"),
+        // Read-only and staff-side parts of the student's own records.
+        write(ann, Operation::Create, "students/ann@example.com/chats", {{"text", "x"}}),
+        write(ann, Operation::Set, "students/ann@example.com/staffNotes/note-1", {{"note", "x"}}),
+        write(ann, Operation::Set, "students/ann@example.com/staffDocuments/d-1", {{"title", "x"}}),
+        write(ann, Operation::DeleteCollection, "students/ann@example.com/directMessages"),
+        // Community: no posts in another's name, no moderation.
+        write(ann, Operation::Set, "communityPosts/g-2", {{"authorEmail", "bob@example.com"}}),
+        write(ann, Operation::Set, "communityPosts/p-bob", {{"authorEmail", "ann@example.com"}}),
+        write(ann, Operation::Merge, "communityPosts/p-bob", {{"isHidden", true}}),
+        write(ann, Operation::Merge, "communityPosts/p-bob", {{"reportCount", 1}, {"isPinned", true}}),
+        write(ann, Operation::Merge, "communityPosts/p-none", {{"reportCount", 1}}),
+        // Queues and records in another's name, and overwrites.
+        write(ann, Operation::Create, "outboundEmails", {{"createdBy", "bob@example.com"}}),
+        write(ann, Operation::Create, "outboundPushNotifications", {}),
+        write(ann, Operation::Set, "auditTrail/a-bob", {{"actorEmail", "ann@example.com"}}),
+        write(ann, Operation::Set, "auditTrail/audit-2", {{"actorEmail", "bob@example.com"}}),
+        write(ann, Operation::Set, "appErrors/e-1", {{"title", "y"}}),
+        list(ann, "appErrors"),
+        list(ann, "outboundEmails"),
+        // The unpublished catalogue and staff data.
+        list(ann, "universities"),
+        listWhere(ann, "universities", "isPublished", 1),
+        get(ann, "universities/u-draft"),
+        list(ann, "universities/u-draft/courses"),
+        list(ann, "leads"),
+        list(ann, "staffTasks"),
+        list(ann, "auditTrail"),
+        list(ann, "systemBackups"),
+        list(ann, "appAnalytics"),
+        write(ann, Operation::Merge, "staff/advisor@velmora.example", {{"name", "x"}}),
+        write(ann, Operation::Merge, "events/ev-1", {{"title", "x"}}),
+        write(ann, Operation::Merge, "publicConfig/runtimeServices", {{"staffMfaRequired", false}}),
+        write(ann, Operation::Merge, "settings/supportRouting", {{"assignmentMode", "x"}}),
+        // Only the main administrator writes the runtime switches and the routing settings.
+        write(staff, Operation::Merge, "publicConfig/runtimeServices", {{"staffMfaRequired", false}}),
+        write(staff, Operation::Set, "publicConfig/runtimeServices", {{"staffMfaRequired", false}}),
+        write(staff, Operation::Delete, "publicConfig/runtimeServices"),
+        write(staff, Operation::Merge, "settings/supportRouting", {{"assignmentMode", "roundRobin"}}),
+        write(staff, Operation::DeleteCollection, "publicConfig"),
+        write(staff, Operation::DeleteCollection, "settings"),
+    };
+    for (const Case& c : refused)
+        EXPECT_FALSE(allows(c)) << describe(c);
+}
+
+TEST_F(AccessRulesTest, FilesFollowTheSameOwnership) {
+    using Op = Storage::Operation;
+    struct FileCase {
+        Principal who;
+        Op operation;
+        QString path;
+        bool allowed;
+    };
+    const FileCase cases[] = {
+        {ann, Op::Put, "students/ann@example.com/documents/cv.pdf", true},
+        {ann, Op::Read, "students/ann@example.com/documents/cv.pdf", true},
+        {ann, Op::Delete, "students/ann@example.com/documents/cv.pdf", true},
+        {ann, Op::Put, "students/ann@example.com/direct_messages/a.png", true},
+        {ann, Op::Read, "students/ann@example.com/staff_documents/offer.pdf", true},
+        {ann, Op::Put, "students/ann@example.com/staff_documents/offer.pdf", false},
+        {ann, Op::Delete, "students/ann@example.com/direct_messages/a.png", false},
+        {ann, Op::Read, "students/bob@example.com/documents/cv.pdf", false},
+        {ann, Op::Put, "students/bob@example.com/documents/cv.pdf", false},
+        {ann, Op::Read, "catalog/universities/logo.png", true},
+        {ann, Op::Put, "catalog/universities/logo.png", false},
+        {ann, Op::Read, "backups/snapshot.json", false},
+        {nobody, Op::Read, "catalog/universities/logo.png", false},
+        {nobody, Op::Read, "students/ann@example.com/documents/cv.pdf", false},
+        {staff, Op::Put, "catalog/universities/logo.png", true},
+        {staff, Op::Put, "students/bob@example.com/staff_documents/offer.pdf", true},
+        {staff, Op::Delete, "students/bob@example.com/documents/cv.pdf", true},
+        {admin, Op::Read, "backups/snapshot.json", true},
+    };
+    for (const FileCase& c : cases)
+        EXPECT_EQ(rules.allowsFile(c.who, c.operation, c.path), c.allowed) << c.path.toStdString();
+}
+
+TEST(Principal, StaffNeedsTheStaffDomainAndAProvisionedStaffAccount) {
+    const Settings settings = Settings::defaults();
+    struct Row {
+        std::optional<AuthUser> user;
+        Role role;
+    };
+    const Row rows[] = {
+        {std::nullopt, Role::Nobody},
+        {AuthUser{"1", "ann@example.com", "", true, false}, Role::Student},
+        {AuthUser{"2", "advisor@velmora.example", "", true, true}, Role::Staff},
+        {AuthUser{"3", "advisor@velmora.example", "", true, false}, Role::Student},
+        {AuthUser{"4", "ann@example.com", "", true, true}, Role::Student},
+        {AuthUser{"5", "admin@velmora.example", "", true, true}, Role::MainAdmin},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Principal::of(row.user, settings).role, row.role)
+            << (row.user ? row.user->uid.toStdString() : "none");
+}
+
+// Through the application's backend: every call is checked against the signed-in account.
+TEST(CheckedBackend, DecidesEveryCallByTheCurrentUser) {
+    TempDataDir folder;
+    auto backend = folder.openChecked();
+    auto refusal = [](auto&& task) -> QString {
+        try {
+            await(std::move(task));
+        } catch (const CloudError& e) {
+            EXPECT_EQ(e.message(), "Missing or insufficient permissions.");
+            return e.code();
+        }
+        return "ok";
+    };
+    EXPECT_EQ(refusal(backend->database().get(Path{"students", "bob@example.com"})), "permission-denied");
+    EXPECT_EQ(refusal(backend->database().get(Path{"publicConfig", "runtimeServices"})), "ok");
+
+    await(backend->auth().createUserWithEmailAndPassword("ann@example.com", "secret pass"));
+    EXPECT_EQ(refusal(backend->database().set(Path{"students", "ann@example.com"}, Map{{"name", "Ann"}})),
+              "ok");
+    EXPECT_EQ(refusal(backend->database().get(Path{"students", "bob@example.com"})), "permission-denied");
+    WriteBatch mixed;
+    mixed.set(Path{"students", "ann@example.com"}, Map{{"name", "Ann B"}})
+        .set(Path{"students", "bob@example.com"}, Map{{"name", "x"}});
+    EXPECT_EQ(refusal(backend->database().commit(mixed)), "permission-denied");
+    EXPECT_EQ(await(backend->database().get(Path{"students", "ann@example.com"})).data["name"], Value("Ann"));
+    EXPECT_EQ(refusal(backend->storage().put("students/ann@example.com/documents/cv.pdf", "pdf")), "ok");
+    EXPECT_EQ(refusal(backend->storage().put("students/bob@example.com/documents/cv.pdf", "pdf")),
+              "permission-denied");
+
+    await(backend->auth().signOut());
+    EXPECT_EQ(refusal(backend->database().get(Path{"students", "ann@example.com"})), "permission-denied");
+
+    // The unchecked backend is an explicit choice.
+    auto unchecked = Backend::openUnchecked(folder.settings());
+    EXPECT_FALSE(unchecked->checked());
+    EXPECT_EQ(refusal(unchecked->database().get(Path{"students", "bob@example.com"})), "ok");
+}

@@ -1,0 +1,367 @@
+#include "TempDataDir.h"
+
+#include "cloud/Auth.h"
+#include "cloud/AuthStore.h"
+#include "cloud/Clock.h"
+#include "cloud/CloudError.h"
+#include "cloud/Sqlite.h"
+#include "cloud/Totp.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <sys/stat.h>
+
+using namespace cloud;
+
+namespace {
+
+const QString password = "correct horse 42";
+const qint64 startMicros = 1'750'000'000'000'000;
+
+template <class T> QString failureCode(QCoro::Task<T>&& task) {
+    try {
+        await(std::move(task));
+    } catch (const MultiFactorError& e) {
+        return "mfa:" + e.code();
+    } catch (const CloudError& e) {
+        EXPECT_FALSE(e.message().contains(password));
+        return e.code();
+    }
+    return "ok";
+}
+
+void provision(Backend& backend, const QString& email, bool staff, const QString& pass = password) {
+    auto create = [&](SqliteConnection& db) { AuthStore::createAccount(db, email, pass, staff, QString()); };
+    backend.worker().runBlocking(std::move(create));
+}
+
+// Every byte of every file below the folder.
+QByteArray folderBytes(const QString& folder) {
+    QByteArray all;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            all += file.readAll();
+    }
+    return all;
+}
+
+class AuthTest : public ::testing::Test {
+protected:
+    FixedClock clock{startMicros};
+    ScopedClock scoped{clock};
+    TempDataDir folder;
+    std::unique_ptr<Backend> backend = folder.openChecked();
+    Auth& auth() { return backend->auth(); }
+    qint64 nowSeconds() const { return clock.nowMicros() / 1'000'000; }
+};
+
+} // namespace
+
+TEST_F(AuthTest, RegistrationRefusesEachBadInputWithItsCode) {
+    provision(*backend, "taken@example.com", false);
+    struct Case {
+        QString email;
+        QString password;
+        QString code;
+    };
+    const Case cases[] = {
+        {"not-an-address", password, "invalid-email"},
+        {"two@@example.com", password, "invalid-email"},
+        {"", password, "invalid-email"},
+        {"new@example.com", "", "weak-password"},
+        {"new@example.com", "12345", "weak-password"},
+        {" Taken@Example.com ", password, "email-already-in-use"},
+        {"someone@velmora.example", password, "operation-not-allowed"},
+        {"ADMIN@velmora.example", password, "operation-not-allowed"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(failureCode(auth().createUserWithEmailAndPassword(c.email, c.password)), c.code)
+            << c.email.toStdString();
+    EXPECT_FALSE(auth().currentUser());
+
+    // The main administrator's address is refused even outside the staff domain.
+    Settings other = folder.settings();
+    other.set("staff/main_admin_email", "boss@elsewhere.example");
+    backend.reset();
+    backend = Backend::open(other);
+    EXPECT_EQ(failureCode(auth().createUserWithEmailAndPassword("boss@elsewhere.example", password)),
+              "operation-not-allowed");
+}
+
+TEST_F(AuthTest, RegistrationSignsTheNewStudentIn) {
+    const AuthUser user =
+        await(auth().createUserWithEmailAndPassword("  New.Student@Example.COM ", "123456"));
+    EXPECT_EQ(user.email, "new.student@example.com");
+    EXPECT_FALSE(user.emailVerified);
+    EXPECT_FALSE(user.staff);
+    ASSERT_TRUE(auth().currentUser());
+    EXPECT_EQ(auth().currentUser()->uid, user.uid);
+    EXPECT_EQ(backend->principal().role, Principal::Role::Student);
+}
+
+TEST_F(AuthTest, SignInFailuresGiveTheKitCodes) {
+    provision(*backend, "ann@example.com", false);
+    struct Case {
+        QString email;
+        QString password;
+        QString code;
+    };
+    const Case cases[] = {
+        {"ann@example.com", "wrong password", "invalid-credential"},
+        {"nobody@example.com", password, "invalid-credential"},
+        {"ann@example.com", "", "invalid-credential"},
+        {"ann@example", password, "invalid-email"},
+        {"   ", password, "invalid-email"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword(c.email, c.password)), c.code)
+            << c.email.toStdString();
+    EXPECT_FALSE(auth().currentUser());
+    EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword(" ANN@example.com", password)), "ok");
+    EXPECT_EQ(auth().currentUser()->email, "ann@example.com");
+}
+
+TEST_F(AuthTest, RepeatedFailuresOfOneAddressAreThrottledForTheWindow) {
+    provision(*backend, "ann@example.com", false);
+    provision(*backend, "bob@example.com", false);
+    for (int i = 0; i < AuthStore::maximumFailures; ++i) {
+        EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword("ann@example.com", "wrong one")),
+                  "invalid-credential");
+        clock.advance(60'000'000);
+    }
+    // Even the right password is refused now; another address is not affected.
+    EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword("ann@example.com", password)),
+              "too-many-requests");
+    EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword("bob@example.com", password)), "ok");
+
+    // The first failure leaves the window 15 minutes after it happened.
+    clock.set(startMicros + AuthStore::failureWindowMicros + 1);
+    EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword("ann@example.com", password)), "ok");
+
+    // A success clears the count: four more failures are not yet throttled.
+    for (int i = 0; i < AuthStore::maximumFailures - 1; ++i)
+        EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword("ann@example.com", "wrong")),
+                  "invalid-credential");
+    EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword("ann@example.com", password)), "ok");
+}
+
+TEST_F(AuthTest, TheSignInSurvivesAReopenedDataFolderUntilSignOut) {
+    await(auth().createUserWithEmailAndPassword("ann@example.com", password));
+    await(auth().updateDisplayName("  Ann Lee "));
+    const QString tokenFile = auth().tokenFile();
+    struct stat info {};
+    ASSERT_EQ(::stat(tokenFile.toUtf8().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    backend.reset();
+    backend = folder.openChecked();
+    ASSERT_TRUE(auth().currentUser());
+    EXPECT_EQ(auth().currentUser()->email, "ann@example.com");
+    EXPECT_EQ(auth().currentUser()->displayName, "Ann Lee");
+
+    // The file holds the token; the database only its hash.
+    QFile file(tokenFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray token = file.readAll().trimmed();
+    EXPECT_GE(token.size(), 64);
+    file.close();
+    QByteArray database;
+    for (const char* name : {"velmora.db", "velmora.db-wal"}) {
+        QFile db(folder.path() + "/" + name);
+        if (db.open(QIODevice::ReadOnly))
+            database += db.readAll();
+    }
+    EXPECT_FALSE(database.contains(token));
+
+    await(auth().signOut());
+    EXPECT_FALSE(auth().currentUser());
+    EXPECT_FALSE(QFile::exists(tokenFile));
+    backend.reset();
+    backend = folder.openChecked();
+    EXPECT_FALSE(auth().currentUser());
+}
+
+TEST_F(AuthTest, ASignInEndedElsewhereIsDroppedOnReload) {
+    await(auth().createUserWithEmailAndPassword("ann@example.com", password));
+    // A copied token is worthless once the sign-in has ended.
+    QFile file(auth().tokenFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray token = file.readAll();
+    file.close();
+
+    auto verify = [](SqliteConnection& db) { AuthStore::setVerified(db, "ann@example.com"); };
+    backend->worker().runBlocking(std::move(verify));
+    EXPECT_TRUE(await(auth().reload())->emailVerified);
+    EXPECT_EQ(await(auth().idTokenResult(true)).claims["email_verified"], Value(true));
+
+    auto remove = [](SqliteConnection& db) { AuthStore::removeAccount(db, "ann@example.com"); };
+    backend->worker().runBlocking(std::move(remove));
+    EXPECT_EQ(failureCode(auth().idTokenResult(true)), "user-token-expired");
+    EXPECT_FALSE(auth().currentUser());
+
+    backend.reset();
+    QFile restored(folder.path() + "/signed-in.token");
+    ASSERT_TRUE(restored.open(QIODevice::WriteOnly));
+    restored.write(token);
+    restored.close();
+    backend = folder.openChecked();
+    EXPECT_FALSE(auth().currentUser());
+}
+
+TEST_F(AuthTest, ClaimsCarryTheStaffFlagAndNoSecondFactorAfterAPasswordSignIn) {
+    provision(*backend, "advisor@velmora.example", true);
+    await(auth().signInWithEmailAndPassword("advisor@velmora.example", password));
+    const Map claims = await(auth().idTokenResult(true)).claims;
+    EXPECT_EQ(claims["staff"], Value(true));
+    EXPECT_EQ(claims["email"], Value("advisor@velmora.example"));
+    const Map* firebase = claims["firebase"].get<Map>();
+    ASSERT_TRUE(firebase);
+    EXPECT_FALSE(firebase->contains("sign_in_second_factor"));
+    EXPECT_FALSE(firebase->contains("second_factor_identifier"));
+    EXPECT_EQ(backend->principal().role, Principal::Role::Staff);
+
+    await(auth().signOut());
+    EXPECT_EQ(failureCode(auth().idTokenResult(true)), "no-current-user");
+}
+
+TEST_F(AuthTest, EnrolmentAndTheSignInChallengeEndToEnd) {
+    provision(*backend, "advisor@velmora.example", true);
+    await(auth().signInWithEmailAndPassword("advisor@velmora.example", password));
+    EXPECT_TRUE(await(auth().enrolledFactors()).empty());
+
+    const TotpSecret secret = await(auth().generateTotpSecret());
+    const QByteArray key = Totp::decodeSecret(secret.secretKey);
+    EXPECT_EQ(secret.generateQrCodeUrl("advisor@velmora.example", backend->settings().issuerName()),
+              "otpauth://totp/Velmora:advisor%40velmora.example?secret=" + secret.secretKey +
+                  "&issuer=Velmora");
+
+    EXPECT_EQ(failureCode(auth().enrollTotp(secret, "000000")), "invalid-verification-code");
+    EXPECT_TRUE(await(auth().enrolledFactors()).empty());
+    const MultiFactorInfo enrolled =
+        await(auth().enrollTotp(secret, "  " + Totp::code(key, nowSeconds()) + " "));
+    EXPECT_EQ(enrolled.factorId, "totp");
+    EXPECT_DOUBLE_EQ(enrolled.enrollmentTime, double(startMicros) / 1e6);
+    const auto factors = await(auth().enrolledFactors());
+    ASSERT_EQ(factors.size(), 1u);
+    EXPECT_EQ(factors[0].uid, enrolled.uid);
+    EXPECT_EQ(factors[0].displayName, "");
+    await(auth().signOut());
+
+    // The password alone no longer signs in: the error carries the factor as a hint.
+    std::shared_ptr<MultiFactorError> challenge;
+    try {
+        await(auth().signInWithEmailAndPassword("advisor@velmora.example", password));
+    } catch (const MultiFactorError& e) {
+        challenge = std::make_shared<MultiFactorError>(e);
+    }
+    ASSERT_TRUE(challenge);
+    EXPECT_EQ(challenge->code(), "multi-factor-auth-required");
+    EXPECT_FALSE(auth().currentUser());
+    MultiFactorResolver& resolver = challenge->resolver();
+    ASSERT_EQ(resolver.hints().size(), 1u);
+    EXPECT_EQ(resolver.hints()[0].uid, enrolled.uid);
+    EXPECT_EQ(resolver.hints()[0].factorId, "totp");
+
+    // A wrong code fails and the resolver can be tried again; the code already used for enrolment
+    // is not accepted twice.
+    EXPECT_EQ(failureCode(resolver.resolveSignIn(enrolled.uid, "123")), "invalid-verification-code");
+    EXPECT_EQ(failureCode(resolver.resolveSignIn(enrolled.uid, Totp::code(key, nowSeconds()))),
+              "invalid-verification-code");
+    EXPECT_EQ(failureCode(resolver.resolveSignIn("other-factor", Totp::code(key, nowSeconds()))),
+              "mfa-info-not-found");
+    EXPECT_FALSE(auth().currentUser());
+    clock.advance(30'000'000);
+    const AuthUser user = await(resolver.resolveSignIn(enrolled.uid, Totp::code(key, nowSeconds())));
+    EXPECT_EQ(user.email, "advisor@velmora.example");
+    ASSERT_TRUE(auth().currentUser());
+
+    const Map claims = await(auth().idTokenResult(true)).claims;
+    const Map* firebase = claims["firebase"].get<Map>();
+    ASSERT_TRUE(firebase);
+    EXPECT_EQ((*firebase)["sign_in_second_factor"], Value("totp"));
+    EXPECT_EQ((*firebase)["second_factor_identifier"], Value(enrolled.uid));
+
+    // The second-factor claims survive a restart.
+    backend.reset();
+    backend = folder.openChecked();
+    const Map restored = await(auth().idTokenResult(true)).claims;
+    EXPECT_EQ((*restored["firebase"].get<Map>())["second_factor_identifier"], Value(enrolled.uid));
+
+    EXPECT_EQ(failureCode(auth().unenroll("no-such-factor")), "mfa-info-not-found");
+    await(auth().unenroll(enrolled.uid));
+    EXPECT_TRUE(await(auth().enrolledFactors()).empty());
+    await(auth().signOut());
+    EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword("advisor@velmora.example", password)), "ok");
+}
+
+TEST_F(AuthTest, WrongSecondFactorCodesCountTowardsTheThrottle) {
+    provision(*backend, "advisor@velmora.example", true);
+    await(auth().signInWithEmailAndPassword("advisor@velmora.example", password));
+    const TotpSecret secret = await(auth().generateTotpSecret());
+    const QByteArray key = Totp::decodeSecret(secret.secretKey);
+    await(auth().enrollTotp(secret, Totp::code(key, nowSeconds())));
+    await(auth().signOut());
+    clock.advance(60'000'000);
+
+    std::shared_ptr<MultiFactorError> challenge;
+    try {
+        await(auth().signInWithEmailAndPassword("advisor@velmora.example", password));
+    } catch (const MultiFactorError& e) {
+        challenge = std::make_shared<MultiFactorError>(e);
+    }
+    ASSERT_TRUE(challenge);
+    const QString factor = challenge->resolver().hints()[0].uid;
+    const QString right = Totp::code(key, nowSeconds());
+    const QString wrong = right == "111111" ? "222222" : "111111";
+    for (int i = 0; i < AuthStore::maximumFailures; ++i)
+        EXPECT_EQ(failureCode(challenge->resolver().resolveSignIn(factor, wrong)),
+                  "invalid-verification-code");
+    EXPECT_EQ(failureCode(challenge->resolver().resolveSignIn(factor, right)), "too-many-requests");
+}
+
+TEST_F(AuthTest, SecondFactorCallsNeedASignedInUser) {
+    EXPECT_EQ(failureCode(auth().enrolledFactors()), "no-current-user");
+    EXPECT_EQ(failureCode(auth().generateTotpSecret()), "no-current-user");
+    EXPECT_EQ(failureCode(auth().enrollTotp(TotpSecret{Totp::generateSecret()}, "123456")),
+              "no-current-user");
+    EXPECT_EQ(failureCode(auth().unenroll("x")), "no-current-user");
+    EXPECT_EQ(failureCode(auth().updateDisplayName("x")), "no-current-user");
+}
+
+TEST_F(AuthTest, PasswordResetIsQueuedOnlyForKnownAddressesAndAnsweredAlike) {
+    provision(*backend, "ann@example.com", false);
+    EXPECT_EQ(failureCode(auth().sendPasswordResetEmail(" Ann@Example.com ")), "ok");
+    EXPECT_EQ(failureCode(auth().sendPasswordResetEmail("stranger@example.com")), "ok");
+    EXPECT_EQ(failureCode(auth().sendPasswordResetEmail("bad address")), "invalid-email");
+    auto all = [this](SqliteConnection& db) {
+        return backend->database().store().query(db, Query(Path{"passwordResetRequests"}));
+    };
+    const auto requests = backend->worker().runBlocking(std::move(all));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].data["email"], Value("ann@example.com"));
+    EXPECT_EQ(requests[0].data["status"], Value("queued"));
+    EXPECT_EQ(requests[0].data["createdAt"].kind(), Value::Kind::Timestamp);
+}
+
+TEST_F(AuthTest, NoPasswordOrSecondFactorSecretReachesTheDataFolderOrAnError) {
+    provision(*backend, "advisor@velmora.example", true);
+    await(auth().createUserWithEmailAndPassword("ann@example.com", password));
+    await(auth().signOut());
+    EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword("ann@example.com", password + "x")),
+              "invalid-credential");
+    await(auth().signInWithEmailAndPassword("advisor@velmora.example", password));
+    const TotpSecret secret = await(auth().generateTotpSecret());
+    try {
+        await(auth().enrollTotp(secret, "not a code"));
+    } catch (const CloudError& e) {
+        EXPECT_FALSE(e.message().contains(secret.secretKey));
+    }
+    await(auth().signOut());
+    backend.reset();
+    const QByteArray bytes = folderBytes(folder.path());
+    EXPECT_FALSE(bytes.isEmpty());
+    EXPECT_FALSE(bytes.contains(password.toUtf8()));
+}
