@@ -147,7 +147,7 @@ QString textForm(const Value& value) {
 TextMap readTextMap(const cloud::Map& map, QAnyStringView key) {
     TextMap texts;
     for (const auto& [name, value] : readMap(map, key))
-        texts.emplace_back(name, textForm(value));
+        texts.set(name, textForm(value));
     return texts;
 }
 

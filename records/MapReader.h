@@ -1,13 +1,13 @@
 #pragma once
 
 #include "cloud/Value.h"
+#include "records/OrderedMap.h"
 
 #include <QDateTime>
 #include <QStringList>
 
 #include <optional>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 // Reading and writing the map forms of records. A reader gives a missing key or a null value the
@@ -50,7 +50,7 @@ QStringList readTextList(const cloud::Map& map, QAnyStringView key);
 std::vector<cloud::Map> readMapEntries(const cloud::Map& map, QAnyStringView key);
 
 // A map from text to text that keeps its insertion order.
-using TextMap = std::vector<std::pair<QString, QString>>;
+using TextMap = OrderedMap<QString>;
 // The text form of any value: a text as it is, every other kind as its stored form on one line
 // (3 gives "3", 2.5 gives "2.5", true gives "true", null gives "null").
 QString textForm(const cloud::Value& value);

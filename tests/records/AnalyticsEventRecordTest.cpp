@@ -32,7 +32,7 @@ TEST(AnalyticsEventRecord, EmptyDocumentReadsAsDefaultsAndWritesANullDuration) {
     EXPECT_EQ(record.label, "");
     EXPECT_EQ(record.occurredAt, fixed.now());
     EXPECT_FALSE(record.durationMs);
-    EXPECT_TRUE(record.context.empty());
+    EXPECT_TRUE(record.context.isEmpty());
 
     const cloud::Map map = record.toMap();
     ASSERT_TRUE(map.contains("durationMs"));

@@ -31,7 +31,7 @@ TEST(AppErrorRecord, EmptyDocumentReadsAsDefaults) {
     EXPECT_EQ(record.severity, "Error");
     EXPECT_EQ(record.roleLabel, "unknown");
     EXPECT_EQ(record.detail + record.stackTrace + record.actorEmail, "");
-    EXPECT_TRUE(record.context.empty());
+    EXPECT_TRUE(record.context.isEmpty());
     EXPECT_EQ(record.occurredAt, fixed.now());
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
-// Shared checks of record map forms: key order, the stored round trip and refused kinds.
+// Checks of record map forms beside the shared ones: the stored round trip, a fixed clock and a
+// compact table of refused kinds.
+
+#include "RecordMapTesting.h"
 
 #include "records/MapReader.h"
 
@@ -19,25 +22,17 @@
 
 namespace recordchecks {
 
-// A fixed "now" for the readers' default dates.
-inline constexpr qint64 nowMillis = 1'760'000'000'000;
+inline constexpr qint64 nowMillis = recordtesting::nowMicros / 1000;
 
+// Installs the shared fixed "now" for the readers' default dates while it lives.
 struct FixedNow {
-    cloud::FixedClock clock{nowMillis * 1000};
+    cloud::FixedClock clock{recordtesting::nowMicros};
     cloud::ScopedClock installed{clock};
     QDateTime now() const { return QDateTime::fromMSecsSinceEpoch(clock.nowMicros() / 1000); }
 };
 
-inline QDateTime at(qint64 millis) {
-    return QDateTime::fromMSecsSinceEpoch(millis);
-}
-
-inline QStringList keysOf(const cloud::Map& map) {
-    QStringList keys;
-    for (const auto& entry : map)
-        keys << entry.first;
-    return keys;
-}
+using recordtesting::at;
+using recordtesting::keysOf;
 
 // The map as it comes back from the stored document form.
 inline cloud::Map stored(const cloud::Map& map) {
