@@ -39,7 +39,7 @@ protected:
                     QString::fromUtf8(process.readAllStandardError())};
         EXPECT_FALSE(run.out.contains(password));
         EXPECT_FALSE(run.err.contains(password));
-        EXPECT_FALSE(run.err.contains("$argon2"));
+        EXPECT_FALSE(run.out.contains("$argon2") || run.err.contains("$argon2"));
         return run;
     }
 
