@@ -38,6 +38,7 @@ void Worker::loop(const QString& databaseFile, std::promise<void>& opened) {
     std::optional<SqliteConnection> connection;
     try {
         connection.emplace(databaseFile);
+        connection_ = &*connection;
         opened.set_value();
     } catch (...) {
         opened.set_exception(std::current_exception());

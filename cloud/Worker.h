@@ -35,7 +35,8 @@ public:
     template <class F>
     auto run(F job) -> QCoro::Task<std::invoke_result_t<F&, SqliteConnection&>>;
 
-    // Blocks the calling thread until the job has run (command-line tools and benchmarks).
+    // Blocks the calling thread until the job has run (command-line tools, benchmarks, rules that read a
+    // stored document). Called from a job on the worker itself, it runs the job at once.
     template <class F>
     auto runBlocking(F job) -> std::invoke_result_t<F&, SqliteConnection&>;
 
@@ -96,6 +97,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void(SqliteConnection&)>> jobs_;
     bool stopping_ = false;
+    SqliteConnection* connection_ = nullptr; // the worker thread's, while it runs
     std::thread thread_;
 };
 
@@ -119,6 +121,8 @@ auto Worker::run(F job) -> QCoro::Task<std::invoke_result_t<F&, SqliteConnection
 template <class F>
 auto Worker::runBlocking(F job) -> std::invoke_result_t<F&, SqliteConnection&> {
     using T = std::invoke_result_t<F&, SqliteConnection&>;
+    if (std::this_thread::get_id() == thread_.get_id())
+        return job(*connection_);
     std::promise<std::conditional_t<std::is_void_v<T>, Unit, T>> done;
     post([&](SqliteConnection& c) {
         try {

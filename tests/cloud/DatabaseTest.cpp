@@ -177,3 +177,12 @@ TEST_F(DatabaseTest, AccessCheckSeesEveryCallBeforeItRuns) {
     using Op = AccessRequest::Operation;
     EXPECT_EQ(seen, (std::vector<Op>{Op::Set, Op::Set, Op::Query}));
 }
+
+TEST_F(DatabaseTest, BlockingWorkAskedFromTheWorkerRunsAtOnce) {
+    // Rules that read a stored document may be asked from a job already on the worker.
+    Worker& worker = backend->worker();
+    auto nested = [&](SqliteConnection&) {
+        return worker.runBlocking([](SqliteConnection& db) { return db.handle() != nullptr; });
+    };
+    EXPECT_TRUE(worker.runBlocking(nested));
+}
