@@ -161,13 +161,13 @@ cloud::Map textMapValue(const TextMap& texts) {
 double coerceDouble(const Value& value) {
     if (auto number = value.number())
         return *number;
-    if (auto text = value.get<QString>()) {
-        static const QRegularExpression notNumeric(QStringLiteral("[^0-9.]"));
-        bool ok = false;
-        const double parsed = QString(text->trimmed()).remove(notNumeric).toDouble(&ok);
-        return ok ? parsed : 0.0;
-    }
-    return 0.0;
+    if (value.isNull())
+        return 0.0;
+    // Any other value by its text form: keep digits and points, then parse.
+    static const QRegularExpression notNumeric(QStringLiteral("[^0-9.]"));
+    bool ok = false;
+    const double parsed = textForm(value).trimmed().remove(notNumeric).toDouble(&ok);
+    return ok ? parsed : 0.0;
 }
 
 Value timestampValue(const QDateTime& dateTime) {

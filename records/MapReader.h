@@ -58,8 +58,8 @@ QString textForm(const cloud::Value& value);
 TextMap readTextMap(const cloud::Map& map, QAnyStringView key);
 cloud::Map textMapValue(const TextMap& texts);
 
-// Lenient number reading: a number as it is; a text trimmed, stripped of every character but digits
-// and points, and parsed (0 when it does not parse); anything else 0.
+// Lenient number reading: a number as it is; null 0; any other value by its text form, trimmed,
+// stripped of every character but digits and points, and parsed (0 when it does not parse).
 double coerceDouble(const cloud::Value& value);
 
 // Writing dates: a backend timestamp, or null for an empty optional date.

@@ -47,7 +47,7 @@ TEST(MapReader, CoerceDoubleKeepsOnlyDigitsAndPoints) {
     const std::vector<std::pair<Value, double>> cases = {
         {Value(12), 12},          {Value(2.5), 2.5},       {Value(" 1,250.50 "), 1250.5}, {Value("GBP 900"), 900},
         {Value("-40"), 40},       {Value("abc"), 0},       {Value("1.2.3"), 0},          {Value(true), 0},
-        {Value(), 0},             {Value(""), 0},
+        {Value(), 0},             {Value(""), 0},          {Value(cloud::List{1, 2}), 12},
     };
     for (const auto& [input, expected] : cases)
         EXPECT_DOUBLE_EQ(coerceDouble(input), expected) << toText(input).toStdString();
