@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <mutex>
+
 namespace cloud {
 
 Settings Settings::defaults() {
@@ -14,7 +16,38 @@ Settings Settings::defaults() {
     s.set("staff/email_domain", "@velmora.example");
     s.set("staff/main_admin_email", "admin@velmora.example");
     s.set("auth/issuer_name", "Velmora");
+    s.set("audit/system_actor_email", "system@app.velmora.example");
+    s.set("push/web_vapid_key", "");
     return s;
+}
+
+namespace {
+
+std::mutex currentMutex;
+
+Settings& installed() {
+    static Settings settings = Settings::defaults();
+    return settings;
+}
+
+} // namespace
+
+Settings Settings::current() {
+    std::lock_guard lock(currentMutex);
+    return installed();
+}
+
+void Settings::install(const Settings& settings) {
+    std::lock_guard lock(currentMutex);
+    installed() = settings;
+}
+
+ScopedSettings::ScopedSettings(const Settings& settings) : previous_(Settings::current()) {
+    Settings::install(settings);
+}
+
+ScopedSettings::~ScopedSettings() {
+    Settings::install(previous_);
 }
 
 QString Settings::environmentName(const QString& key) {

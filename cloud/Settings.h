@@ -27,11 +27,30 @@ public:
     QString mainAdminEmail() const { return value("staff/main_admin_email").trimmed().toLower(); }
     // The service name that authenticator apps show beside a second-factor code.
     QString issuerName() const { return value("auth/issuer_name").trimmed(); }
+    // The actor of audit entries made while nobody is signed in (outside the staff domain).
+    QString systemActorEmail() const { return value("audit/system_actor_email").trimmed().toLower(); }
+
+    // The settings in force for the whole process (the defaults until something installs others;
+    // the application store installs its own at construction).
+    static Settings current();
+    static void install(const Settings& settings);
 
     static QString environmentName(const QString& key);
 
 private:
     QHash<QString, QString> values_;
+};
+
+// Installs settings as the current ones for the lifetime of this object (tests).
+class ScopedSettings {
+public:
+    explicit ScopedSettings(const Settings& settings);
+    ~ScopedSettings();
+    ScopedSettings(const ScopedSettings&) = delete;
+    ScopedSettings& operator=(const ScopedSettings&) = delete;
+
+private:
+    Settings previous_;
 };
 
 } // namespace cloud

@@ -37,6 +37,7 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -125,6 +126,9 @@ public:
 
     // Runs a task that nobody waits for; what it throws reaches captureAppError under the given source.
     void startDetached(QCoro::Task<void> task, const QString& source, const QString& title);
+    // The source and title under which the guarded zone around start-up captures asynchronous failures.
+    static constexpr const char* guardedZoneSource = "Guarded zone";
+    static constexpr const char* guardedZoneTitle = "Uncaught asynchronous error";
 
     // --- Error capture, analytics and audit trail (ErrorCapture.cpp) ---
     QCoro::Task<void> captureAppError(std::exception_ptr error, QString source, QString title,
@@ -138,10 +142,56 @@ public:
                                               std::optional<QString> actorLabel = {});
 
     // --- Runtime service and routing settings (RuntimeSettings.cpp) ---
+    // Reads the runtime switches; push delivery is always on afterwards. Never fails.
+    QCoro::Task<void> loadRuntimeServiceConfigFromCloud();
+    // Puts the switches in force (stamped now); only the main administrator's are written through.
+    QCoro::Task<void> updateRuntimeServiceConfigAndSync(records::RuntimeServiceConfig config);
+    QCoro::Task<void> loadSupportRoutingConfig();
+    QCoro::Task<void> loadConsultationAvailabilityFromCloud();
 
     // --- Student document (StudentDocument.cpp) ---
+    // The optional details of ensureStudent.
+    struct StudentDetails {
+        std::optional<QString> country;
+        std::optional<QString> intake;
+        std::optional<QString> name;
+        std::optional<QString> phone;
+    };
+    // The student with the address (trimmed, lower-cased), created at the head of the list when missing;
+    // for a found one every given, non-empty detail replaces its field. Notifies, also when nothing changed.
+    std::shared_ptr<records::StudentRecord> ensureStudent(const QString& email);
+    std::shared_ptr<records::StudentRecord> ensureStudent(const QString& email, const StudentDetails& details);
+    // Never null: a missing student is created with the defaults.
+    std::shared_ptr<records::StudentRecord> studentByEmail(const QString& email);
+    // Merges the whole student document into "students"/e-mail (built when called); fails when the write fails.
+    QCoro::Task<void> saveStudentToCloud(const records::StudentRecord& student);
+    // The signed-in student's document and sub-collections; writes the in-memory student when there is no
+    // document yet. Fails when a read fails or a value has the wrong kind.
+    QCoro::Task<void> loadStudentFromCloud(QString email);
 
     // --- Collection loaders (Loaders.cpp) ---
+    // Each reads its collection and replaces its list, then notifies. None fails: a failed query keeps
+    // the list as it was; a document its reader refuses is left out and captured as an error.
+    QCoro::Task<void> loadSystemBackupsFromCloud();
+    QCoro::Task<void> loadAnalyticsEventsFromCloud();
+    QCoro::Task<void> loadAppErrorsFromCloud();
+    QCoro::Task<void> loadAuditTrailFromCloud();
+    QCoro::Task<void> loadStaffTasksFromCloud();
+    QCoro::Task<void> loadReferralsFromCloud();
+    QCoro::Task<void> loadLeadsFromCloud();
+    QCoro::Task<void> loadSupportCasesFromCloud();
+    QCoro::Task<void> loadConsultationsFromCloud();
+    QCoro::Task<void> loadStaffAdvisorsFromCloud();
+    // Replace only the given student's entries, which move to the end of the list.
+    QCoro::Task<void> loadSupportCasesForStudentFromCloud(QString email);
+    QCoro::Task<void> loadConsultationsForStudentFromCloud(QString email);
+    QCoro::Task<void> loadBroadcastsFromCloud();
+    QCoro::Task<void> loadEventsFromCloud();
+    QCoro::Task<void> loadIncidentsFromCloud();
+    QCoro::Task<void> loadTestimonialsFromCloud();
+    QCoro::Task<void> loadCommunityPostsFromCloud();
+    // Every student with five sub-collections each (staff sessions), read in one hand-over to the worker.
+    QCoro::Task<void> loadStudentsFromCloud();
 
 Q_SIGNALS:
     void changed();
@@ -196,4 +246,36 @@ private:
     QList<records::AnalyticsEventRecord> analyticsEvents_;
 
     // --- Private helpers, one block per area, in the order of the sections above ---
+
+    // Student document: reads a stored document into the student key by key; throws
+    // records::RecordTypeError at the first value of the wrong kind, the keys before it staying applied.
+    static void applyStudentData(records::StudentRecord& student, const cloud::Map& data);
+
+    // Collection loaders
+    struct ListLoad;
+    struct RefusedDocument {
+        QString collection;
+        QString id;
+        std::exception_ptr error;
+    };
+    template <class R, class Read>
+    QCoro::Task<void> loadList(ListLoad load, cloud::Query query, QList<R>& target, Read read,
+                               std::function<bool(const R&, const R&)> earlier = {});
+    template <class R, class Read>
+    QCoro::Task<void> loadStudentPart(QString source, QString email, cloud::Query query, QList<R>& target,
+                                      Read read);
+    QCoro::Task<void> notifyOnly();
+    // Starts one error capture per refused document, naming its collection and identifier.
+    void captureRefusedDocuments(const QString& source, const QList<RefusedDocument>& refused, bool writeToCloud);
+    // Tests set the session fields directly.
+    friend class StoreTestAccess;
+
+    // Backend and session: the backend is there to be used (cloud enabled and opened).
+    bool hasBackend() const { return cloudEnabled_ && backend_ != nullptr; }
+
+    // Lookups
+    QCoro::Task<void> runDetached(QCoro::Task<void> task, QString source, QString title);
+
+    // Error capture, analytics and audit trail: "student", "staff", or "guest" while no role is set.
+    QString roleLabel() const;
 };

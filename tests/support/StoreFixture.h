@@ -5,6 +5,18 @@
 #include "cloud/AuthStore.h"
 #include "store/VelmoraStore.h"
 
+// Sets store fields that only session activation and the loaders set, for tests of single operations.
+class StoreTestAccess {
+public:
+    static void setSession(VelmoraStore& store, std::optional<QString> email, std::optional<records::UserRole> role) {
+        store.currentEmail_ = std::move(email);
+        store.currentRole_ = role;
+    }
+    static void setStaffAdvisors(VelmoraStore& store, QList<records::StaffAdvisor> advisors) {
+        store.staffAdvisors_ = std::move(advisors);
+    }
+};
+
 // A store on a real, access-checked data folder, with helpers to provision and sign in accounts.
 class StoreFixture : public ::testing::Test {
 protected:
@@ -26,6 +38,14 @@ protected:
         await(backend->auth().signInWithEmailAndPassword(email, password));
     }
 
+    // Signs the backend in and sets the store's session as activation would (role from the address).
+    void signIn(const QString& email) {
+        signInBackend(email);
+        const bool staff = email.endsWith(backend->settings().staffEmailDomain());
+        StoreTestAccess::setSession(*store, email.trimmed().toLower(),
+                                    staff ? records::UserRole::staff : records::UserRole::student);
+    }
+
     // Writes documents as the backend's owner would, past the access rules.
     void seed(const cloud::Path& document, cloud::Map data) {
         cloud::WriteBatch batch;
@@ -33,5 +53,13 @@ protected:
         auto& documents = backend->database().store();
         backend->worker().runBlocking(
             [&](cloud::SqliteConnection& db) { documents.commit(db, batch.writes()); });
+    }
+
+    // Reads a document as the backend's owner would, past the access rules.
+    cloud::DocumentSnapshot stored(const cloud::Path& document) {
+        cloud::DocumentSnapshot snapshot;
+        auto& documents = backend->database().store();
+        backend->worker().runBlocking([&](cloud::SqliteConnection& db) { snapshot = documents.get(db, document); });
+        return snapshot;
     }
 };

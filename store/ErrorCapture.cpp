@@ -1,0 +1,148 @@
+#include "VelmoraStore.h"
+
+#include "TextHelpers.h"
+
+#include "cloud/Clock.h"
+#include "cloud/CloudError.h"
+
+namespace {
+
+constexpr qsizetype maxAppErrors = 60;
+constexpr qsizetype maxAnalyticsEvents = 240;
+constexpr qsizetype maxAuditEntries = 250;
+
+// The text form of whatever was thrown.
+QString errorText(const std::exception_ptr& error) {
+    if (!error)
+        return QStringLiteral("Unknown error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const cloud::CloudError& e) {
+        return e.code() + QStringLiteral(": ") + e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+template <class T> void prependBounded(QList<T>& list, T record, qsizetype bound) {
+    list.prepend(std::move(record));
+    if (list.size() > bound)
+        list.resize(bound);
+}
+
+QString localPart(const QString& email) {
+    const qsizetype at = email.indexOf(u'@');
+    return at < 0 ? email : email.left(at);
+}
+
+} // namespace
+
+QString VelmoraStore::roleLabel() const {
+    return currentRole_ ? records::name(*currentRole_) : QStringLiteral("guest");
+}
+
+QCoro::Task<void> VelmoraStore::captureAppError(std::exception_ptr error, QString source, QString title,
+                                                records::TextMap context, std::optional<QString> stackTrace,
+                                                bool writeToCloud) {
+    records::AppErrorRecord record;
+    record.actorEmail = currentEmail_.value_or(QString()).trimmed().toLower();
+    record.id = cloud::Ids::microsId(QStringLiteral("app-error"));
+    record.title = title;
+    record.source = source;
+    record.severity = QStringLiteral("Error");
+    record.detail = truncateText(errorText(error), 1200);
+    record.stackTrace = truncateText(stackTrace.value_or(QString()), 2200);
+    record.roleLabel = roleLabel();
+    record.occurredAt = cloud::Clock::dateTime();
+    record.context = std::move(context);
+
+    const QString actor = record.actorEmail;
+    cloud::Path path{QStringLiteral("appErrors"), record.id};
+    cloud::Map data = record.toMap();
+    prependBounded(appErrors_, std::move(record), maxAppErrors);
+    notifyListeners();
+
+    // Errors of nobody in particular stay on this machine.
+    if (!writeToCloud || !hasBackend() || actor.isEmpty())
+        co_return;
+    try {
+        // The identifier is new, so writing the whole record is the merge into an empty document; the
+        // access rules let a student create error records but not change existing ones.
+        co_await backend_->database().set(std::move(path), std::move(data));
+    } catch (...) {
+        // The record stays in memory only.
+    }
+}
+
+QCoro::Task<void> VelmoraStore::trackAnalyticsEventAndSync(QString category, QString label, QString type,
+                                                           records::TextMap context,
+                                                           std::optional<qint64> durationMs) {
+    const QString actor = currentEmail_.value_or(QString()).trimmed().toLower();
+    // Usage is recorded only while somebody is signed in.
+    if (actor.isEmpty())
+        co_return;
+
+    records::AnalyticsEventRecord event;
+    event.id = cloud::Ids::microsId(QStringLiteral("analytics"));
+    event.type = type;
+    event.category = category;
+    event.label = truncateText(label, 200);
+    event.actorEmail = actor;
+    event.roleLabel = roleLabel();
+    event.occurredAt = cloud::Clock::dateTime();
+    event.durationMs = durationMs;
+    event.context = std::move(context);
+
+    cloud::Path path{QStringLiteral("appAnalytics"), event.id};
+    cloud::Map data = event.toMap();
+    prependBounded(analyticsEvents_, std::move(event), maxAnalyticsEvents);
+    notifyListeners();
+
+    if (!hasBackend())
+        co_return;
+    try {
+        co_await backend_->database().set(std::move(path), std::move(data));
+    } catch (...) {
+        // The event stays in memory only.
+    }
+}
+
+QCoro::Task<void> VelmoraStore::appendAuditTrailAndSync(QString action, QString detail, QString targetLabel,
+                                                        QString targetType, std::optional<QString> actorEmail,
+                                                        std::optional<QString> actorLabel) {
+    const cloud::Settings settings = cloud::Settings::current();
+    const QString actor =
+        actorEmail.value_or(currentEmail_.value_or(settings.systemActorEmail())).trimmed().toLower();
+
+    QString label;
+    if (actorLabel) {
+        label = *actorLabel;
+    } else {
+        const QString staffDomain = settings.staffEmailDomain().trimmed().toLower();
+        const bool staffActor = !staffDomain.isEmpty() && actor.endsWith(staffDomain);
+        label = staffActor ? visibleStaffName(actor, localPart(actor)) : localPart(actor);
+    }
+
+    records::AuditTrailEntry entry;
+    // Same-millisecond entries of one action still get identifiers of their own.
+    entry.id = QStringLiteral("audit-") + QString::number(cloud::Ids::uniqueMillis(QStringLiteral("audit"))) +
+               QStringLiteral("-") + slugify(action);
+    entry.actorEmail = actor;
+    entry.actorLabel = label;
+    entry.action = action;
+    entry.targetType = targetType;
+    entry.targetLabel = targetLabel;
+    entry.detail = detail;
+    entry.createdAt = cloud::Clock::dateTime();
+
+    cloud::Path path{QStringLiteral("auditTrail"), entry.id};
+    cloud::Map data = entry.toMap();
+    prependBounded(auditTrail_, std::move(entry), maxAuditEntries);
+    notifyListeners();
+
+    // A failed write reaches the caller as the backend's own error.
+    if (hasBackend())
+        co_await backend_->database().set(std::move(path), std::move(data));
+}
