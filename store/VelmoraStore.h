@@ -152,10 +152,10 @@ public:
     // --- Student document (StudentDocument.cpp) ---
     // The optional details of ensureStudent.
     struct StudentDetails {
-        std::optional<QString> country;
-        std::optional<QString> intake;
-        std::optional<QString> name;
-        std::optional<QString> phone;
+        std::optional<QString> country = std::nullopt;
+        std::optional<QString> intake = std::nullopt;
+        std::optional<QString> name = std::nullopt;
+        std::optional<QString> phone = std::nullopt;
     };
     // The student with the address (trimmed, lower-cased), created at the head of the list when missing;
     // for a found one every given, non-empty detail replaces its field. Notifies, also when nothing changed.

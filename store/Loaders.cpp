@@ -1,0 +1,396 @@
+#include "VelmoraStore.h"
+
+#include "cloud/AccessRules.h"
+#include "records/MapReader.h"
+
+#include <algorithm>
+#include <array>
+
+using cloud::Direction;
+using cloud::DocumentSnapshot;
+using cloud::Path;
+using cloud::Query;
+
+struct VelmoraStore::ListLoad {
+    ListLoad(QString source, std::optional<QString> failureTitle = std::nullopt, bool writeCaptures = true)
+        : source(std::move(source))
+        , failureTitle(std::move(failureTitle))
+        , writeCaptures(writeCaptures) {}
+
+    // The loader's name: the source of its error captures.
+    QString source;
+    // Set for the one loader that reports a failed query itself.
+    std::optional<QString> failureTitle;
+    // Captures of refused documents are written to the backend too.
+    bool writeCaptures = true;
+};
+
+namespace {
+
+QString studentKey(const QString& email) {
+    return email.trimmed().toLower();
+}
+
+Query ordered(const QString& collection, const QString& field, Direction direction,
+              std::optional<int> limit = std::nullopt) {
+    Query query(Path{collection});
+    query.orderBy(field, direction);
+    if (limit)
+        query.limit(*limit);
+    return query;
+}
+
+// Reads every document; a document its reader refuses is left out and listed in refused.
+template <class R, class Read, class Refused>
+QList<R> readDocuments(const QString& collection, const std::vector<DocumentSnapshot>& documents, Read read,
+                       QList<Refused>& refused) {
+    QList<R> records;
+    records.reserve(qsizetype(documents.size()));
+    for (const DocumentSnapshot& document : documents) {
+        try {
+            records.append(read(document));
+        } catch (const records::RecordTypeError&) {
+            refused.append(Refused{collection, document.id(), std::current_exception()});
+        }
+    }
+    return records;
+}
+
+records::ConsultationRecord readConsultation(const DocumentSnapshot& document) {
+    return records::ConsultationRecord::fromMap(document.id(), document.data);
+}
+
+records::SupportCase readSupportCase(const DocumentSnapshot& document) {
+    return records::SupportCase::fromMap(document.id(), document.data);
+}
+
+// Reader of the records whose reader takes the document identifier.
+template <class R> R withId(const DocumentSnapshot& document) {
+    return R::fromMap(document.id(), document.data);
+}
+
+template <class R> R dataOnly(const DocumentSnapshot& document) {
+    return R::fromMap(document.data);
+}
+
+// The five sub-collections of a student that the staff load reads, in their order.
+struct Subcollection {
+    const char* name;
+    const char* orderField;
+    Direction direction;
+};
+constexpr std::array<Subcollection, 5> staffStudentSubcollections{{
+    {"chats", "createdAt", Direction::Ascending},
+    {"directMessages", "createdAt", Direction::Ascending},
+    {"staffDocuments", "uploadedAt", Direction::Descending},
+    {"staffNotes", "createdAt", Direction::Descending},
+    {"communicationLog", "occurredAt", Direction::Descending},
+}};
+
+// What the staff load read on the worker: the student documents with their sub-collections.
+struct StudentReads {
+    DocumentSnapshot student;
+    std::array<std::vector<DocumentSnapshot>, 5> subcollections;
+};
+
+} // namespace
+
+QCoro::Task<void> VelmoraStore::notifyOnly() {
+    notifyListeners();
+    co_return;
+}
+
+void VelmoraStore::captureRefusedDocuments(const QString& source, const QList<RefusedDocument>& refused,
+                                           bool writeToCloud) {
+    const QString title = QStringLiteral("A stored record could not be read and was left out");
+    for (const RefusedDocument& document : refused) {
+        records::TextMap context{{"collection", document.collection}, {"documentId", document.id}};
+        startDetached(captureAppError(document.error, source, title, context, std::nullopt, writeToCloud),
+                      source, title);
+    }
+}
+
+template <class R, class Read>
+QCoro::Task<void> VelmoraStore::loadList(ListLoad load, Query query, QList<R>& target, Read read,
+                                         std::function<bool(const R&, const R&)> earlier) {
+    if (!hasBackend()) {
+        notifyListeners();
+        co_return;
+    }
+    const QString collection = query.collection().text();
+    std::vector<DocumentSnapshot> documents;
+    std::exception_ptr failure;
+    try {
+        documents = co_await backend_->database().query(std::move(query));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The list keeps what it held.
+        notifyListeners();
+        if (load.failureTitle)
+            co_await captureAppError(failure, load.source, *load.failureTitle, {}, std::nullopt, false);
+        co_return;
+    }
+    QList<RefusedDocument> refused;
+    QList<R> records = readDocuments<R>(collection, documents, read, refused);
+    if (earlier)
+        std::stable_sort(records.begin(), records.end(), earlier);
+    target = records;
+    notifyListeners();
+    captureRefusedDocuments(load.source, refused, load.writeCaptures);
+}
+
+template <class R, class Read>
+QCoro::Task<void> VelmoraStore::loadStudentPart(QString source, QString email, Query query, QList<R>& target,
+                                                Read read) {
+    if (!hasBackend()) {
+        notifyListeners();
+        co_return;
+    }
+    const QString collection = query.collection().text();
+    std::vector<DocumentSnapshot> documents;
+    bool failed = false;
+    try {
+        documents = co_await backend_->database().query(std::move(query));
+    } catch (...) {
+        failed = true;
+    }
+    if (failed) {
+        notifyListeners();
+        co_return;
+    }
+    QList<RefusedDocument> refused;
+    const QList<R> records = readDocuments<R>(collection, documents, read, refused);
+    target.removeIf([&](const R& record) { return studentKey(record.studentEmail) == email; });
+    target.append(records);
+    notifyListeners();
+    captureRefusedDocuments(source, refused, true);
+}
+
+QCoro::Task<void> VelmoraStore::loadSystemBackupsFromCloud() {
+    if (currentRole_ != records::UserRole::staff)
+        return notifyOnly();
+    return loadList(ListLoad{"loadSystemBackupsFromCloud"},
+                    ordered("systemBackups", "generatedAt", Direction::Descending, 20), systemBackups_,
+                    dataOnly<records::PlatformBackupRecord>);
+}
+
+QCoro::Task<void> VelmoraStore::loadAnalyticsEventsFromCloud() {
+    if (currentRole_ != records::UserRole::staff)
+        return notifyOnly();
+    return loadList(ListLoad{"loadAnalyticsEventsFromCloud"},
+                    ordered("appAnalytics", "occurredAt", Direction::Descending, 240), analyticsEvents_,
+                    withId<records::AnalyticsEventRecord>);
+}
+
+QCoro::Task<void> VelmoraStore::loadAppErrorsFromCloud() {
+    // Its own failures are kept in memory only, so that a failing backend is not written to again.
+    ListLoad load{"loadAppErrorsFromCloud", QStringLiteral("Failed to load runtime error reports"), false};
+    return loadList(std::move(load), ordered("appErrors", "occurredAt", Direction::Descending, 60),
+                    appErrors_, withId<records::AppErrorRecord>);
+}
+
+QCoro::Task<void> VelmoraStore::loadAuditTrailFromCloud() {
+    return loadList(ListLoad{"loadAuditTrailFromCloud"},
+                    ordered("auditTrail", "createdAt", Direction::Descending, 200), auditTrail_,
+                    withId<records::AuditTrailEntry>);
+}
+
+QCoro::Task<void> VelmoraStore::loadStaffTasksFromCloud() {
+    return loadList(ListLoad{"loadStaffTasksFromCloud"},
+                    ordered("staffTasks", "deadline", Direction::Ascending), staffTasks_,
+                    withId<records::StaffTaskEntry>);
+}
+
+QCoro::Task<void> VelmoraStore::loadReferralsFromCloud() {
+    Query query(Path{"referrals"});
+    if (currentRole_ == records::UserRole::student)
+        query.where("referrerEmail", studentKey(currentEmail_.value_or(QString())));
+    std::function<bool(const records::ReferralRecord&, const records::ReferralRecord&)> newestFirst =
+        [](const records::ReferralRecord& a, const records::ReferralRecord& b) {
+            return a.createdAt > b.createdAt;
+        };
+    return loadList(ListLoad{"loadReferralsFromCloud"}, std::move(query), referrals_,
+                    dataOnly<records::ReferralRecord>, std::move(newestFirst));
+}
+
+QCoro::Task<void> VelmoraStore::loadLeadsFromCloud() {
+    return loadList(ListLoad{"loadLeadsFromCloud"}, ordered("leads", "lastUpdated", Direction::Descending),
+                    leads_, withId<records::LeadRecord>);
+}
+
+QCoro::Task<void> VelmoraStore::loadSupportCasesFromCloud() {
+    return loadList(ListLoad{"loadSupportCasesFromCloud"},
+                    ordered("supportCases", "createdAt", Direction::Descending), supportCases_,
+                    readSupportCase);
+}
+
+QCoro::Task<void> VelmoraStore::loadConsultationsFromCloud() {
+    return loadList(ListLoad{"loadConsultationsFromCloud"},
+                    ordered("consultations", "createdAt", Direction::Descending), consultations_,
+                    readConsultation);
+}
+
+QCoro::Task<void> VelmoraStore::loadStaffAdvisorsFromCloud() {
+    // Plain code-unit order: upper-case names come before lower-case ones.
+    std::function<bool(const records::StaffAdvisor&, const records::StaffAdvisor&)> byName =
+        [](const records::StaffAdvisor& a, const records::StaffAdvisor& b) { return a.name < b.name; };
+    return loadList(ListLoad{"loadStaffAdvisorsFromCloud"}, Query(Path{"staff"}), staffAdvisors_,
+                    withId<records::StaffAdvisor>, std::move(byName));
+}
+
+QCoro::Task<void> VelmoraStore::loadSupportCasesForStudentFromCloud(QString email) {
+    const QString key = studentKey(email);
+    Query query(Path{"supportCases"});
+    query.where("studentEmail", key).orderBy("createdAt", Direction::Descending);
+    return loadStudentPart("loadSupportCasesForStudentFromCloud", key, std::move(query), supportCases_,
+                           readSupportCase);
+}
+
+QCoro::Task<void> VelmoraStore::loadConsultationsForStudentFromCloud(QString email) {
+    const QString key = studentKey(email);
+    Query query(Path{"consultations"});
+    query.where("studentEmail", key).orderBy("createdAt", Direction::Descending);
+    return loadStudentPart("loadConsultationsForStudentFromCloud", key, std::move(query), consultations_,
+                           readConsultation);
+}
+
+QCoro::Task<void> VelmoraStore::loadBroadcastsFromCloud() {
+    return loadList(ListLoad{"loadBroadcastsFromCloud"},
+                    ordered("broadcasts", "createdAt", Direction::Descending, 60), broadcasts_,
+                    dataOnly<records::BroadcastMessage>);
+}
+
+QCoro::Task<void> VelmoraStore::loadEventsFromCloud() {
+    std::function<bool(const records::EventWebinarRecord&, const records::EventWebinarRecord&)>
+        earliestFirst = [](const records::EventWebinarRecord& a, const records::EventWebinarRecord& b) {
+            return a.startsAt < b.startsAt;
+        };
+    return loadList(ListLoad{"loadEventsFromCloud"}, Query(Path{"events"}), events_,
+                    withId<records::EventWebinarRecord>, std::move(earliestFirst));
+}
+
+QCoro::Task<void> VelmoraStore::loadIncidentsFromCloud() {
+    return loadList(ListLoad{"loadIncidentsFromCloud"},
+                    ordered("incidents", "createdAt", Direction::Descending), incidents_,
+                    withId<records::IncidentRecord>);
+}
+
+QCoro::Task<void> VelmoraStore::loadTestimonialsFromCloud() {
+    return loadList(ListLoad{"loadTestimonialsFromCloud"},
+                    ordered("testimonials", "createdAt", Direction::Descending), testimonials_,
+                    withId<records::TestimonialEntry>);
+}
+
+QCoro::Task<void> VelmoraStore::loadCommunityPostsFromCloud() {
+    if (!hasBackend()) {
+        communityLoaded_ = true;
+        notifyListeners();
+        co_return;
+    }
+    const QString source = QStringLiteral("loadCommunityPostsFromCloud");
+    std::vector<DocumentSnapshot> documents;
+    bool failed = false;
+    try {
+        Query query = ordered(QStringLiteral("communityPosts"), QStringLiteral("createdAt"),
+                              Direction::Descending, 400);
+        documents = co_await backend_->database().query(std::move(query));
+    } catch (...) {
+        failed = true;
+    }
+    if (failed) {
+        // Not loaded: the next ensureCommunityLoaded tries again.
+        communityLoaded_ = false;
+        notifyListeners();
+        co_return;
+    }
+    QList<RefusedDocument> refused;
+    communityPosts_ = readDocuments<records::CommunityPost>(QStringLiteral("communityPosts"), documents,
+                                                            withId<records::CommunityPost>, refused);
+    communityLoaded_ = true;
+    notifyListeners();
+    captureRefusedDocuments(source, refused, true);
+}
+
+QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
+    if (!hasBackend()) {
+        notifyListeners();
+        co_return;
+    }
+    // Every query runs in one job on the worker: one hand-over instead of one per query. The access rules
+    // are applied to each query there as the database applies them to a call, for the account signed in
+    // when the load starts.
+    const cloud::Principal who = backend_->principal();
+    const bool checked = backend_->checked();
+    cloud::DocumentStore* documents = &backend_->database().store();
+    auto job = [documents, who, checked](cloud::SqliteConnection& db) {
+        cloud::AccessRules rules([documents, &db](const Path& path) -> std::optional<cloud::Map> {
+            DocumentSnapshot stored = documents->get(db, path);
+            if (!stored.exists)
+                return std::nullopt;
+            return std::move(stored.data);
+        });
+        auto run = [&](const Query& query) {
+            if (checked)
+                rules.check(who, cloud::AccessRequest{cloud::AccessRequest::Operation::Query,
+                                                      query.collection(), nullptr, &query});
+            return documents->query(db, query);
+        };
+        std::vector<StudentReads> reads;
+        for (DocumentSnapshot& student : run(Query(Path{"students"}))) {
+            StudentReads& read = reads.emplace_back();
+            read.student = std::move(student);
+            for (size_t i = 0; i < staffStudentSubcollections.size(); ++i) {
+                const Subcollection& sub = staffStudentSubcollections[i];
+                Query query(Path{"students", read.student.id(), sub.name});
+                query.orderBy(sub.orderField, sub.direction);
+                read.subcollections[i] = run(query);
+            }
+        }
+        return reads;
+    };
+    std::vector<StudentReads> reads;
+    bool failed = false;
+    try {
+        reads = co_await backend_->worker().run(std::move(job));
+    } catch (...) {
+        failed = true;
+    }
+    if (failed) {
+        // A failed query keeps the three targets as they were.
+        notifyListeners();
+        co_return;
+    }
+
+    students_.clear();
+    staffNotesByStudent_.clear();
+    communicationLogByStudent_.clear();
+    QList<RefusedDocument> refused;
+    for (const StudentReads& read : reads) {
+        const QString id = read.student.id();
+        const QString base = QStringLiteral("students/") + id + QLatin1Char('/');
+        std::shared_ptr<records::StudentRecord> student = ensureStudent(id);
+        try {
+            applyStudentData(*student, read.student.data);
+        } catch (const records::RecordTypeError&) {
+            // Left out whole: a half-applied aggregate would be saved back over the stored document.
+            students_.removeOne(student);
+            refused.append(RefusedDocument{QStringLiteral("students"), id, std::current_exception()});
+            continue;
+        }
+        student->chatMessages = readDocuments<records::ChatMessage>(base + "chats", read.subcollections[0],
+                                                                    dataOnly<records::ChatMessage>, refused);
+        student->directMessages = readDocuments<records::DirectMessage>(
+            base + "directMessages", read.subcollections[1], dataOnly<records::DirectMessage>, refused);
+        student->sharedDocuments = readDocuments<records::SharedDocument>(
+            base + "staffDocuments", read.subcollections[2], withId<records::SharedDocument>, refused);
+        staffNotesByStudent_[id] = readDocuments<records::StaffNoteEntry>(
+            base + "staffNotes", read.subcollections[3], withId<records::StaffNoteEntry>, refused);
+        communicationLogByStudent_[id] =
+            readDocuments<records::CommunicationLogEntry>(base + "communicationLog", read.subcollections[4],
+                                                          withId<records::CommunicationLogEntry>, refused);
+    }
+    notifyListeners();
+    captureRefusedDocuments(QStringLiteral("loadStudentsFromCloud"), refused, true);
+}
