@@ -11,7 +11,8 @@ namespace cloud {
 
 Settings Settings::defaults() {
     Settings s;
-    s.set("data_dir", QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath("velmora"));
+    s.set("data_dir",
+          QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath("velmora"));
     s.set("backend/offline", "false");
     s.set("staff/email_domain", "@velmora.example");
     s.set("staff/main_admin_email", "admin@velmora.example");
@@ -42,7 +43,8 @@ void Settings::install(const Settings& settings) {
     installed() = settings;
 }
 
-ScopedSettings::ScopedSettings(const Settings& settings) : previous_(Settings::current()) {
+ScopedSettings::ScopedSettings(const Settings& settings)
+    : previous_(Settings::current()) {
     Settings::install(settings);
 }
 
@@ -59,7 +61,8 @@ Settings Settings::load() {
     const auto environment = QProcessEnvironment::systemEnvironment();
     QString iniFile = environment.value("VELMORA_CONFIG");
     if (iniFile.isEmpty())
-        iniFile = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath("velmora.ini");
+        iniFile = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                      .filePath("velmora.ini");
     if (QFileInfo::exists(iniFile)) {
         QSettings ini(iniFile, QSettings::IniFormat);
         for (const QString& key : ini.allKeys())

@@ -33,7 +33,8 @@ TEST(TextHelpers, truncateTextTrimsAndCutsAtTheMaximumInCodeUnits) {
         {" abcd ", 3, "abc..."}, // one code unit longer
         {"", 5, ""},
         {"   ", 0, ""},
-        {QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80"), 4, QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80")},
+        {QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80"), 4,
+         QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80")},
         {QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80"), 2, QString::fromUtf8("\xF0\x9F\x98\x80...")},
     };
     for (const auto& c : cases)
@@ -114,8 +115,8 @@ TEST_F(ErrorCaptureTest, errorOfASignedInStudentIsWrittenUnlessTheCallerSaysNot)
 }
 
 TEST_F(ErrorCaptureTest, detailAndStackTraceAreCutAndBackendErrorsKeepTheirCode) {
-    await(store->captureAppError(std::make_exception_ptr(cloud::CloudError("permission-denied", "No.")), "s", "t",
-                                 {}, QString(5000, 'x')));
+    await(store->captureAppError(std::make_exception_ptr(cloud::CloudError("permission-denied", "No.")), "s",
+                                 "t", {}, QString(5000, 'x')));
     EXPECT_EQ(store->appErrors().first().detail, "permission-denied: No.");
     EXPECT_EQ(store->appErrors().first().stackTrace, QString(2200, 'x') + "...");
 
@@ -242,7 +243,8 @@ TEST(AuditTrailActor, actorAndLabelFollowTheGivenValuesThenTheSessionThenTheSyst
         {QString("omar@velmora.example"), std::nullopt, std::nullopt, "omar@velmora.example", "omar"},
         {QString("ann@example.com"), QString("  Nia@Velmora.EXAMPLE "), std::nullopt, "nia@velmora.example",
          "Nia Okafor"},
-        {std::nullopt, QString("ops@example.com"), QString("  Night shift "), "ops@example.com", "  Night shift "},
+        {std::nullopt, QString("ops@example.com"), QString("  Night shift "), "ops@example.com",
+         "  Night shift "},
         {std::nullopt, QString("noatsign"), std::nullopt, "noatsign", "noatsign"},
     };
     for (const auto& c : cases) {
@@ -257,7 +259,8 @@ TEST_F(ErrorCaptureTest, auditEntryIsWrittenWholeUnderItsActionSlug) {
     provision("ann@example.com");
     signIn("ann@example.com");
 
-    await(store->appendAuditTrailAndSync("  Created student account ", "Account opened", "Ann Lee", "student"));
+    await(
+        store->appendAuditTrailAndSync("  Created student account ", "Account opened", "Ann Lee", "student"));
     await(store->appendAuditTrailAndSync("  Created student account ", "Again", "Ann Lee", "student"));
 
     ASSERT_EQ(store->auditTrail().size(), 2);

@@ -35,7 +35,8 @@ protected:
     }
 
     // The write-back runs detached: let the event loop run until the document shows it (or 5 s).
-    cloud::DocumentSnapshot storedAfterWriteBack(const std::function<bool(const cloud::DocumentSnapshot&)>& done) {
+    cloud::DocumentSnapshot
+    storedAfterWriteBack(const std::function<bool(const cloud::DocumentSnapshot&)>& done) {
         QElapsedTimer timer;
         timer.start();
         cloud::DocumentSnapshot snapshot = stored(runtimeDocument);
@@ -231,7 +232,8 @@ TEST_F(RuntimeSettingsTest, updateIsWrittenOnlyForTheMainAdministrator) {
 TEST_F(RuntimeSettingsTest, failedUpdateWriteReachesTheCallerAfterTheChangeInMemory) {
     signInAdmin();
     backend->database().store().failNthWrite(1);
-    EXPECT_THROW(await(store->updateRuntimeServiceConfigAndSync(config(true, "KF", false))), cloud::CloudError);
+    EXPECT_THROW(await(store->updateRuntimeServiceConfigAndSync(config(true, "KF", false))),
+                 cloud::CloudError);
     EXPECT_EQ(store->runtimeServiceConfig().pushWebVapidKey, "KF");
     EXPECT_FALSE(stored(runtimeDocument).exists);
 }
@@ -245,15 +247,17 @@ TEST_F(RuntimeSettingsTest, supportRoutingModeAndLastAssignee) {
         SupportAssignmentMode mode;
         std::optional<QString> lastAssigned;
     } cases[] = {
-        {"exact name", cloud::Map{{"assignmentMode", "roundRobin"}, {"lastAssignedStaffEmail", "nia@velmora.example"}},
+        {"exact name",
+         cloud::Map{{"assignmentMode", "roundRobin"}, {"lastAssignedStaffEmail", "nia@velmora.example"}},
          SupportAssignmentMode::roundRobin, QString("nia@velmora.example")},
         // Without the key the address is cleared, even though one was held.
-        {"case and blanks", cloud::Map{{"assignmentMode", "  ROUNDrobin "}}, SupportAssignmentMode::roundRobin,
-         std::nullopt},
-        {"hyphenated", cloud::Map{{"assignmentMode", "round-robin"}, {"lastAssignedStaffEmail", "x@velmora.example"}},
+        {"case and blanks", cloud::Map{{"assignmentMode", "  ROUNDrobin "}},
+         SupportAssignmentMode::roundRobin, std::nullopt},
+        {"hyphenated",
+         cloud::Map{{"assignmentMode", "round-robin"}, {"lastAssignedStaffEmail", "x@velmora.example"}},
          SupportAssignmentMode::workloadBased, QString("x@velmora.example")},
-        {"absent mode", cloud::Map{{"lastAssignedStaffEmail", cloud::Value()}}, SupportAssignmentMode::workloadBased,
-         std::nullopt},
+        {"absent mode", cloud::Map{{"lastAssignedStaffEmail", cloud::Value()}},
+         SupportAssignmentMode::workloadBased, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,7 +271,8 @@ TEST_F(RuntimeSettingsTest, supportRoutingModeAndLastAssignee) {
 TEST_F(RuntimeSettingsTest, supportRoutingKeepsItsValuesWhenTheDocumentCannotBeUsed) {
     provision("ann@example.com");
     signIn("ann@example.com");
-    seed(routingDocument, cloud::Map{{"assignmentMode", "roundRobin"}, {"lastAssignedStaffEmail", "nia@velmora.example"}});
+    seed(routingDocument,
+         cloud::Map{{"assignmentMode", "roundRobin"}, {"lastAssignedStaffEmail", "nia@velmora.example"}});
     await(store->loadSupportRoutingConfig());
 
     // A value of the wrong kind: the mode read before it stays applied, the address stays as it was.

@@ -87,9 +87,10 @@ TEST_F(VelmoraStoreTest, newOnlineStoreStartsEmptyWithTheBuiltInSettings) {
     EXPECT_EQ(labels, QStringList({"Monday, 10:00 AM", "Tuesday, 2:00 PM", "Wednesday, 11:30 AM",
                                    "Thursday, 4:00 PM", "Friday, 1:00 PM"}));
     EXPECT_TRUE(availability.staffCalendars.isEmpty());
-    EXPECT_EQ(availability.guidanceNote,
-              "Consultation times are confirmed by the Velmora team. Choose the slot that suits you best and we "
-              "will follow up if anything needs to change.");
+    EXPECT_EQ(
+        availability.guidanceNote,
+        "Consultation times are confirmed by the Velmora team. Choose the slot that suits you best and we "
+        "will follow up if anything needs to change.");
     EXPECT_FALSE(availability.lastUpdated);
 }
 
@@ -97,7 +98,8 @@ TEST(VelmoraStoreSettings, constructionInstallsTheBackendSettingsAndTheWebPushKe
     KeepSettings keep;
     TempDataDir folder;
     folder.settings().set("staff/main_admin_email", " Chief@Velmora.example ");
-    folder.settings().set(RuntimeServiceConfig::defaultPushWebVapidKeySetting, "  BKEY-configured-for-tests ");
+    folder.settings().set(RuntimeServiceConfig::defaultPushWebVapidKeySetting,
+                          "  BKEY-configured-for-tests ");
     auto backend = folder.openChecked();
     VelmoraStore store(true, backend.get());
 
@@ -118,12 +120,9 @@ TEST(VelmoraStoreSettings, mainAdministratorTestTrimsAndLowerCases) {
         const char* email;
         bool admin;
     } cases[] = {
-        {"admin@velmora.example", true},
-        {"ADMIN@VELMORA.EXAMPLE", true},
-        {"  Admin@velmora.example \t", true},
-        {"admin@velmora.example.other", false},
-        {"other@velmora.example", false},
-        {"", false},
+        {"admin@velmora.example", true},      {"ADMIN@VELMORA.EXAMPLE", true},
+        {"  Admin@velmora.example \t", true}, {"admin@velmora.example.other", false},
+        {"other@velmora.example", false},     {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isMainAdminEmail(c.email), c.admin) << c.email;
@@ -145,9 +144,10 @@ TEST_F(VelmoraStoreTest, currentUserIsMainAdminFollowsTheSignedInAddress) {
 }
 
 TEST_F(VelmoraStoreTest, advisorLookupsIgnoreCaseAndSurroundingBlanks) {
-    StoreTestAccess::setStaffAdvisors(*store, {advisor("", "Nameless"), advisor("nia@velmora.example", "Nia Okafor"),
-                                               advisor(" Omar@Velmora.example ", "Omar Haddad"),
-                                               advisor("nia@velmora.example", "Second Nia")});
+    StoreTestAccess::setStaffAdvisors(*store,
+                                      {advisor("", "Nameless"), advisor("nia@velmora.example", "Nia Okafor"),
+                                       advisor(" Omar@Velmora.example ", "Omar Haddad"),
+                                       advisor("nia@velmora.example", "Second Nia")});
 
     const struct {
         const char* email;
@@ -180,7 +180,8 @@ TEST_F(VelmoraStoreTest, advisorLookupsIgnoreCaseAndSurroundingBlanks) {
         {QString("nobody@velmora.example"), "nobody", "nobody"},
     };
     for (const auto& c : names)
-        EXPECT_EQ(store->visibleStaffName(c.email, c.fallback), c.expected) << c.email.value_or("(none)").toStdString();
+        EXPECT_EQ(store->visibleStaffName(c.email, c.fallback), c.expected)
+            << c.email.value_or("(none)").toStdString();
     EXPECT_EQ(store->visibleStaffName(QString("nobody@velmora.example")), "Unassigned");
 }
 

@@ -8,7 +8,8 @@
 // Sets store fields that only session activation and the loaders set, for tests of single operations.
 class StoreTestAccess {
 public:
-    static void setSession(VelmoraStore& store, std::optional<QString> email, std::optional<records::UserRole> role) {
+    static void setSession(VelmoraStore& store, std::optional<QString> email,
+                           std::optional<records::UserRole> role) {
         store.currentEmail_ = std::move(email);
         store.currentRole_ = role;
     }
@@ -59,7 +60,8 @@ protected:
     cloud::DocumentSnapshot stored(const cloud::Path& document) {
         cloud::DocumentSnapshot snapshot;
         auto& documents = backend->database().store();
-        backend->worker().runBlocking([&](cloud::SqliteConnection& db) { snapshot = documents.get(db, document); });
+        backend->worker().runBlocking(
+            [&](cloud::SqliteConnection& db) { snapshot = documents.get(db, document); });
         return snapshot;
     }
 };
