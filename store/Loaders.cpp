@@ -3,6 +3,8 @@
 #include "cloud/AccessRules.h"
 #include "records/MapReader.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <array>
 
@@ -87,11 +89,42 @@ constexpr std::array<Subcollection, 5> staffStudentSubcollections{{
     {"communicationLog", "occurredAt", Direction::Descending},
 }};
 
-// What the staff load read on the worker: the student documents with their sub-collections.
-struct StudentReads {
-    DocumentSnapshot student;
-    std::array<std::vector<DocumentSnapshot>, 5> subcollections;
+// The five sub-collections of one student, as read on the worker, in the order above.
+using StudentSubcollections = std::array<std::vector<DocumentSnapshot>, 5>;
+
+// Runs a query of the staff load on the worker's own connection, checked first by the access rules
+// the way the database checks a call, for the account signed in when the load started.
+class CheckedReader {
+public:
+    CheckedReader(cloud::DocumentStore* documents, cloud::Principal who, bool checked)
+        : documents_(documents)
+        , who_(std::move(who))
+        , checked_(checked) {}
+
+    std::vector<DocumentSnapshot> operator()(cloud::SqliteConnection& db, const Query& query) const {
+        if (checked_) {
+            cloud::DocumentStore* documents = documents_;
+            const cloud::AccessRules rules([documents, &db](const Path& path) -> std::optional<cloud::Map> {
+                DocumentSnapshot stored = documents->get(db, path);
+                if (!stored.exists)
+                    return std::nullopt;
+                return std::move(stored.data);
+            });
+            rules.check(who_, cloud::AccessRequest{cloud::AccessRequest::Operation::Query, query.collection(),
+                                                   nullptr, &query});
+        }
+        return documents_->query(db, query);
+    }
+
+private:
+    cloud::DocumentStore* documents_;
+    cloud::Principal who_;
+    bool checked_;
 };
+
+// Students whose sub-collections one worker job reads: few hand-overs, and the UI thread turns one
+// batch into records while the worker reads the next.
+constexpr size_t studentsPerJob = 50;
 
 } // namespace
 
@@ -318,47 +351,95 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
         notifyListeners();
         co_return;
     }
-    // Every query runs in one job on the worker: one hand-over instead of one per query. The access rules
-    // are applied to each query there as the database applies them to a call, for the account signed in
-    // when the load starts.
-    const cloud::Principal who = backend_->principal();
-    const bool checked = backend_->checked();
-    cloud::DocumentStore* documents = &backend_->database().store();
-    auto job = [documents, who, checked](cloud::SqliteConnection& db) {
-        cloud::AccessRules rules([documents, &db](const Path& path) -> std::optional<cloud::Map> {
-            DocumentSnapshot stored = documents->get(db, path);
-            if (!stored.exists)
-                return std::nullopt;
-            return std::move(stored.data);
-        });
-        auto run = [&](const Query& query) {
-            if (checked)
-                rules.check(who, cloud::AccessRequest{cloud::AccessRequest::Operation::Query,
-                                                      query.collection(), nullptr, &query});
-            return documents->query(db, query);
-        };
-        std::vector<StudentReads> reads;
-        for (DocumentSnapshot& student : run(Query(Path{"students"}))) {
-            StudentReads& read = reads.emplace_back();
-            read.student = std::move(student);
-            for (size_t i = 0; i < staffStudentSubcollections.size(); ++i) {
-                const Subcollection& sub = staffStudentSubcollections[i];
-                Query query(Path{"students", read.student.id(), sub.name});
-                query.orderBy(sub.orderField, sub.direction);
-                read.subcollections[i] = run(query);
+    const CheckedReader read(&backend_->database().store(), backend_->principal(), backend_->checked());
+    cloud::Worker& worker = backend_->worker();
+
+    auto readStudents = [read](cloud::SqliteConnection& db) { return read(db, Query(Path{"students"})); };
+    auto readSubcollections = [&](const std::vector<DocumentSnapshot>& students, size_t from) {
+        QStringList ids;
+        for (size_t i = from; i < std::min(from + studentsPerJob, students.size()); ++i)
+            ids << students[i].id();
+        auto job = [read, ids](cloud::SqliteConnection& db) {
+            std::vector<StudentSubcollections> batch;
+            batch.reserve(size_t(ids.size()));
+            for (const QString& id : ids) {
+                StudentSubcollections& subcollections = batch.emplace_back();
+                for (size_t i = 0; i < staffStudentSubcollections.size(); ++i) {
+                    const Subcollection& sub = staffStudentSubcollections[i];
+                    Query query(Path{"students", id, sub.name});
+                    query.orderBy(sub.orderField, sub.direction);
+                    subcollections[i] = read(db, query);
+                }
             }
-        }
-        return reads;
+            return batch;
+        };
+        return worker.run(std::move(job));
     };
-    std::vector<StudentReads> reads;
+
+    // Everything is read and turned into records first; the store changes only when every query
+    // succeeded, so a failed query keeps the three targets as they were.
+    struct LoadedStudent {
+        QString id;
+        std::shared_ptr<records::StudentRecord> record;
+        QList<records::StaffNoteEntry> notes;
+        QList<records::CommunicationLogEntry> log;
+    };
+    std::vector<LoadedStudent> loaded;
+    QList<RefusedDocument> refused;
+    auto convert = [&](const DocumentSnapshot& document, const StudentSubcollections& subcollections) {
+        const QString id = document.id();
+        auto student = std::make_shared<records::StudentRecord>(QStringLiteral("New Student"), studentKey(id),
+                                                                QString(), QStringLiteral("Not set"),
+                                                                QStringLiteral("Upcoming intake"));
+        try {
+            applyStudentData(*student, document.data);
+        } catch (const records::RecordTypeError&) {
+            // Left out whole: a half-applied aggregate would be saved back over the stored document.
+            refused.append(RefusedDocument{QStringLiteral("students"), id, std::current_exception()});
+            return;
+        }
+        const QString base = QStringLiteral("students/") + id + QLatin1Char('/');
+        student->chatMessages = readDocuments<records::ChatMessage>(base + "chats", subcollections[0],
+                                                                    dataOnly<records::ChatMessage>, refused);
+        student->directMessages = readDocuments<records::DirectMessage>(
+            base + "directMessages", subcollections[1], dataOnly<records::DirectMessage>, refused);
+        student->sharedDocuments = readDocuments<records::SharedDocument>(
+            base + "staffDocuments", subcollections[2], withId<records::SharedDocument>, refused);
+        LoadedStudent& result = loaded.emplace_back();
+        result.id = id;
+        result.record = std::move(student);
+        result.notes = readDocuments<records::StaffNoteEntry>(base + "staffNotes", subcollections[3],
+                                                              withId<records::StaffNoteEntry>, refused);
+        result.log = readDocuments<records::CommunicationLogEntry>(
+            base + "communicationLog", subcollections[4], withId<records::CommunicationLogEntry>, refused);
+    };
+
     bool failed = false;
+    std::vector<DocumentSnapshot> students;
     try {
-        reads = co_await backend_->worker().run(std::move(job));
+        students = co_await worker.run(std::move(readStudents));
     } catch (...) {
         failed = true;
     }
+    std::optional<QCoro::Task<std::vector<StudentSubcollections>>> pending;
+    if (!failed && !students.empty())
+        pending.emplace(readSubcollections(students, 0));
+    for (size_t from = 0; !failed && from < students.size(); from += studentsPerJob) {
+        std::vector<StudentSubcollections> batch;
+        try {
+            batch = co_await std::move(*pending);
+        } catch (...) {
+            failed = true;
+        }
+        pending.reset();
+        if (failed)
+            break;
+        if (from + studentsPerJob < students.size())
+            pending.emplace(readSubcollections(students, from + studentsPerJob));
+        for (size_t i = 0; i < batch.size(); ++i)
+            convert(students[from + i], batch[i]);
+    }
     if (failed) {
-        // A failed query keeps the three targets as they were.
         notifyListeners();
         co_return;
     }
@@ -366,30 +447,16 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
     students_.clear();
     staffNotesByStudent_.clear();
     communicationLogByStudent_.clear();
-    QList<RefusedDocument> refused;
-    for (const StudentReads& read : reads) {
-        const QString id = read.student.id();
-        const QString base = QStringLiteral("students/") + id + QLatin1Char('/');
-        std::shared_ptr<records::StudentRecord> student = ensureStudent(id);
-        try {
-            applyStudentData(*student, read.student.data);
-        } catch (const records::RecordTypeError&) {
-            // Left out whole: a half-applied aggregate would be saved back over the stored document.
-            students_.removeOne(student);
-            refused.append(RefusedDocument{QStringLiteral("students"), id, std::current_exception()});
-            continue;
-        }
-        student->chatMessages = readDocuments<records::ChatMessage>(base + "chats", read.subcollections[0],
-                                                                    dataOnly<records::ChatMessage>, refused);
-        student->directMessages = readDocuments<records::DirectMessage>(
-            base + "directMessages", read.subcollections[1], dataOnly<records::DirectMessage>, refused);
-        student->sharedDocuments = readDocuments<records::SharedDocument>(
-            base + "staffDocuments", read.subcollections[2], withId<records::SharedDocument>, refused);
-        staffNotesByStudent_[id] = readDocuments<records::StaffNoteEntry>(
-            base + "staffNotes", read.subcollections[3], withId<records::StaffNoteEntry>, refused);
-        communicationLogByStudent_[id] =
-            readDocuments<records::CommunicationLogEntry>(base + "communicationLog", read.subcollections[4],
-                                                          withId<records::CommunicationLogEntry>, refused);
+    QSet<QString> seen;
+    for (LoadedStudent& student : loaded) {
+        // Each goes to the head, as ensureStudent puts a new student, and notifies as it does.
+        if (seen.contains(student.record->email))
+            students_.removeIf([&](const auto& s) { return s->email == student.record->email; });
+        seen.insert(student.record->email);
+        students_.prepend(std::move(student.record));
+        notifyListeners();
+        staffNotesByStudent_[student.id] = std::move(student.notes);
+        communicationLogByStudent_[student.id] = std::move(student.log);
     }
     notifyListeners();
     captureRefusedDocuments(QStringLiteral("loadStudentsFromCloud"), refused, true);
