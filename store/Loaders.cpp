@@ -438,6 +438,9 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
             pending.emplace(readSubcollections(students, from + studentsPerJob));
         for (size_t i = 0; i < batch.size(); ++i)
             convert(students[from + i], batch[i]);
+        // Freed where it was allocated: freeing on this thread contends with the worker's allocations.
+        auto spent = std::make_shared<std::vector<StudentSubcollections>>(std::move(batch));
+        worker.post([spent = std::move(spent)](cloud::SqliteConnection&) mutable { spent.reset(); });
     }
     if (failed) {
         notifyListeners();

@@ -428,6 +428,27 @@ TEST_F(StudentsLoadTest, ReadsEveryStudentWithFiveSubCollectionsInTheirOrders) {
     EXPECT_TRUE(store->communicationLogByStudent().contains(second));
 }
 
+// More students than one worker job reads: every batch arrives, in order, with its own sub-collections.
+TEST_F(StudentsLoadTest, ManyStudentsComeInTheReverseOfTheReturnedOrder) {
+    signInStaff();
+    QStringList ids;
+    for (int i = 0; i < 120; ++i) {
+        const QString id = QString("s%1@student.example").arg(i, 3, 10, QLatin1Char('0'));
+        ids.prepend(id);
+        seedStudent(id);
+        seedSub(id, "staffNotes", "n", Map{{"note", id}, {"createdAt", at(i)}});
+    }
+    await(store->loadStudentsFromCloud());
+    QStringList loaded;
+    for (const auto& student : store->students()) {
+        loaded << student->email;
+        const auto notes = store->staffNotesByStudent().value(student->email);
+        ASSERT_EQ(notes.size(), 1) << qPrintable(student->email);
+        EXPECT_EQ(notes.first().note, student->email);
+    }
+    EXPECT_EQ(loaded, ids);
+}
+
 TEST_F(StudentsLoadTest, ReplacesEverythingAStaffLoadHeld) {
     signInStaff();
     seedStudent("ann@student.example");
