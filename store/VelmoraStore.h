@@ -1,6 +1,8 @@
 #pragma once
 
+#include "cloud/Auth.h"
 #include "cloud/Backend.h"
+#include "cloud/CloudError.h"
 #include "cloud/Settings.h"
 #include "records/AccommodationListing.h"
 #include "records/AnalyticsEventRecord.h"
@@ -40,9 +42,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // True exactly when the address, trimmed and lower-cased, is the configured main administrator's.
 bool isMainAdminEmail(const QString& email);
+
+// --- Sentences for the user (SignIn.cpp) ---
+// The fixed sentence of an account error code; for any other code the error's own message, else
+// "Authentication failed. Please try again.".
+QString readableAuthError(const QString& code, const std::optional<QString>& message = std::nullopt);
+QString readableAuthError(const cloud::CloudError& error);
+// The error's text without its first "Exception: ", trimmed; a general sentence when nothing is left.
+QString readableUnexpectedError(const std::exception_ptr& error);
+QString readableUnexpectedError(const std::exception& error);
 
 // The one application store: everything loaded, the sign-in state, and every operation the screens
 // call. An operation changes the store first, notifies (changed()), then writes through to the backend.
@@ -192,6 +204,64 @@ public:
     QCoro::Task<void> loadCommunityPostsFromCloud();
     // Every student with five sub-collections each (staff sessions), read in one hand-over to the worker.
     QCoro::Task<void> loadStudentsFromCloud();
+    // Loads the community posts once: completes at once when loaded, else joins the load in flight or
+    // starts one. Every caller resumes after the load's final step. Never fails.
+    QCoro::Task<void> ensureCommunityLoaded();
+
+    // --- Start-up and session (Session.cpp) ---
+    // Runtime settings, testimonials, incidents, events, the previous sign-in, the routing settings: each
+    // awaited before the next.
+    QCoro::Task<void> bootstrap();
+    // Activates the sign-in kept in the data folder, then marks the sign-in state resolved. A failed
+    // activation is captured and signs out, so start-up never waits for ever.
+    QCoro::Task<void> restoreSession();
+    // The advisor in memory first, then the presence keys of "staff"/address; fails when the write fails.
+    QCoro::Task<void> markStaffPresence(QString email, bool online);
+    // Stored names, specialty and availability win over the given defaults; fails when the read or the
+    // write fails.
+    QCoro::Task<void> saveStaffProfileToCloud(QString displayName, QString email);
+    // A failed offline mark is captured and the sign-out goes on; a failed backend sign-out ends it with
+    // nothing cleared.
+    QCoro::Task<void> signOut();
+
+    // --- Sign-in, registration and account e-mails (SignIn.cpp) ---
+    // Without the backend these fail with "Firebase Authentication is not available right now.". An
+    // account with a second factor fails with cloud::MultiFactorError, whose resolver finishes the sign-in
+    // before finalizeStaffSignIn.
+    QCoro::Task<void> signInStaff(QString email, QString password);
+    QCoro::Task<void> finalizeStaffSignIn(QString email);
+    QCoro::Task<void> signInStudent(QString email, QString password);
+    // Name it before awaiting registerStudent (an aggregate temporary inside co_await is unsafe).
+    struct StudentRegistration {
+        QString country;
+        QString email;
+        QString intake;
+        bool marketingOptIn = false;
+        QString name;
+        QString password;
+        QString phone;
+    };
+    QCoro::Task<void> registerStudent(StudentRegistration registration);
+    QCoro::Task<void> sendPasswordReset(QString email);
+    QCoro::Task<void> resendCurrentUserVerificationEmail(std::optional<QString> recipientName = std::nullopt);
+    bool currentUserEmailVerified() const;
+    QCoro::Task<bool> refreshCurrentUserVerificationStatus();
+
+    // --- Staff second-factor state (SecondFactor.cpp) ---
+    // Decides mfaSatisfied from the signed-in account's token claims and records it in its "staff"
+    // document; never fails, always notifies.
+    QCoro::Task<void> refreshCurrentStaffSecurityState();
+    QCoro::Task<std::vector<cloud::MultiFactorInfo>> loadCurrentStaffMfaFactors();
+    QCoro::Task<cloud::TotpSecret> startCurrentStaffTotpEnrollment();
+    QCoro::Task<void> completeCurrentStaffTotpEnrollment(QString code, cloud::TotpSecret secret);
+    QCoro::Task<void> unenrollCurrentStaffMfaFactor(QString factorId);
+
+    // --- Live updates, notifications and outbound queues (StudentUpdates.cpp) ---
+    // In memory only: the newest 12 are kept; the next save of the student carries it.
+    void addStudentLiveUpdate(const QString& detail, const QString& studentEmail, const QString& title);
+    // Queues a branded e-mail of one of the known template kinds; anything else, or offline, does nothing.
+    QCoro::Task<void> queueBrandedEmailAndSync(records::TextMap context, QString recipientName,
+                                               QString templateKind, QString recipientEmail);
 
 Q_SIGNALS:
     void changed();
@@ -267,6 +337,10 @@ private:
     QCoro::Task<void> notifyOnly();
     // Starts one error capture per refused document, naming its collection and identifier.
     void captureRefusedDocuments(const QString& source, const QList<RefusedDocument>& refused, bool writeToCloud);
+    // The community load in flight, shared by every caller of ensureCommunityLoaded.
+    class SharedLoad;
+    std::shared_ptr<SharedLoad> communityLoadFuture_;
+    QCoro::Task<void> runCommunityLoad(std::shared_ptr<SharedLoad> load);
     // Tests set the session fields directly.
     friend class StoreTestAccess;
 
@@ -278,4 +352,10 @@ private:
 
     // Error capture, analytics and audit trail: "student", "staff", or "guest" while no role is set.
     QString roleLabel() const;
+
+    // Start-up and session
+    QCoro::Task<void> activateSession(QString email);
+    QCoro::Task<void> runSessionBootstrapTask(QCoro::Task<void> task, QString label);
+    // Moves on whenever a session starts or ends, so work that outlives its session can tell.
+    quint64 sessionSerial_ = 0;
 };
