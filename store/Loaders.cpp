@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <coroutine>
+#include <vector>
 
 using cloud::Direction;
 using cloud::DocumentSnapshot;
@@ -344,6 +346,58 @@ QCoro::Task<void> VelmoraStore::loadCommunityPostsFromCloud() {
     communityLoaded_ = true;
     notifyListeners();
     captureRefusedDocuments(source, refused, true);
+}
+
+// A load that any number of callers await; each resumes once it has finished.
+class VelmoraStore::SharedLoad {
+public:
+    void finish() {
+        finished_ = true;
+        const std::vector<std::coroutine_handle<>> waiting = std::move(waiting_);
+        for (std::coroutine_handle<> caller : waiting)
+            caller.resume();
+    }
+    auto wait() {
+        struct Waiting {
+            SharedLoad* load;
+            bool await_ready() const noexcept { return load->finished_; }
+            void await_suspend(std::coroutine_handle<> caller) { load->waiting_.push_back(caller); }
+            void await_resume() const noexcept {}
+        };
+        return Waiting{this};
+    }
+
+private:
+    bool finished_ = false;
+    std::vector<std::coroutine_handle<>> waiting_;
+};
+
+QCoro::Task<void> VelmoraStore::ensureCommunityLoaded() {
+    if (communityLoaded_)
+        co_return;
+    if (!communityLoadFuture_) {
+        communityLoading_ = true;
+        notifyListeners();
+        communityLoadFuture_ = std::make_shared<SharedLoad>();
+        startDetached(runCommunityLoad(communityLoadFuture_), QStringLiteral("ensureCommunityLoaded"),
+                      QStringLiteral("Community posts could not be loaded"));
+    }
+    // Kept by this caller: the store lets go of it when the load ends.
+    const std::shared_ptr<SharedLoad> load = communityLoadFuture_;
+    if (!load)
+        co_return; // the load ended within the call (no backend to wait for)
+    auto waiting = load->wait();
+    co_await waiting;
+}
+
+QCoro::Task<void> VelmoraStore::runCommunityLoad(std::shared_ptr<SharedLoad> load) {
+    // The loader never fails; the final step runs whatever it found.
+    co_await loadCommunityPostsFromCloud();
+    communityLoading_ = false;
+    if (communityLoadFuture_ == load)
+        communityLoadFuture_.reset();
+    notifyListeners();
+    load->finish();
 }
 
 QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {

@@ -352,6 +352,45 @@ TEST_F(LoadersTest, CommunityLoadSetsTheLoadedFlagAndAFailureClearsIt) {
     EXPECT_EQ(idsOf(store->communityPosts()), QStringList{"p1"});
 }
 
+TEST_F(LoadersTest, ConcurrentCallersShareOneCommunityLoad) {
+    signInStaff();
+    seed(Path{"communityPosts", "p1"}, Map{{"createdAt", at(1)}});
+    QSignalSpy changed(store.get(), &VelmoraStore::changed);
+    QCoro::Task<void> first = store->ensureCommunityLoaded();
+    EXPECT_TRUE(store->communityLoading());
+    QCoro::Task<void> second = store->ensureCommunityLoaded();
+    await(std::move(second));
+    EXPECT_FALSE(store->communityLoading()) << "the second caller resumes after the final step";
+    await(std::move(first));
+    EXPECT_TRUE(store->communityLoaded());
+    EXPECT_EQ(idsOf(store->communityPosts()), QStringList{"p1"});
+    // Loading set, the loader's notification, the final step: one load.
+    EXPECT_EQ(changed.count(), 3);
+
+    await(store->ensureCommunityLoaded());
+    EXPECT_EQ(changed.count(), 3) << "a loaded community is not read again";
+}
+
+TEST_F(LoadersTest, AFailedCommunityLoadIsTriedAgainByTheNextCall) {
+    seed(Path{"communityPosts", "p1"}, Map{{"createdAt", at(1)}});
+    await(store->ensureCommunityLoaded());
+    EXPECT_FALSE(store->communityLoaded());
+    EXPECT_FALSE(store->communityLoading());
+
+    signInStaff();
+    await(store->ensureCommunityLoaded());
+    EXPECT_TRUE(store->communityLoaded());
+    EXPECT_EQ(idsOf(store->communityPosts()), QStringList{"p1"});
+}
+
+TEST(CommunityOfflineTest, EnsureCommunityLoadedCompletesLoadedWithoutPosts) {
+    VelmoraStore store(false, nullptr);
+    await(store.ensureCommunityLoaded());
+    EXPECT_TRUE(store.communityLoaded());
+    EXPECT_FALSE(store.communityLoading());
+    EXPECT_TRUE(store.communityPosts().isEmpty());
+}
+
 TEST(LoadersOfflineTest, OnlyNotifyAndTheCommunityCountsAsLoaded) {
     VelmoraStore store(false, nullptr);
     QSignalSpy changed(&store, &VelmoraStore::changed);
