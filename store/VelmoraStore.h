@@ -207,9 +207,6 @@ public:
     // Loads the community posts once: completes at once when loaded, else joins the load in flight or
     // starts one. Every caller resumes after the load's final step. Never fails.
     QCoro::Task<void> ensureCommunityLoaded();
-    // Loads the community posts once: completes at once when loaded, else joins the load in flight or
-    // starts one. Every caller resumes after the load's final step. Never fails.
-    QCoro::Task<void> ensureCommunityLoaded();
 
     // --- Start-up and session (Session.cpp) ---
     // Runtime settings, testimonials, incidents, events, the previous sign-in, the routing settings: each
@@ -340,10 +337,6 @@ private:
     QCoro::Task<void> notifyOnly();
     // Starts one error capture per refused document, naming its collection and identifier.
     void captureRefusedDocuments(const QString& source, const QList<RefusedDocument>& refused, bool writeToCloud);
-    // The community load in flight, shared by every caller of ensureCommunityLoaded.
-    class SharedLoad;
-    std::shared_ptr<SharedLoad> communityLoadFuture_;
-    QCoro::Task<void> runCommunityLoad(std::shared_ptr<SharedLoad> load);
     // The community load in flight, shared by every caller of ensureCommunityLoaded.
     class SharedLoad;
     std::shared_ptr<SharedLoad> communityLoadFuture_;
