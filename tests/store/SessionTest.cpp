@@ -180,12 +180,18 @@ TEST_P(SessionActivation, roleFollowsTheAddressAndLoadsThatRolesData) {
     }
 }
 
+std::string activationCaseName(const ::testing::TestParamInfo<ActivationCase>& info) {
+    static const char* const names[] = {"student", "staffThroughStaffSignIn", "staffThroughStudentSignIn"};
+    return names[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Roles, SessionActivation,
     ::testing::Values(ActivationCase{"ana@student.example", false, false, UserRole::student},
                       ActivationCase{"lee@velmora.example", true, true, UserRole::staff},
                       // The student sign-in of a staff address is a staff session.
-                      ActivationCase{"kim@velmora.example", true, false, UserRole::staff}));
+                      ActivationCase{"kim@velmora.example", true, false, UserRole::staff}),
+    activationCaseName);
 
 TEST_F(SessionTest, staffProfileGetsTheDefaultsWhenNothingIsStored) {
     provision(staffEmail, true);
