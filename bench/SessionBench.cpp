@@ -6,6 +6,8 @@
 
 #include "store/VelmoraStore.h"
 
+#include "store/EntryPoint.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -103,6 +105,7 @@ BENCHMARK(BM_BootstrapWithAnEmptyBackend)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -6,6 +6,8 @@
 
 #include "store/VelmoraStore.h"
 
+#include "store/EntryPoint.h"
+
 #include <QCoreApplication>
 
 #include <QCoro/QCoroTask>
@@ -75,6 +77,7 @@ BENCHMARK(BM_RawQueriesOnWorker)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
 
 int main(int argc, char** argv) {
+    pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,8 +2,11 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QFileInfo>
 #include <QWidget>
 #include <QWindow>
+
+#include <ctime>
 
 namespace {
 
@@ -95,7 +98,15 @@ bool VelmoraApplication::deliverGuarded(QObject* receiver, QEvent* event,
     }
 }
 
+void pinLocalTimeZone() {
+    if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists("/etc/localtime")) {
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    }
+}
+
 VelmoraStartup startVelmora(const cloud::Settings& settings) {
+    pinLocalTimeZone();
     VelmoraStartup startup;
     startup.backend = initializeFirebaseSafely(settings);
     const bool cloudEnabled = startup.backend != nullptr;

@@ -15,6 +15,10 @@
 // force offline mode. The cloud flag of the whole run is whether a backend came back.
 std::unique_ptr<cloud::Backend> initializeFirebaseSafely(const cloud::Settings& settings);
 
+// While TZ is unset, every local-time conversion looks at the zone file again; pinning TZ to the
+// system's zone file keeps reading thousands of dated records cheap. A TZ already set is kept.
+void pinLocalTimeZone();
+
 // Routes errors nobody caught to the store's error capture; each capture runs without an awaiter.
 class ErrorHooks {
 public:

@@ -38,7 +38,10 @@ QString formatLastSeen(const std::optional<QDateTime>& lastActive) {
 
 QString formatCalendarDate(const QDateTime& dateTime) {
     const QDate date = dateTime.date();
-    return QStringLiteral("%1 %2 %3").arg(date.day()).arg(monthAbbreviations[date.month() - 1]).arg(date.year());
+    return QStringLiteral("%1 %2 %3")
+        .arg(date.day())
+        .arg(monthAbbreviations[date.month() - 1])
+        .arg(date.year());
 }
 
 QString formatClockTime(const QDateTime& dateTime) {
