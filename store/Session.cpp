@@ -122,6 +122,7 @@ QCoro::Task<void> VelmoraStore::activateSession(QString email) {
     const QString staffDomain = cloud::Settings::current().staffEmailDomain().trimmed().toLower();
     const bool staff = !staffDomain.isEmpty() && address.endsWith(staffDomain);
     currentRole_ = staff ? records::UserRole::staff : records::UserRole::student;
+    narrowCatalogToReader();
 
     const QString shared = QStringLiteral("shared session data");
     std::vector<QCoro::Task<void>> sharedTasks;
@@ -222,6 +223,7 @@ QCoro::Task<void> VelmoraStore::signOut() {
     mfaSatisfied_ = false;
     currentRole_.reset();
     currentEmail_.reset();
+    narrowCatalogToReader();
     sessionReady_ = true;
     notifyListeners();
 }

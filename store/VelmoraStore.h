@@ -93,6 +93,25 @@ public:
     const std::optional<QDateTime>& catalogLoadedAt() const { return catalogLoadedAt_; }
     bool catalogImportInProgress() const { return catalogImportInProgress_; }
 
+    // --- Catalogue loading and lookups (CatalogLoading.cpp) ---
+    // Reloads universities, courses, listings and jobs from the backend (offline: the seed copies). Staff
+    // see every entry, everybody else the published ones. Never fails: a failure leaves empty lists and a
+    // sentence in catalogSyncError. The universities are published before their courses, which follow in
+    // batches of 12.
+    QCoro::Task<void> loadCatalogFromCloud();
+    // Loads the catalogue once: completes at once when loaded, else joins the load in flight or starts
+    // one. Every caller resumes after the load's final step. Never fails.
+    QCoro::Task<void> ensureCatalogLoaded();
+    // The retry action of the catalogue banners: a load of its own, beside any load in flight.
+    QCoro::Task<void> retryCatalogLoad();
+    // The loaded entries only (no seed fallback), except accommodationById, which falls back to the seed.
+    std::optional<records::University> universityById(const QString& universityId) const;
+    std::optional<records::Course> courseForUniversity(const QString& courseSlug, const QString& universityId) const;
+    // The course the student chose at the university; none without a choice or when it is not loaded.
+    std::optional<records::Course> selectedCourseForUniversity(const QString& studentEmail,
+                                                               const QString& universityId);
+    std::optional<records::AccommodationListing> accommodationById(const QString& listingId) const;
+
     // --- Students ---
     const QList<std::shared_ptr<records::StudentRecord>>& students() const { return students_; }
     const QHash<QString, QList<records::StaffNoteEntry>>& staffNotesByStudent() const { return staffNotesByStudent_; }
@@ -343,6 +362,18 @@ private:
     QCoro::Task<void> runCommunityLoad(std::shared_ptr<SharedLoad> load);
     // Tests set the session fields directly.
     friend class StoreTestAccess;
+
+    // Catalogue loading: the load in flight started by ensureCatalogLoaded, shared by its callers.
+    class CatalogLoadFuture;
+    std::shared_ptr<CatalogLoadFuture> catalogLoadFuture_;
+    // The lists hold entries that only staff may see (they came from a load that saw everything).
+    bool catalogListsSeeAll_ = false;
+    QCoro::Task<void> runCatalogLoad(std::shared_ptr<CatalogLoadFuture> load);
+    // Staff by role, or an address in the staff domain while the role is not set yet.
+    bool catalogReaderSeesAll() const;
+    // Session changes call this: when the reader may no longer see unpublished entries, they leave the
+    // lists at once and the next ensureCatalogLoaded loads again.
+    void narrowCatalogToReader();
 
     // Backend and session: the backend is there to be used (cloud enabled and opened).
     bool hasBackend() const { return cloudEnabled_ && backend_ != nullptr; }

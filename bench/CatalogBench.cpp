@@ -1,0 +1,234 @@
+// Catalogue costs on a catalogue of 500 universities with 20 courses each (10,000 courses).
+// Target: one search of the whole catalogue, as the explore page recomputes it (every university's
+// search text and every course matched against the query), under 16 ms median.
+// Reported: a full catalogue load from the embedded backend (universities, then the courses in batches).
+
+#include "store/CatalogSearch.h"
+#include "store/EntryPoint.h"
+#include "store/VelmoraStore.h"
+
+#include "cloud/AuthStore.h"
+#include "cloud/Backend.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+using records::Course;
+using records::University;
+
+namespace {
+
+constexpr int universityCount = 500;
+constexpr int coursesPerUniversity = 20;
+const QString staffEmail = QStringLiteral("bench@velmora.example");
+const QString password = QStringLiteral("correct horse battery");
+
+const QStringList subjects{"Data Science",
+                           "Computer Science",
+                           "Law",
+                           "Nursing",
+                           "Business Management",
+                           "Mechanical Engineering",
+                           "Psychology",
+                           "Economics",
+                           "Architecture",
+                           "Biomedical Science",
+                           "Finance",
+                           "International Relations",
+                           "Civil Engineering",
+                           "Marketing",
+                           "Pharmacy",
+                           "Education",
+                           "Artificial Intelligence",
+                           "Public Health",
+                           "Accounting",
+                           "Media Studies"};
+const QStringList cities{"London",  "Manchester", "Leeds",   "Glasgow",
+                         "Cardiff", "Belfast",    "Bristol", "Oxford"};
+const QStringList destinations{"England", "England",          "England", "Scotland",
+                               "Wales",   "Northern Ireland", "England", "England"};
+
+Course benchCourse(int university, int index) {
+    Course c;
+    const QString subject = subjects[(university + index) % subjects.size()];
+    const bool postgraduate = index % 2 == 0;
+    c.name = (postgraduate ? QStringLiteral("MSc ") : QStringLiteral("BSc (Hons) ")) + subject;
+    c.level = postgraduate ? QStringLiteral("Postgraduate") : QStringLiteral("Undergraduate");
+    c.duration = postgraduate ? QStringLiteral("1 year") : QStringLiteral("3 years");
+    c.fee = QStringLiteral("GBP %1").arg(18'000 + (index * 350) % 9'000);
+    c.summary = QStringLiteral("A practical programme in %1 with placements, projects and industry mentors.")
+                    .arg(subject.toLower());
+    c.tags = {subject, postgraduate ? QStringLiteral("Masters") : QStringLiteral("Bachelors"),
+              QStringLiteral("Placement")};
+    c.sourceUrl = QStringLiteral("https://www.university%1.ac.uk/courses/%2").arg(university).arg(index);
+    c.intake = QStringLiteral("September");
+    c.campus = QStringLiteral("City Campus");
+    c.academicRequirements =
+        postgraduate ? QStringLiteral("2:1 honours degree") : QStringLiteral("AAB at A level");
+    c.englishRequirements = QStringLiteral("IELTS 6.5 overall");
+    c.documentsRequired = {QStringLiteral("Passport"), QStringLiteral("Transcript")};
+    return c;
+}
+
+University benchUniversity(int i) {
+    University u;
+    u.id = QStringLiteral("university-%1").arg(i, 3, 10, QLatin1Char('0'));
+    u.name = QStringLiteral("University %1 of %2").arg(i).arg(cities[i % cities.size()]);
+    u.city = cities[i % cities.size()];
+    u.country = QStringLiteral("United Kingdom");
+    u.destination = destinations[i % destinations.size()];
+    u.description = QStringLiteral("A research university with a large international community.");
+    u.accommodation = QStringLiteral("Guaranteed halls for first-year students.");
+    u.jobs = QStringLiteral("Campus jobs and city retail work.");
+    u.visaSupport = QStringLiteral("CAS issued after deposit.");
+    return u;
+}
+
+const QList<University>& benchCatalogue() {
+    static const QList<University> catalogue = [] {
+        QList<University> list;
+        for (int i = 0; i < universityCount; ++i) {
+            University u = benchUniversity(i);
+            for (int c = 0; c < coursesPerUniversity; ++c)
+                u.courses.push_back(benchCourse(i, c));
+            list.append(std::move(u));
+        }
+        return list;
+    }();
+    return catalogue;
+}
+
+// What the explore page computes per search: the universities whose text or any course matches, with
+// the matching courses.
+qsizetype searchCatalogue(const QList<University>& catalogue, const QString& query) {
+    const QString q = query.trimmed().toLower();
+    qsizetype matches = 0;
+    for (const University& university : catalogue) {
+        qsizetype courses = 0;
+        for (const Course& course : university.courses)
+            courses += courseMatchesSearch(course, query) ? 1 : 0;
+        if (courses > 0 || universitySearchHaystack(university).contains(q))
+            matches += 1 + courses;
+    }
+    return matches;
+}
+
+void BM_CatalogueSearch(benchmark::State& state) {
+    const QList<University>& catalogue = benchCatalogue();
+    const QStringList queries{"data science msc", "law", "engineering placement", "glasgow", "zzz"};
+    qsizetype matches = 0;
+    int n = 0;
+    for (auto _ : state) {
+        matches = searchCatalogue(catalogue, queries[n++ % queries.size()]);
+        benchmark::DoNotOptimize(matches);
+    }
+    state.counters["courses"] = universityCount * coursesPerUniversity;
+}
+BENCHMARK(BM_CatalogueSearch)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The same search on records the caches have not seen (a fresh catalogue after a reload): the worst case.
+void BM_CatalogueSearchFirstPass(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<University> fresh;
+        for (const University& u : benchCatalogue()) {
+            University copy = u;
+            copy.name = QString(u.name.constData(), u.name.size()); // new buffers: new cache entries
+            for (Course& c : copy.courses)
+                c.name = QString(c.name.constData(), c.name.size());
+            fresh.append(std::move(copy));
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(searchCatalogue(fresh, "data science msc"));
+    }
+}
+BENCHMARK(BM_CatalogueSearchFirstPass)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SimilarCourses(benchmark::State& state) {
+    std::vector<Course> courses;
+    for (const University& u : benchCatalogue())
+        courses.insert(courses.end(), u.courses.begin(), u.courses.end());
+    const std::vector<Course> exclude{courses.front()};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(similarCoursesForQuery(courses, "data science", exclude));
+}
+BENCHMARK(BM_SimilarCourses)->Unit(benchmark::kMillisecond);
+
+// Runs a task to its end; what it throws comes back as text (QCoro::waitFor alone never returns then).
+QCoro::Task<void> settle(QCoro::Task<void> task, QString& error) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+}
+
+// The catalogue above stored in a real, access-checked data folder, with one staff account.
+class CatalogueDataFolder {
+public:
+    CatalogueDataFolder() {
+        settings_ = cloud::Settings::defaults();
+        settings_.set("data_dir", dir_.filePath("data"));
+        backend_ = cloud::Backend::open(settings_);
+        backend_->worker().runBlocking([&](cloud::SqliteConnection& db) {
+            cloud::AuthStore::createAccount(db, staffEmail, password, true, "Bench");
+        });
+        cloud::WriteBatch batch;
+        for (const University& u : benchCatalogue()) {
+            batch.set(cloud::Path{"universities", u.id}, u.toMap());
+            for (const Course& c : u.courses)
+                batch.set(cloud::Path{"universities", u.id, "courses", c.slug()}, c.toMap());
+        }
+        auto& documents = backend_->database().store();
+        backend_->worker().runBlocking(
+            [&](cloud::SqliteConnection& db) { documents.commit(db, batch.writes()); });
+    }
+    cloud::Backend& backend() { return *backend_; }
+
+private:
+    QTemporaryDir dir_;
+    cloud::Settings settings_;
+    std::unique_ptr<cloud::Backend> backend_;
+};
+
+void BM_CatalogueLoadFromEmbeddedBackend(benchmark::State& state) {
+    static CatalogueDataFolder folder;
+    VelmoraStore store(true, &folder.backend());
+    QString error;
+    QCoro::waitFor(settle(store.signInStaff(staffEmail, password), error));
+    if (!error.isEmpty()) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        QCoro::waitFor(store.loadCatalogFromCloud());
+        state.PauseTiming();
+        size_t courses = 0;
+        for (const University& u : store.universities())
+            courses += u.courses.size();
+        const bool complete = store.catalogLoaded() && store.universities().size() == universityCount &&
+                              courses == size_t(universityCount * coursesPerUniversity);
+        state.ResumeTiming();
+        if (!complete) {
+            state.SkipWithError("the load did not bring every university with its courses");
+            break;
+        }
+    }
+    state.counters["universities"] = double(store.universities().size());
+}
+BENCHMARK(BM_CatalogueLoadFromEmbeddedBackend)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    pinLocalTimeZone();
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
