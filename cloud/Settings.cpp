@@ -20,6 +20,10 @@ Settings Settings::defaults() {
     s.set("audit/system_actor_email", "system@app.velmora.example");
     s.set("push/web_vapid_key", "");
     s.set("catalog/web_search_url", "https://www.google.com/search?q=");
+    s.set("partner/id", "velmora");
+    s.set("partner/inventory_base_url", "https://api.amber.example");
+    s.set("partner/asset_base_url", "https://assets.amber.example");
+    s.set("partner/landing_page_url", "https://amber.example");
     return s;
 }
 
