@@ -38,6 +38,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <nlohmann/json.hpp>
+
 #include <exception>
 #include <functional>
 #include <memory>
@@ -111,6 +113,22 @@ public:
     std::optional<records::Course> selectedCourseForUniversity(const QString& studentEmail,
                                                                const QString& universityId);
     std::optional<records::AccommodationListing> accommodationById(const QString& listingId) const;
+
+    // --- Course imports (CatalogImport.cpp; the readers are in CatalogImport.h) ---
+    struct CoursePackImportCounts {
+        int universitiesUpdated = 0;
+        int coursesImported = 0;
+        int rowsSkipped = 0;
+        bool operator==(const CoursePackImportCounts&) const = default;
+    };
+    // A decoded course pack: a list of universities, or an object with a "universities" list. A pack of
+    // another shape throws CourseImportError before anything changes. Offline, or while another pack import
+    // runs, returns zeros. Every course of the pack is written in one batch, then merged in memory.
+    QCoro::Task<CoursePackImportCounts> importUniversityCoursePackToCloud(nlohmann::ordered_json pack);
+    // Merges the courses into the loaded university by slug; a university that is not loaded is left
+    // alone. The courses are written in one batch before the merge, so a failed write changes nothing.
+    QCoro::Task<void> upsertCourses(std::vector<records::Course> courses, QString universityId,
+                                    bool refreshFromCloud = true);
 
     // --- Students ---
     const QList<std::shared_ptr<records::StudentRecord>>& students() const { return students_; }
@@ -374,6 +392,12 @@ private:
     // Session changes call this: when the reader may no longer see unpublished entries, they leave the
     // lists at once and the next ensureCatalogLoaded loads again.
     void narrowCatalogToReader();
+
+    // Course imports: the courses merged into the university at the index, sorted by name; notifies.
+    void mergeCourses(qsizetype universityIndex, const std::vector<records::Course>& courses);
+    // The index of the loaded university with the identifier, or -1.
+    qsizetype loadedUniversityIndex(const QString& universityId) const;
+    friend class CatalogImportTestAccess;
 
     // Backend and session: the backend is there to be used (cloud enabled and opened).
     bool hasBackend() const { return cloudEnabled_ && backend_ != nullptr; }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "records/University.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+// A course file or pack that cannot be imported; what() is the sentence for the user.
+class CourseImportError : public std::runtime_error {
+public:
+    explicit CourseImportError(const QString& sentence)
+        : std::runtime_error(sentence.toStdString()) {}
+};
+
+// Import keys compare after trimming, lower-casing and turning every run outside a-z and 0-9 into "_".
+QString normalizeImportKey(const QString& key);
+
+// The first non-empty value under the accepted keys (in their order); a list reads as its items
+// joined with " | ".
+QString importValue(const nlohmann::ordered_json& map, const QStringList& acceptedKeys);
+// The first non-null value under the accepted keys as a list: a real list as it is (even empty),
+// text split at "|", "," and ";".
+QStringList importListValue(const nlohmann::ordered_json& map, const QStringList& acceptedKeys);
+QStringList splitDelimitedValues(const QString& text);
+
+// A course read from one import row; none, with "Row N is missing required fields." appended to the
+// messages, when a required field is empty.
+std::optional<records::Course> parseImportedCourse(const nlohmann::ordered_json& map, QStringList& messages,
+                                                   int rowNumber);
+
+// Rows of comma-separated cells. A cell in double quotes keeps commas and line breaks, and "" in it
+// stands for one quote; blank lines are left out. Throws CourseImportError for a quote never closed.
+std::vector<QStringList> parseCsvRows(const QString& text);
+// The cells of one line, each trimmed.
+QStringList parseCsvLine(const QString& line);
+
+// What a course file gave for one university: the courses read and why other rows were left out.
+struct CourseFileRead {
+    std::vector<records::Course> courses;
+    QStringList messages;
+};
+
+// The file's bytes as JSON (a leading byte-order mark is allowed); throws CourseImportError when they
+// are not JSON.
+nlohmann::ordered_json decodeImportJson(const QByteArray& bytes);
+// A course list, or an object with a "courses" list; throws CourseImportError for another shape.
+CourseFileRead readCourseListJson(const nlohmann::ordered_json& value);
+// A UTF-8 CSV file with a header row of course keys; throws CourseImportError without a course row.
+CourseFileRead readCourseCsv(const QByteArray& bytes);
