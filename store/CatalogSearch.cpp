@@ -198,6 +198,26 @@ QString placeOf(const University& university, const QString& separator) {
     return parts.join(separator);
 }
 
+// The trimmed, lower-cased query and its tokens. A page matches every course against one query, so the
+// last query of each thread is kept.
+struct PreparedQuery {
+    QString query;
+    QString phrase;
+    QStringList tokens;
+};
+
+const PreparedQuery& prepared(const QString& query) {
+    thread_local PreparedQuery last{QString(), QString(), QStringList()};
+    thread_local bool ready = false;
+    if (!ready || last.query != query) {
+        last.phrase = query.trimmed().toLower();
+        last.tokens = courseSearchTokens(last.phrase);
+        last.query = query;
+        ready = true;
+    }
+    return last;
+}
+
 } // namespace
 
 QStringList courseSearchTokens(const QString& query) {
@@ -225,13 +245,14 @@ QString courseSearchHaystack(const Course& course) {
 }
 
 bool courseMatchesSearch(const Course& course, const QString& query) {
-    const QString q = query.trimmed().toLower();
+    const PreparedQuery& prepared = ::prepared(query);
+    const QString& q = prepared.phrase;
     if (q.isEmpty())
         return false;
     const QString haystack = courseSearchHaystack(course);
     if (haystack.contains(q))
         return true;
-    const QStringList tokens = courseSearchTokens(q);
+    const QStringList& tokens = prepared.tokens;
     return !tokens.isEmpty() && std::all_of(tokens.cbegin(), tokens.cend(),
                                             [&](const QString& t) { return haystack.contains(t); });
 }
@@ -239,9 +260,10 @@ bool courseMatchesSearch(const Course& course, const QString& query) {
 int courseSimilarityScore(const Course& course, const QString& query,
                           const std::optional<Course>& reference) {
     const QString haystack = courseSearchHaystack(course);
-    const QString q = query.trimmed().toLower();
+    const PreparedQuery& prepared = ::prepared(query);
+    const QString& q = prepared.phrase;
     int score = !q.isEmpty() && haystack.contains(q) ? 12 : 0;
-    for (const QString& token : courseSearchTokens(q))
+    for (const QString& token : prepared.tokens)
         if (haystack.contains(token))
             score += 3;
     if (!reference)
