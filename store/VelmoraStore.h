@@ -30,6 +30,7 @@
 #include "records/University.h"
 #include "records/UserRole.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -129,6 +130,30 @@ public:
     // alone. The courses are written in one batch before the merge, so a failed write changes nothing.
     QCoro::Task<void> upsertCourses(std::vector<records::Course> courses, QString universityId,
                                     bool refreshFromCloud = true);
+
+    // --- Catalogue seeding and administration (CatalogAdmin.cpp) ---
+    // The seeding operations do nothing offline or while another catalogue import runs; they hold
+    // catalogImportInProgress throughout and stop at the first failure, which reaches the caller.
+    QCoro::Task<void> importUkUniversitiesSeedToCloud();
+    QCoro::Task<void> seedCatalogToCloud();
+    // How an upsert treats an entry whose identifier is already taken: an edit replaces it; a new entry
+    // (or an edit that changed the identifier) is refused with a sentence for the user, so nothing is
+    // overwritten by accident.
+    enum class CatalogUpsert { edit, create };
+    // Each changes the loaded catalogue and notifies, then (cloud on) writes and reloads the catalogue.
+    // A failed write reaches the caller and skips the rest.
+    QCoro::Task<void> upsertUniversity(records::University university, CatalogUpsert mode = CatalogUpsert::edit);
+    QCoro::Task<void> deleteUniversity(QString universityId);
+    // Nothing at all happens when the university is not loaded.
+    QCoro::Task<void> upsertCourse(records::Course course, QString universityId,
+                                   CatalogUpsert mode = CatalogUpsert::edit);
+    QCoro::Task<void> deleteCourse(QString courseSlug, QString universityId);
+    QCoro::Task<void> upsertAccommodation(records::AccommodationListing listing,
+                                          CatalogUpsert mode = CatalogUpsert::edit);
+    QCoro::Task<void> deleteAccommodation(QString listingId);
+    // The image's address; offline the file name itself. Each upload gets a folder of its own, so
+    // entries whose pictures share a file name keep their own.
+    QCoro::Task<QString> uploadAdminImage(QByteArray bytes, QString fileName, QString folder);
 
     // --- Students ---
     const QList<std::shared_ptr<records::StudentRecord>>& students() const { return students_; }
@@ -398,6 +423,11 @@ private:
     // The index of the loaded university with the identifier, or -1.
     qsizetype loadedUniversityIndex(const QString& universityId) const;
     friend class CatalogImportTestAccess;
+
+    // Catalogue seeding and administration: where the university list asset is read from (tests point
+    // it elsewhere).
+    QString universitiesSeedAsset_ = QStringLiteral(":/data/uk_universities_seed.json");
+    friend class CatalogAdminTestAccess;
 
     // Backend and session: the backend is there to be used (cloud enabled and opened).
     bool hasBackend() const { return cloudEnabled_ && backend_ != nullptr; }
