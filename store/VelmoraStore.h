@@ -142,7 +142,8 @@ public:
     enum class CatalogUpsert { edit, create };
     // Each changes the loaded catalogue and notifies, then (cloud on) writes and reloads the catalogue.
     // A failed write reaches the caller and skips the rest.
-    QCoro::Task<void> upsertUniversity(records::University university, CatalogUpsert mode = CatalogUpsert::edit);
+    QCoro::Task<void> upsertUniversity(records::University university,
+                                       CatalogUpsert mode = CatalogUpsert::edit);
     QCoro::Task<void> deleteUniversity(QString universityId);
     // Nothing at all happens when the university is not loaded.
     QCoro::Task<void> upsertCourse(records::Course course, QString universityId,
