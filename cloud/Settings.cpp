@@ -19,7 +19,7 @@ Settings Settings::defaults() {
     s.set("auth/issuer_name", "Velmora");
     s.set("audit/system_actor_email", "system@app.velmora.example");
     s.set("push/web_vapid_key", "");
-    s.set("catalog/web_search_url", "https://www.google.com/search?q=");
+    s.set("catalog/web_search_url", "https://search.example/search?q=");
     s.set("partner/id", "velmora");
     s.set("partner/inventory_base_url", "https://api.amber.example");
     s.set("partner/asset_base_url", "https://assets.amber.example");

@@ -11,9 +11,10 @@ using namespace records;
 
 namespace {
 
-// Each test starts an hour after the one before, since identifiers never repeat within a process.
+// Identifiers never repeat within a process, so each test starts an hour after the one before, and all
+// of them after any time the other tests of this program use (real or fixed).
 qint64 nextStartMicros() {
-    static qint64 start = 1'780'000'000'123'456; // 2026-05-28
+    static qint64 start = 4'102'444'800'123'456; // 2100-01-01
     return start += 3'600'000'000;
 }
 
