@@ -1,6 +1,7 @@
 #include "VelmoraStore.h"
 
 #include "SeedCatalogue.h"
+#include "SharedLoad.h"
 
 #include "cloud/Clock.h"
 
@@ -20,7 +21,7 @@ using records::JobListing;
 using records::University;
 
 // One load started by ensureCatalogLoaded; every caller waits for its final step.
-class VelmoraStore::CatalogLoadFuture {
+class VelmoraStore::CatalogLoadFuture : public SharedLoad {
 public:
     explicit CatalogLoadFuture(bool seesAll)
         : seesAll_(seesAll) {}
@@ -28,26 +29,8 @@ public:
     // Whether the load reads what only staff may see.
     bool seesAll() const { return seesAll_; }
 
-    void finish() {
-        finished_ = true;
-        const std::vector<std::coroutine_handle<>> waiting = std::move(waiting_);
-        for (std::coroutine_handle<> caller : waiting)
-            caller.resume();
-    }
-    auto wait() {
-        struct Waiting {
-            CatalogLoadFuture* load;
-            bool await_ready() const noexcept { return load->finished_; }
-            void await_suspend(std::coroutine_handle<> caller) { load->waiting_.push_back(caller); }
-            void await_resume() const noexcept {}
-        };
-        return Waiting{this};
-    }
-
 private:
     bool seesAll_;
-    bool finished_ = false;
-    std::vector<std::coroutine_handle<>> waiting_;
 };
 
 namespace {

@@ -1,5 +1,7 @@
 #include "VelmoraStore.h"
 
+#include "SharedLoad.h"
+
 #include "cloud/AccessRules.h"
 #include "records/MapReader.h"
 
@@ -347,30 +349,6 @@ QCoro::Task<void> VelmoraStore::loadCommunityPostsFromCloud() {
     notifyListeners();
     captureRefusedDocuments(source, refused, true);
 }
-
-// A load that any number of callers await; each resumes once it has finished.
-class VelmoraStore::SharedLoad {
-public:
-    void finish() {
-        finished_ = true;
-        const std::vector<std::coroutine_handle<>> waiting = std::move(waiting_);
-        for (std::coroutine_handle<> caller : waiting)
-            caller.resume();
-    }
-    auto wait() {
-        struct Waiting {
-            SharedLoad* load;
-            bool await_ready() const noexcept { return load->finished_; }
-            void await_suspend(std::coroutine_handle<> caller) { load->waiting_.push_back(caller); }
-            void await_resume() const noexcept {}
-        };
-        return Waiting{this};
-    }
-
-private:
-    bool finished_ = false;
-    std::vector<std::coroutine_handle<>> waiting_;
-};
 
 QCoro::Task<void> VelmoraStore::ensureCommunityLoaded() {
     if (communityLoaded_)

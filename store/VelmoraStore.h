@@ -47,6 +47,8 @@
 #include <optional>
 #include <vector>
 
+class SharedLoad;
+
 // True exactly when the address, trimmed and lower-cased, is the configured main administrator's.
 bool isMainAdminEmail(const QString& email);
 
@@ -401,7 +403,6 @@ private:
     // Starts one error capture per refused document, naming its collection and identifier.
     void captureRefusedDocuments(const QString& source, const QList<RefusedDocument>& refused, bool writeToCloud);
     // The community load in flight, shared by every caller of ensureCommunityLoaded.
-    class SharedLoad;
     std::shared_ptr<SharedLoad> communityLoadFuture_;
     QCoro::Task<void> runCommunityLoad(std::shared_ptr<SharedLoad> load);
     // Tests set the session fields directly.
