@@ -1,0 +1,116 @@
+#include "TempDataDir.h"
+
+#include "ui/Dialog.h"
+#include "ui/Effects.h"
+#include "ui/Messages.h"
+#include "ui/PageStack.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    ui::ScopedDurationScale instant{0};
+    QWidget window;
+    ui::PageStack* stack = new ui::PageStack(&window);
+
+    void SetUp() override {
+        window.resize(800, 600);
+        stack->resize(800, 600);
+        window.show();
+    }
+    static void settle() {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(WindowTest, PushCoversAndPopReturnsWithState) {
+    auto* first = new QLabel(QStringLiteral("first"));
+    stack->push(first);
+    auto* second = new QLabel(QStringLiteral("second"));
+    stack->push(second);
+    settle();
+    EXPECT_EQ(stack->depth(), 2);
+    EXPECT_EQ(stack->top(), second);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(second->geometry(), stack->rect());
+
+    QPointer<QLabel> popped = second;
+    stack->pop();
+    EXPECT_EQ(stack->top(), first);
+    EXPECT_TRUE(first->isVisible());
+    settle();
+    EXPECT_TRUE(popped.isNull());
+    stack->pop(); // the last page stays
+    EXPECT_EQ(stack->depth(), 1);
+}
+
+TEST_F(WindowTest, PushForResultGetsThePoppedValueOrNothing) {
+    stack->push(new QLabel);
+    auto* page = new QLabel;
+    auto result = stack->pushForResult(page);
+    QMetaObject::invokeMethod(stack, [this] { ui::PageStack::popFrom(stack->top(), 42); }, Qt::QueuedConnection);
+    EXPECT_EQ(await(std::move(result)).toInt(), 42);
+
+    auto other = stack->pushForResult(new QLabel);
+    QMetaObject::invokeMethod(stack, [this] { stack->replaceAll(new QLabel); }, Qt::QueuedConnection);
+    EXPECT_FALSE(await(std::move(other)).isValid());
+}
+
+TEST_F(WindowTest, ReplaceAllLeavesOnlyTheNewPageAndKeepsTheOldOnesUntilItIsShown) {
+    QPointer<QLabel> first = new QLabel;
+    stack->push(first);
+    QPointer<QLabel> second = new QLabel;
+    stack->push(second);
+    auto* fresh = new QLabel;
+    stack->replaceAll(fresh);
+    EXPECT_EQ(stack->pages(), QList<QWidget*>{fresh});
+    EXPECT_FALSE(stack->canPop());
+    EXPECT_FALSE(first.isNull()); // still there during the transition
+    settle();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
+}
+
+TEST_F(WindowTest, DialogResultsAndDismissal) {
+    auto* dialog = new ui::Dialog(QStringLiteral("Question"));
+    auto answer = ui::showDialog(&window, dialog, false);
+    ASSERT_EQ(ui::openDialog(&window), dialog);
+    QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("dialogBackdrop")), Qt::LeftButton, {},
+                      QPoint(2, 2));
+    EXPECT_EQ(ui::openDialog(&window), dialog); // not dismissible
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->finish(QStringLiteral("yes")); }, Qt::QueuedConnection);
+    EXPECT_EQ(await(std::move(answer)).toString(), QStringLiteral("yes"));
+
+    auto* dismissible = new ui::Dialog(QStringLiteral("Other"));
+    auto none = ui::showDialog(&window, dismissible, true);
+    QMetaObject::invokeMethod(
+        &window,
+        [this] {
+            QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("dialogBackdrop")), Qt::LeftButton, {},
+                              QPoint(2, 2));
+        },
+        Qt::QueuedConnection);
+    EXPECT_FALSE(await(std::move(none)).isValid());
+    settle();
+    EXPECT_EQ(ui::openDialog(&window), nullptr);
+}
+
+TEST_F(WindowTest, FloatingMessageReplacesTheCurrentOneAndFloatsOverPages) {
+    ui::showMessage(stack, QStringLiteral("Saved."));
+    ui::showMessage(stack, QStringLiteral("Sent."));
+    auto* host = ui::MessageHost::of(&window);
+    EXPECT_EQ(host->current(), QStringLiteral("Sent."));
+    EXPECT_EQ(host->history(), (QStringList{QStringLiteral("Saved."), QStringLiteral("Sent.")}));
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_LT(host->geometry().bottom(), window.height());
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "Dialog.h"
+
+#include "ui/Theme.h"
+
+#include <QCoroSignal>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+// Dims the window and centres the dialog card; a click outside the card dismisses when allowed.
+class Backdrop : public QWidget {
+public:
+    Backdrop(QWidget* window, Dialog* dialog, bool dismissible)
+        : QWidget(window)
+        , dialog_(dialog)
+        , dismissible_(dismissible) {
+        setObjectName(QStringLiteral("dialogBackdrop"));
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("#dialogBackdrop { background: rgba(22, 48, 43, 110); }"));
+        dialog->setParent(this);
+        window->installEventFilter(this);
+        setGeometry(window->rect());
+        placeCard();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+            placeCard();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent*) override { placeCard(); }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (dismissible_ && dialog_ && !dialog_->geometry().contains(event->position().toPoint()))
+            dialog_->finish();
+    }
+
+private:
+    void placeCard() {
+        if (!dialog_)
+            return;
+        QSize size = dialog_->sizeHint();
+        size.setHeight(std::min(size.height(), height() - 32));
+        dialog_->resize(size);
+        dialog_->move((width() - size.width()) / 2, (height() - size.height()) / 2);
+    }
+
+    QPointer<Dialog> dialog_;
+    bool dismissible_;
+};
+
+} // namespace
+
+Dialog::Dialog(const QString& title, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("dialogCard"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#dialogCard { background: white; border-radius: 24px; }"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 18);
+    layout->setSpacing(16);
+    title_ = textLabel(title, TextStyle::headlineSmall, 700, palette::ink, this);
+    layout->addWidget(title_);
+    body_ = new QVBoxLayout;
+    body_->setSpacing(0);
+    layout->addLayout(body_, 1);
+    actions_ = new QHBoxLayout;
+    actions_->addStretch(1);
+    actions_->setSpacing(8);
+    layout->addLayout(actions_);
+    setCardWidth(420);
+}
+
+QString Dialog::title() const {
+    return title_->text();
+}
+
+void Dialog::setContent(QWidget* content) {
+    if (content_)
+        content_->deleteLater();
+    content_ = content;
+    body_->addWidget(content);
+}
+
+QPushButton* Dialog::addAction(const QString& text, std::function<void()> onPress, bool primary) {
+    QPushButton* button = primary ? filledButton(text) : textButton(text);
+    button->setParent(this);
+    connect(button, &QPushButton::clicked, this, [onPress = std::move(onPress)] { onPress(); });
+    actions_->addWidget(button);
+    return button;
+}
+
+void Dialog::setCardWidth(int width) {
+    setFixedWidth(width);
+}
+
+void Dialog::setMaximumContentHeight(int height) {
+    if (content_)
+        content_->setMaximumHeight(height);
+}
+
+void Dialog::finish(QVariant result) {
+    if (finished_)
+        return;
+    finished_ = true;
+    Q_EMIT finished(std::move(result));
+}
+
+QCoro::Task<QVariant> showDialog(QWidget* context, Dialog* dialog, bool dismissible) {
+    QWidget* window = context->window();
+    auto* backdrop = new Backdrop(window, dialog, dismissible);
+    QPointer<QWidget> guard = backdrop;
+    backdrop->show();
+    backdrop->raise();
+    dialog->setFocus();
+    // A dialog torn down with its window closes without a value.
+    QPointer<Dialog> watched = dialog;
+    QObject::connect(backdrop, &QObject::destroyed, dialog, [watched] {
+        if (watched)
+            watched->finish();
+    });
+    const QVariant result = co_await qCoro(dialog, &Dialog::finished);
+    if (guard)
+        guard->deleteLater();
+    co_return result;
+}
+
+Dialog* openDialog(QWidget* widget) {
+    const auto dialogs = widget->window()->findChildren<Dialog*>();
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+        if (!(*it)->isFinished())
+            return *it;
+    return nullptr;
+}
+
+} // namespace ui

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+class QVBoxLayout;
+class QHBoxLayout;
+class QLabel;
+
+namespace ui {
+
+// A dialog shown inside the window over a dimmed backdrop: a title, content and a row of actions.
+// finish() closes it with a result; its awaiter gets an empty value when it closes without one.
+class Dialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit Dialog(const QString& title, QWidget* parent = nullptr);
+
+    QString title() const;
+    // The content below the title; the dialog owns it.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+    // Adds a button to the action row, in order; primary buttons are filled.
+    QPushButton* addAction(const QString& text, std::function<void()> onPress, bool primary = false);
+    // The card's width in logical pixels (see responsiveDialogWidth) and the most height before scrolling.
+    void setCardWidth(int width);
+    void setMaximumContentHeight(int height);
+
+    void finish(QVariant result = {});
+    bool isFinished() const { return finished_; }
+
+Q_SIGNALS:
+    void finished(QVariant result);
+
+private:
+    QLabel* title_ = nullptr;
+    QVBoxLayout* body_ = nullptr;
+    QHBoxLayout* actions_ = nullptr;
+    QWidget* content_ = nullptr;
+    bool finished_ = false;
+};
+
+// Shows the dialog over context's window and completes with its result. A click on the backdrop closes
+// it without a value when dismissible. The dialog is deleted after it closes.
+QCoro::Task<QVariant> showDialog(QWidget* context, Dialog* dialog, bool dismissible = true);
+
+// The topmost dialog open in widget's window, or none (tests drive dialogs through it).
+Dialog* openDialog(QWidget* widget);
+
+} // namespace ui

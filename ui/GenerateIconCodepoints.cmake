@@ -1,0 +1,26 @@
+# Turns the font's table of `"name": codepoint,` lines into constants of ui::icons.
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS ${TABLE} lines REGEX "^[ \t]*\"[a-z0-9_]+\": [0-9a-f]+,?$")
+set(keywords and auto bool break case char class const continue default delete do double else enum explicit
+    export extern false float for friend goto if inline int long new not operator or private protected public
+    register return short signed sizeof static struct switch template this throw true try typedef union
+    unsigned using virtual void volatile while xor)
+set(body "")
+foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*\"([a-z0-9_]+)\": ([0-9a-f]+),?$" "\\1;\\2" pair "${line}")
+    list(GET pair 0 name)
+    list(GET pair 1 code)
+    if(name MATCHES "^[0-9]")
+        set(name "n${name}")
+    endif()
+    if(name IN_LIST keywords)
+        set(name "${name}_")
+    endif()
+    if(DEFINED seen_${name})
+        continue()
+    endif()
+    set(seen_${name} 1)
+    string(APPEND body "inline constexpr Icon ${name}{0x${code}};\n")
+endforeach()
+file(WRITE ${OUTPUT}.tmp "// Generated from the Material Icons code-point table; do not edit.\n#pragma once\n\n#include \"ui/Icon.h\"\n\nnamespace ui::icons {\n${body}} // namespace ui::icons\n")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)

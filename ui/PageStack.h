@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QPromise>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace ui {
+
+// The window's stack of full-window pages. The top page fills the stack; pages beneath keep their state
+// (inputs, scroll) while covered. Pages are owned by the stack and deleted when removed, after their
+// transition has ended, so a page that is being removed still exists during its fade.
+class PageStack : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int transitionMilliseconds = 300;
+
+    explicit PageStack(QWidget* parent = nullptr);
+    ~PageStack() override;
+
+    // Shows page on top with the standard transition.
+    void push(QWidget* page);
+    // Pushes page and completes with the value it is popped with; an empty value when it leaves the
+    // stack in any other way.
+    QCoro::Task<QVariant> pushForResult(QWidget* page);
+    // Removes the top page with the value for its awaiter; does nothing when it is the only page.
+    void pop(QVariant result = {});
+    // Pushes page and removes every page beneath it in the same step.
+    void replaceAll(QWidget* page);
+
+    bool canPop() const { return pages_.size() > 1; }
+    int depth() const { return int(pages_.size()); }
+    QWidget* top() const { return pages_.isEmpty() ? nullptr : pages_.last().page; }
+    QList<QWidget*> pages() const;
+
+    // The nearest stack above widget, or none.
+    static PageStack* of(const QWidget* widget);
+    // Closes the page holding widget when it is the top page and a page lies beneath it.
+    static void popFrom(const QWidget* widget, QVariant result = {});
+
+Q_SIGNALS:
+    void pagesChanged();
+    // A page left the stack with its result (empty unless popped with one).
+    void pageRemoved(QWidget* page, QVariant result);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Entry {
+        QPointer<QWidget> page;
+    };
+    void adopt(QWidget* page, std::function<void()> whenShown);
+    void retire(QWidget* page, QVariant result);
+
+    void removed(QWidget* page, QVariant result);
+
+    QList<Entry> pages_;
+    QHash<QWidget*, std::shared_ptr<QPromise<QVariant>>> results_;
+};
+
+} // namespace ui

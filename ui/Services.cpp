@@ -1,0 +1,65 @@
+#include "Services.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+namespace ui {
+
+Services Services::desktop() {
+    Services services;
+    services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    services.pickFile = [](QWidget* parent, const QString& caption, const QString& filter) -> std::optional<QString> {
+        const QString path = QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    };
+    services.setClipboardText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+    return services;
+}
+
+Services& Services::current() {
+    static Services services = desktop();
+    return services;
+}
+
+ScopedServices::ScopedServices(Services services)
+    : previous_(std::exchange(Services::current(), std::move(services))) {}
+
+ScopedServices::~ScopedServices() {
+    Services::current() = std::move(previous_);
+}
+
+bool mayOpenUrl(const QUrl& url) {
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
+    if (scheme == QLatin1String("otpauth"))
+        return true;
+    if (scheme != QLatin1String("file") || !url.isLocalFile())
+        return false;
+    const QString root = Services::current().storageRoot;
+    if (root.isEmpty())
+        return false;
+    const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    const QString folder = QFileInfo(root).canonicalFilePath();
+    return !file.isEmpty() && !folder.isEmpty() && file.startsWith(folder + QLatin1Char('/'));
+}
+
+bool openUrl(const QUrl& url) {
+    const auto& opener = Services::current().openUrl;
+    return mayOpenUrl(url) && opener && opener(url);
+}
+
+void copyToClipboard(const QString& text) {
+    if (const auto& clipboard = Services::current().setClipboardText)
+        clipboard(text);
+}
+
+} // namespace ui

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace ui {
+
+// What the screens ask of the desktop, replaceable for tests.
+struct Services {
+    // Opens an address in the system's handler; answers whether it did.
+    std::function<bool(const QUrl&)> openUrl;
+    // Lets the user choose one file to read; none when cancelled.
+    std::function<std::optional<QString>(QWidget* parent, const QString& caption, const QString& filter)> pickFile;
+    std::function<void(const QString&)> setClipboardText;
+    // Local files may be opened only from inside this folder (the data folder's stored files).
+    QString storageRoot;
+
+    // The desktop's own implementations.
+    static Services desktop();
+    static Services& current();
+};
+
+// Replaces the current services for a scope (tests).
+class ScopedServices {
+public:
+    explicit ScopedServices(Services services);
+    ~ScopedServices();
+    ScopedServices(const ScopedServices&) = delete;
+    ScopedServices& operator=(const ScopedServices&) = delete;
+
+private:
+    Services previous_;
+};
+
+// Whether the address may be opened: web addresses, authenticator set-up addresses, and files inside
+// the storage folder. Anything else (other schemes, files elsewhere, "..") is refused.
+bool mayOpenUrl(const QUrl& url);
+// Opens the address through the current opener when it may be opened; false otherwise or when the opener
+// did not open it.
+bool openUrl(const QUrl& url);
+void copyToClipboard(const QString& text);
+
+} // namespace ui

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "ui/Icon.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QLinearGradient>
+#include <QList>
+
+class QApplication;
+class QLabel;
+class QPushButton;
+
+namespace ui {
+
+// The application's colours.
+namespace palette {
+inline const QColor seed{0x0C, 0x4A, 0x4E};        // deep teal: accents, primary actions
+inline const QColor ink{0x16, 0x30, 0x2B};         // headings, strong text, app bars, messages
+inline const QColor mutedInk{0x55, 0x68, 0x62};    // secondary text
+inline const QColor gold{0xB5, 0x87, 0x3A};        // accent bars
+inline const QColor softGold{0xD7, 0xB9, 0x87};    // ornaments
+inline const QColor cardBorder{0xE3, 0xD8, 0xC7};
+inline const QColor pageBackground{0xF7, 0xF3, 0xEC}; // warm off-white
+inline const QColor alert{0xFB, 0xE5, 0xDE};       // high priority, error, warning banners
+inline const QColor caution{0xF7, 0xF1, 0xE4};     // notices, information banners
+inline const QColor calm{0xEA, 0xF3, 0xF1};        // done, closed
+inline const QColor featured{0xF6, 0xE9, 0xD5};
+inline const QColor neutralCard{0xF8, 0xF6, 0xF1};
+inline const QColor white{0xFF, 0xFF, 0xFF};
+} // namespace palette
+
+// Sets the palette, the style sheet and the application font; every window uses it.
+void applyTheme(QApplication& app);
+
+// The colour moved the given fraction (0..1) of the way towards white.
+QColor mixWithWhite(const QColor& color, double fraction);
+// The colour with an alpha of opacity (0..1).
+QColor withOpacity(QColor color, double opacity);
+
+// The type scale of the theme (pixel sizes of a Material 3 scale).
+enum class TextStyle {
+    displaySmall,   // 36
+    headlineMedium, // 28
+    headlineSmall,  // 24
+    titleLarge,     // 22
+    titleMedium,    // 16
+    bodyLarge,      // 16
+    bodyMedium,     // 14
+    bodySmall,      // 12
+    labelLarge,     // 14
+    labelSmall,     // 11
+};
+int pixelSize(TextStyle style);
+
+// A plain-text, word-wrapping label in a style; text from data is never read as rich text.
+QLabel* textLabel(const QString& text, TextStyle style, int weight = 400, const QColor& color = palette::ink,
+                  QWidget* parent = nullptr);
+// Restyles an existing label.
+void styleLabel(QLabel* label, TextStyle style, int weight = 400, const QColor& color = palette::ink);
+
+// Buttons of the theme: filled (seed colour, white text), outlined, and text buttons.
+QPushButton* filledButton(const QString& text, Icon icon = {}, QWidget* parent = nullptr);
+QPushButton* outlinedButton(const QString& text, Icon icon = {}, QWidget* parent = nullptr);
+QPushButton* textButton(const QString& text, Icon icon = {}, QWidget* parent = nullptr);
+
+// Direction of a gradient across a rectangle.
+enum class GradientDirection { diagonal, horizontal, vertical };
+// Evenly spaced stops of the colours across the rectangle.
+QLinearGradient linearGradient(const QRectF& rect, const QList<QColor>& colors,
+                               GradientDirection direction = GradientDirection::diagonal);
+
+// A frame that paints a rounded rectangle filled with a gradient (one colour paints a plain fill) and an
+// optional border; put a layout in it like in any frame.
+class GradientFrame : public QFrame {
+public:
+    explicit GradientFrame(QList<QColor> colors = {palette::white}, QWidget* parent = nullptr);
+    void setColors(QList<QColor> colors);
+    const QList<QColor>& colors() const { return colors_; }
+    void setDirection(GradientDirection direction);
+    void setRadius(double radius);
+    void setBorder(const QColor& color, double width = 1.0);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QList<QColor> colors_;
+    GradientDirection direction_ = GradientDirection::diagonal;
+    double radius_ = 24;
+    QColor border_;
+    double borderWidth_ = 0;
+};
+
+} // namespace ui
