@@ -46,8 +46,13 @@ VelmoraScope::~VelmoraScope() {
 }
 
 VelmoraStore& VelmoraScope::of(QObject* view, std::function<void()> refresh) {
+    VelmoraStore& found = store();
+    new Dependant(view, found, std::move(refresh));
+    return found;
+}
+
+VelmoraStore& VelmoraScope::store() {
     if (!rootScope)
-        throw std::logic_error("VelmoraScope::of called without a scope at the root");
-    new Dependant(view, rootScope->store_, std::move(refresh));
+        throw std::logic_error("VelmoraScope used without a scope at the root");
     return rootScope->store_;
 }

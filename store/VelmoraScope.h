@@ -23,6 +23,8 @@ public:
     // The store, registering view as a dependant that runs refresh after every notification.
     // Asking without a scope is a programming error and fails at once.
     static VelmoraStore& of(QObject* view, std::function<void()> refresh);
+    // The store, for a view whose look does not depend on it (it is not refreshed).
+    static VelmoraStore& store();
 
 private:
     VelmoraStore& store_;

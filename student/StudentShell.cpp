@@ -1,0 +1,5 @@
+#include "StudentShell.h"
+
+StudentShell::StudentShell(QString email, QWidget* parent)
+    : QWidget(parent)
+    , email_(std::move(email)) {}

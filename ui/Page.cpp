@@ -1,0 +1,87 @@
+#include "Page.h"
+
+#include "ui/IconCodepoints.h"
+#include "ui/PageStack.h"
+#include "ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ui {
+
+ScrollColumn::ScrollColumn(int maxWidth, QMargins padding, int spacing, QWidget* parent)
+    : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* viewport = new QWidget;
+    viewport->setAttribute(Qt::WA_TranslucentBackground);
+    auto* row = new QHBoxLayout(viewport);
+    row->setContentsMargins(padding);
+    content_ = new QWidget(viewport);
+    content_->setMaximumWidth(maxWidth);
+    column_ = new QVBoxLayout(content_);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(spacing);
+    row->addWidget(content_, 1);
+    setWidget(viewport);
+    this->viewport()->setAutoFillBackground(false);
+}
+
+void ScrollColumn::add(QWidget* block, Qt::Alignment alignment) {
+    column_->addWidget(block, 0, alignment);
+}
+
+AppBar::AppBar(const QString& title, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("appBar"));
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(8, 8, 16, 8);
+    row_->setSpacing(8);
+    back_ = new QToolButton(this);
+    back_->setIcon(makeIcon(icons::arrow_back, palette::ink, 24));
+    back_->setIconSize(QSize(24, 24));
+    back_->setAutoRaise(true);
+    back_->setCursor(Qt::PointingHandCursor);
+    back_->setToolTip(QStringLiteral("Back"));
+    back_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 8px; border-radius: 20px; }"
+                                        "QToolButton:hover { background: rgba(12, 74, 78, 20); }"));
+    connect(back_, &QToolButton::clicked, this, [this] { PageStack::popFrom(this); });
+    row_->addWidget(back_);
+    title_ = textLabel(title, TextStyle::titleLarge, 700, palette::ink, this);
+    title_->setWordWrap(false);
+    row_->addWidget(title_, 1);
+}
+
+QString AppBar::title() const {
+    return title_->text();
+}
+
+void AppBar::addAction(QWidget* action) {
+    row_->addWidget(action);
+}
+
+void AppBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    const PageStack* stack = PageStack::of(this);
+    back_->setVisible(stack && stack->canPop() && stack->top() && stack->top()->isAncestorOf(this));
+}
+
+QWidget* pageWithAppBar(AppBar* bar, QWidget* body) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("barPage"));
+    page->setAttribute(Qt::WA_StyledBackground);
+    page->setStyleSheet(QStringLiteral("#barPage { background: %1; }").arg(palette::pageBackground.name()));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    bar->setParent(page);
+    layout->addWidget(bar);
+    body->setParent(page);
+    layout->addWidget(body, 1);
+    return page;
+}
+
+} // namespace ui

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QScrollArea>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace ui {
+
+// A vertically scrolling column, centred, at most maxWidth wide; pages add their blocks to it.
+class ScrollColumn : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit ScrollColumn(int maxWidth, QMargins padding = QMargins(20, 20, 20, 28), int spacing = 16,
+                          QWidget* parent = nullptr);
+    void add(QWidget* block, Qt::Alignment alignment = {});
+    QVBoxLayout* column() const { return column_; }
+    QWidget* content() const { return content_; }
+
+private:
+    QWidget* content_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+};
+
+// The title bar of a page: a back control when a page lies beneath, the title, then trailing actions.
+class AppBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppBar(const QString& title, QWidget* parent = nullptr);
+    QString title() const;
+    // Adds a trailing action button.
+    void addAction(QWidget* action);
+    QToolButton* backButton() const { return back_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLabel* title_ = nullptr;
+    QToolButton* back_ = nullptr;
+    QHBoxLayout* row_ = nullptr;
+};
+
+// A page of an app bar over a body, on the warm page background.
+QWidget* pageWithAppBar(AppBar* bar, QWidget* body);
+
+} // namespace ui
