@@ -29,6 +29,8 @@ public:
     QString issuerName() const { return value("auth/issuer_name").trimmed(); }
     // The actor of audit entries made while nobody is signed in (outside the staff domain).
     QString systemActorEmail() const { return value("audit/system_actor_email").trimmed().toLower(); }
+    // The consultancy's public contact address, shown on the legal pages.
+    QString contactEmail() const { return value("legal/contact_email").trimmed(); }
 
     // The settings in force for the whole process (the defaults until something installs others;
     // the application store installs its own at construction).
