@@ -28,12 +28,13 @@ QList<QWidget*> PageStack::pages() const {
 }
 
 void PageStack::adopt(QWidget* page, std::function<void()> whenShown) {
+    QWidget* below = pages_.isEmpty() ? nullptr : pages_.last().page.data();
+    // On the stack before it is shown, so the page sees where it stands (its back control) when shown.
+    pages_.append(Entry{page});
     page->setParent(this);
     page->setGeometry(rect());
     page->show();
     page->raise();
-    QWidget* below = pages_.isEmpty() ? nullptr : pages_.last().page.data();
-    pages_.append(Entry{page});
     QPointer<QWidget> covered = below;
     QPointer<PageStack> self = this;
     QPointer<QWidget> shown = page;
