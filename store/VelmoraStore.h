@@ -182,6 +182,8 @@ public:
     const QList<records::StaffTaskEntry>& staffTasks() const { return staffTasks_; }
     const QList<records::IncidentRecord>& incidents() const { return incidents_; }
     const QList<records::TestimonialEntry>& testimonials() const { return testimonials_; }
+    // Published testimonials only: featured ones first, then newest first.
+    QList<records::TestimonialEntry> publishedTestimonials() const;
     const QList<records::BroadcastMessage>& broadcasts() const { return broadcasts_; }
     const QList<records::PlatformBackupRecord>& systemBackups() const { return systemBackups_; }
 

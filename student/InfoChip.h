@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ui/Icon.h"
+
+#include <QFrame>
+
+namespace ui {
+class ElidedLabel;
+}
+
+// A fully rounded pill with an icon and, 8 px away, a label; as wide as its content, the label wraps when
+// the chip is squeezed.
+class InfoChip : public QFrame {
+    Q_OBJECT
+public:
+    InfoChip(ui::Icon icon, const QString& label, QWidget* parent = nullptr);
+    ui::ElidedLabel* label() const { return label_; }
+
+private:
+    ui::ElidedLabel* label_ = nullptr;
+};

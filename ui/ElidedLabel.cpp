@@ -1,0 +1,146 @@
+#include "ui/ElidedLabel.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace ui {
+
+ElidedLabel::ElidedLabel(const QString& text, int maxLines, QWidget* parent)
+    : QLabel(parent)
+    , maxLines_(qMax(0, maxLines)) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ElidedLabel::setMaxLines(int maxLines) {
+    maxLines_ = qMax(0, maxLines);
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setLineHeight(double factor) {
+    lineHeight_ = factor > 0 ? factor : 1.0;
+    updateGeometry();
+    update();
+}
+
+int ElidedLabel::lineStep() const {
+    return int(std::ceil(QFontMetricsF(font()).lineSpacing() * lineHeight_));
+}
+
+QStringList ElidedLabel::layoutLines(int width, bool* elided) const {
+    if (elided)
+        *elided = false;
+    const QString content = text();
+    if (content.isEmpty())
+        return {};
+    const QFontMetricsF metrics(font());
+    width = qMax(1, width);
+    QStringList lines;
+    // Explicit line breaks start new paragraphs; each wraps on its own.
+    const QStringList paragraphs = content.split(QLatin1Char('\n'));
+    for (int p = 0; p < paragraphs.size(); ++p) {
+        const QString& paragraph = paragraphs[p];
+        QTextLayout layout(paragraph, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QList<QPair<int, int>> ranges;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ranges.append({line.textStart(), line.textLength()});
+        }
+        layout.endLayout();
+        if (ranges.isEmpty())
+            ranges.append({0, 0});
+        for (int i = 0; i < ranges.size(); ++i) {
+            const bool lastAllowed = maxLines_ > 0 && lines.size() == maxLines_ - 1;
+            const bool moreFollow = i + 1 < ranges.size() || p + 1 < paragraphs.size();
+            if (lastAllowed && moreFollow) {
+                // The rest of the text on one line, cut with an ellipsis.
+                QString rest = paragraph.mid(ranges[i].first);
+                for (int q = p + 1; q < paragraphs.size(); ++q)
+                    rest += QLatin1Char(' ') + paragraphs[q];
+                QString cut = metrics.elidedText(rest.simplified(), Qt::ElideRight, width);
+                if (cut == rest.simplified())
+                    cut = metrics.elidedText(rest.simplified() + QStringLiteral(" \u2026"), Qt::ElideRight,
+                                             width);
+                lines.append(cut);
+                if (elided)
+                    *elided = true;
+                return lines;
+            }
+            lines.append(paragraph.mid(ranges[i].first, ranges[i].second).trimmed());
+        }
+    }
+    return lines;
+}
+
+QStringList ElidedLabel::linesForWidth(int width) const {
+    const QMargins m = contentsMargins();
+    return layoutLines(width - m.left() - m.right(), nullptr);
+}
+
+bool ElidedLabel::isElided() const {
+    bool elided = false;
+    layoutLines(contentsRect().width(), &elided);
+    return elided;
+}
+
+int ElidedLabel::heightForWidth(int width) const {
+    const QMargins m = contentsMargins();
+    const int lines = qMax<qsizetype>(1, layoutLines(width - m.left() - m.right(), nullptr).size());
+    return lines * lineStep() + m.top() + m.bottom();
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QMargins m = contentsMargins();
+    const QFontMetricsF metrics(font());
+    qreal widest = 0;
+    for (const QString& paragraph : text().split(QLatin1Char('\n')))
+        widest = qMax(widest, metrics.horizontalAdvance(paragraph));
+    const int width = int(std::ceil(widest)) + 1 + m.left() + m.right();
+    return {width, heightForWidth(width)};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    const QMargins m = contentsMargins();
+    const QFontMetricsF metrics(font());
+    const int width = int(std::ceil(metrics.horizontalAdvance(QStringLiteral("W\u2026")))) + m.left() + m.right();
+    return {qMin(width, sizeHint().width()), lineStep() + m.top() + m.bottom()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    const QFontMetricsF metrics(font());
+    const int step = lineStep();
+    const int leading = int((step - metrics.height()) / 2);
+    int y = area.top();
+    for (const QString& line : layoutLines(area.width(), nullptr)) {
+        if (y + step > area.bottom() + 1 + step / 2 && y != area.top())
+            break;
+        const QRect box(area.left(), y + leading, area.width(), int(std::ceil(metrics.height())));
+        painter.drawText(box, int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine,
+                         line);
+        y += step;
+    }
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateGeometry();
+}
+
+} // namespace ui
