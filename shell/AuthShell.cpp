@@ -1,0 +1,188 @@
+#include "AuthShell.h"
+
+#include "cloud/CloudError.h"
+#include "store/VelmoraStore.h"
+#include "ui/IconCodepoints.h"
+#include "ui/Page.h"
+#include "ui/PageStack.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+const QList<QColor> pageGradient{QColor(0xF7, 0xF3, 0xEC), QColor(0xF1, 0xE8, 0xDA), QColor(0xEA, 0xF0, 0xEC)};
+
+QString css(const QColor& color) {
+    return color.name(QColor::HexArgb);
+}
+
+// The short gold-to-teal rule under the title.
+QWidget* accentBar(QWidget* parent) {
+    auto* bar = new ui::GradientFrame({ui::palette::gold, ui::palette::seed}, parent);
+    bar->setDirection(ui::GradientDirection::horizontal);
+    bar->setRadius(2.5);
+    bar->setFixedSize(72, 5);
+    return bar;
+}
+
+} // namespace
+
+AuthShell::AuthShell(const QString& title, QWidget* content, QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* column = new ui::ScrollColumn(maximumWidth, QMargins(20, 20, 20, 32), 16, this);
+    layout->addWidget(column);
+
+    back_ = ui::textButton(QStringLiteral("Back to Velmora App"), ui::icons::arrow_back);
+    back_->setObjectName(QStringLiteral("authBack"));
+    back_->setStyleSheet(QStringLiteral("#authBack { background: %1; border: 1px solid %2; border-radius: 19px;"
+                                        " padding: 8px 16px; color: %3; }"
+                                        "#authBack:hover { background: %4; }")
+                             .arg(css(ui::withOpacity(ui::palette::white, 0.72)), css(ui::palette::cardBorder),
+                                  css(ui::palette::seed), css(ui::palette::white)));
+    connect(back_, &QPushButton::clicked, this, [this] { ui::PageStack::popFrom(this); });
+    column->add(back_, Qt::AlignLeft);
+
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("authCard"));
+    card->setStyleSheet(QStringLiteral("#authCard { background: white; border: 1px solid %1; border-radius: 28px; }")
+                            .arg(css(ui::palette::cardBorder)));
+    auto* inside = new QVBoxLayout(card);
+    inside->setContentsMargins(28, 28, 28, 28);
+    inside->setSpacing(14);
+    inside->addWidget(pill(QStringLiteral("Secure access")), 0, Qt::AlignHCenter);
+    title_ = ui::textLabel(title, ui::TextStyle::displaySmall, 800, ui::palette::ink, card);
+    title_->setAlignment(Qt::AlignHCenter);
+    inside->addWidget(title_);
+    inside->addWidget(accentBar(card), 0, Qt::AlignHCenter);
+    inside->addSpacing(10);
+    content->setParent(card);
+    inside->addWidget(content);
+    card_ = card;
+    column->add(card_);
+    column->column()->addStretch(1);
+}
+
+QString AuthShell::title() const {
+    return title_->text();
+}
+
+bool AuthShell::isShown(const QWidget* view) {
+    const ui::PageStack* stack = ui::PageStack::of(view);
+    if (!stack)
+        return true;
+    for (const QWidget* page : stack->pages())
+        if (page && (page == view || page->isAncestorOf(view)))
+            return true;
+    return false;
+}
+
+QString AuthShell::failureSentence(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const cloud::CloudError& error) {
+        return readableAuthError(error);
+    } catch (...) {
+        return readableUnexpectedError(std::current_exception());
+    }
+}
+
+QLabel* AuthShell::pill(const QString& text, const QColor& background, const QColor& foreground) {
+    QLabel* label = ui::textLabel(text, ui::TextStyle::labelLarge, 700, foreground);
+    label->setWordWrap(false);
+    label->setObjectName(QStringLiteral("authPill"));
+    label->setStyleSheet(QStringLiteral("#authPill { background: %1; color: %2; border-radius: 15px;"
+                                        " padding: 6px 14px; }")
+                             .arg(css(background), css(foreground)));
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return label;
+}
+
+void AuthShell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), ui::linearGradient(QRectF(rect()), pageGradient));
+}
+
+WrapLayout::WrapLayout(int horizontalSpacing, int verticalSpacing, QWidget* parent)
+    : QLayout(parent)
+    , horizontal_(horizontalSpacing)
+    , vertical_(verticalSpacing) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+WrapLayout::~WrapLayout() {
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void WrapLayout::addItem(QLayoutItem* item) {
+    items_.append(item);
+}
+
+QLayoutItem* WrapLayout::itemAt(int index) const {
+    return index >= 0 && index < items_.size() ? items_[index] : nullptr;
+}
+
+QLayoutItem* WrapLayout::takeAt(int index) {
+    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+}
+
+int WrapLayout::heightForWidth(int width) const {
+    return arrange(QRect(0, 0, width, 0), false);
+}
+
+QSize WrapLayout::minimumSize() const {
+    QSize size;
+    for (const QLayoutItem* item : items_)
+        size = size.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QSize WrapLayout::sizeHint() const {
+    int width = 0;
+    int height = 0;
+    for (const QLayoutItem* item : items_) {
+        if (item->isEmpty())
+            continue;
+        width += (width > 0 ? horizontal_ : 0) + item->sizeHint().width();
+        height = std::max(height, item->sizeHint().height());
+    }
+    const QMargins m = contentsMargins();
+    return QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
+}
+
+void WrapLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int WrapLayout::arrange(const QRect& rect, bool apply) const {
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    int x = area.x();
+    int y = area.y();
+    int lineHeight = 0;
+    for (QLayoutItem* item : items_) {
+        if (item->isEmpty())
+            continue;
+        QSize size = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
+        if (item->hasHeightForWidth())
+            size.setHeight(item->heightForWidth(size.width()));
+        if (x > area.x() && x + size.width() > area.right() + 1) {
+            x = area.x();
+            y += lineHeight + vertical_;
+            lineHeight = 0;
+        }
+        if (apply)
+            item->setGeometry(QRect(QPoint(x, y), size));
+        x += size.width() + horizontal_;
+        lineHeight = std::max(lineHeight, size.height());
+    }
+    const QMargins m = contentsMargins();
+    return y + lineHeight - rect.y() + m.bottom();
+}
