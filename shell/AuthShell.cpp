@@ -5,6 +5,7 @@
 #include "ui/IconCodepoints.h"
 #include "ui/Page.h"
 #include "ui/PageStack.h"
+#include "ui/Responsive.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -35,7 +36,8 @@ AuthShell::AuthShell(const QString& title, QWidget* content, QWidget* parent)
     : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* column = new ui::ScrollColumn(maximumWidth, QMargins(20, 20, 20, 32), 16, this);
+    column_ = new ui::ScrollColumn(maximumWidth, QMargins(20, 20, 20, 32), 16, this);
+    ui::ScrollColumn* column = column_;
     layout->addWidget(column);
 
     back_ = ui::textButton(QStringLiteral("Back to Velmora App"), ui::icons::arrow_back);
@@ -53,7 +55,7 @@ AuthShell::AuthShell(const QString& title, QWidget* content, QWidget* parent)
     card->setStyleSheet(QStringLiteral("#authCard { background: white; border: 1px solid %1; border-radius: 28px; }")
                             .arg(css(ui::palette::cardBorder)));
     auto* inside = new QVBoxLayout(card);
-    inside->setContentsMargins(28, 28, 28, 28);
+    cardLayout_ = inside;
     inside->setSpacing(14);
     inside->addWidget(pill(QStringLiteral("Secure access")), 0, Qt::AlignHCenter);
     title_ = ui::textLabel(title, ui::TextStyle::displaySmall, 800, ui::palette::ink, card);
@@ -96,93 +98,25 @@ QLabel* AuthShell::pill(const QString& text, const QColor& background, const QCo
     QLabel* label = ui::textLabel(text, ui::TextStyle::labelLarge, 700, foreground);
     label->setWordWrap(false);
     label->setObjectName(QStringLiteral("authPill"));
-    label->setStyleSheet(QStringLiteral("#authPill { background: %1; color: %2; border-radius: 15px;"
-                                        " padding: 6px 14px; }")
+    // A radius of more than half the height would be drawn square, so the height is fixed.
+    label->setFixedHeight(30);
+    label->setStyleSheet(QStringLiteral("#authPill { background: %1; color: %2; border-radius: 14px;"
+                                        " padding: 0px 14px; }")
                              .arg(css(background), css(foreground)));
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return label;
 }
 
+void AuthShell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Phone-sized windows keep more of their width for the fields.
+    const bool narrow = ui::isNarrowWidth(width());
+    column_->widget()->layout()->setContentsMargins(narrow ? QMargins(12, 14, 12, 24) : QMargins(20, 20, 20, 32));
+    const int padding = narrow ? 18 : 28;
+    cardLayout_->setContentsMargins(padding, padding + 2, padding, padding);
+}
+
 void AuthShell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), ui::linearGradient(QRectF(rect()), pageGradient));
-}
-
-WrapLayout::WrapLayout(int horizontalSpacing, int verticalSpacing, QWidget* parent)
-    : QLayout(parent)
-    , horizontal_(horizontalSpacing)
-    , vertical_(verticalSpacing) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-WrapLayout::~WrapLayout() {
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-void WrapLayout::addItem(QLayoutItem* item) {
-    items_.append(item);
-}
-
-QLayoutItem* WrapLayout::itemAt(int index) const {
-    return index >= 0 && index < items_.size() ? items_[index] : nullptr;
-}
-
-QLayoutItem* WrapLayout::takeAt(int index) {
-    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
-}
-
-int WrapLayout::heightForWidth(int width) const {
-    return arrange(QRect(0, 0, width, 0), false);
-}
-
-QSize WrapLayout::minimumSize() const {
-    QSize size;
-    for (const QLayoutItem* item : items_)
-        size = size.expandedTo(item->minimumSize());
-    const QMargins m = contentsMargins();
-    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-QSize WrapLayout::sizeHint() const {
-    int width = 0;
-    int height = 0;
-    for (const QLayoutItem* item : items_) {
-        if (item->isEmpty())
-            continue;
-        width += (width > 0 ? horizontal_ : 0) + item->sizeHint().width();
-        height = std::max(height, item->sizeHint().height());
-    }
-    const QMargins m = contentsMargins();
-    return QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
-}
-
-void WrapLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
-}
-
-int WrapLayout::arrange(const QRect& rect, bool apply) const {
-    const QRect area = rect.marginsRemoved(contentsMargins());
-    int x = area.x();
-    int y = area.y();
-    int lineHeight = 0;
-    for (QLayoutItem* item : items_) {
-        if (item->isEmpty())
-            continue;
-        QSize size = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
-        if (item->hasHeightForWidth())
-            size.setHeight(item->heightForWidth(size.width()));
-        if (x > area.x() && x + size.width() > area.right() + 1) {
-            x = area.x();
-            y += lineHeight + vertical_;
-            lineHeight = 0;
-        }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), size));
-        x += size.width() + horizontal_;
-        lineHeight = std::max(lineHeight, size.height());
-    }
-    const QMargins m = contentsMargins();
-    return y + lineHeight - rect.y() + m.bottom();
 }

@@ -2,8 +2,6 @@
 
 #include "ui/Theme.h"
 
-#include <QLayout>
-#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -11,6 +9,10 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
+namespace ui {
+class ScrollColumn;
+}
 
 // The frame of the sign-in and registration pages: a scrolling, centred column with the way back to the
 // page beneath and a white card that holds the page title and the page's own content.
@@ -40,35 +42,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    ui::ScrollColumn* column_ = nullptr;
+    QVBoxLayout* cardLayout_ = nullptr;
     QLabel* title_ = nullptr;
     QPushButton* back_ = nullptr;
     QWidget* card_ = nullptr;
-};
-
-// Lays its items out left to right and starts a new line where the next item would not fit, so that rows
-// of links and chips wrap on narrow windows instead of being cut.
-class WrapLayout : public QLayout {
-public:
-    explicit WrapLayout(int horizontalSpacing = 8, int verticalSpacing = 8, QWidget* parent = nullptr);
-    ~WrapLayout() override;
-
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(items_.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize minimumSize() const override;
-    QSize sizeHint() const override;
-    void setGeometry(const QRect& rect) override;
-
-private:
-    int arrange(const QRect& rect, bool apply) const;
-
-    QList<QLayoutItem*> items_;
-    int horizontal_;
-    int vertical_;
 };

@@ -8,6 +8,7 @@
 #include "shell/StudentRegisterPage.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
+#include "ui/FlowLayout.h"
 #include "ui/IconCodepoints.h"
 #include "ui/Messages.h"
 #include "ui/PageStack.h"
@@ -120,7 +121,7 @@ LoginPage::LoginPage(UserRole role, QWidget* parent)
 
     if (!staff) {
         auto* links = new QWidget;
-        auto* wrap = new WrapLayout(4, 0, links);
+        auto* wrap = new ui::FlowLayout(links, 4, 0);
         forgot_ = ui::textButton(QStringLiteral("Forgot password?"));
         connect(forgot_, &QPushButton::clicked, this, [this] {
             VelmoraScope::store().startDetached(forgotPassword(), QStringLiteral("LoginPage"),

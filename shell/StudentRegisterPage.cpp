@@ -6,9 +6,11 @@
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "student/InfoChip.h"
+#include "ui/FlowLayout.h"
 #include "ui/IconCodepoints.h"
 #include "ui/Messages.h"
 #include "ui/PageStack.h"
+#include "ui/Responsive.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
 
@@ -33,6 +35,7 @@ QString css(const QColor& color) {
 
 QCheckBox* checkBox() {
     auto* box = new QCheckBox;
+    box->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 20px; height: 20px; }"));
     box->setCursor(Qt::PointingHandCursor);
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
@@ -177,6 +180,7 @@ StudentRegisterPage::StudentRegisterPage(QWidget* parent)
 QWidget* StudentRegisterPage::buildHeader() {
     auto* header = new ui::GradientFrame(headerGradient);
     header->setRadius(24);
+    header->setProperty("paddedSection", true);
     auto* layout = new QVBoxLayout(header);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
@@ -189,7 +193,7 @@ QWidget* StudentRegisterPage::buildHeader() {
                                                    "planning, application updates, and document reminders."),
                                     ui::TextStyle::bodyLarge, 400, ui::withOpacity(ui::palette::white, 0.78)));
     auto* chips = new QWidget;
-    auto* wrap = new WrapLayout(8, 8, chips);
+    auto* wrap = new ui::FlowLayout(chips, 8, 8);
     wrap->addWidget(new InfoChip(ui::icons::verified_user, QStringLiteral("Secure sign-in")));
     wrap->addWidget(new InfoChip(ui::icons::folder_open, QStringLiteral("Documents ready")));
     wrap->addWidget(new InfoChip(ui::icons::support_agent, QStringLiteral("Advisor support")));
@@ -208,6 +212,7 @@ QWidget* StudentRegisterPage::buildSectionCard(const QString& eyebrow, const QSt
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 20, 20, 22);
     layout->setSpacing(10);
+    card->setProperty("paddedSection", true);
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(12);
@@ -256,6 +261,14 @@ QWidget* StudentRegisterPage::buildActionCard() {
     connect(signIn, &QPushButton::clicked, this, [this] { ui::PageStack::popFrom(this); });
     layout->addWidget(signIn, 0, Qt::AlignHCenter);
     return card;
+}
+
+void StudentRegisterPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int padding = ui::isNarrowWidth(width()) ? 14 : 20;
+    for (QFrame* section : findChildren<QFrame*>())
+        if (section->property("paddedSection").toBool())
+            section->layout()->setContentsMargins(padding, padding, padding, padding + 2);
 }
 
 void StudentRegisterPage::setTermsAccepted(bool accepted) {

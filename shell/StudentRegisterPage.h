@@ -32,6 +32,9 @@ public:
     QCheckBox* marketingBox() const { return marketingBox_; }
     QPushButton* createButton() const { return create_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     static QWidget* buildSectionCard(const QString& eyebrow, const QString& title, const QString& subtitle,
                                      QWidget* child, ui::Icon icon = {});
