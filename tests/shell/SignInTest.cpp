@@ -113,6 +113,15 @@ TEST_F(LoginPageTest, StaffAddressInCapitalsAndAPasswordOfBlanksPassAsTyped) {
     EXPECT_EQ(store->currentRole(), UserRole::staff);
 }
 
+TEST_F(LoginPageTest, StudentModeHasNoDomainRuleAndTheSessionFollowsTheAddress) {
+    provision("advisor@velmora.example", true);
+    LoginPage* page = openLogin(UserRole::student);
+    fill(page, "advisor@velmora.example", password);
+    click(page->submitButton());
+    ASSERT_TRUE(waitUntil([&] { return handedOverToFreshRouter(); })) << messages().join("\n").toStdString();
+    EXPECT_EQ(store->currentRole(), UserRole::staff);
+}
+
 TEST_F(LoginPageTest, RefusedSignInShowsTheReadableSentenceAndTheFormCanBeSentAgain) {
     provision("ana@student.example");
     LoginPage* page = openLogin(UserRole::student);
