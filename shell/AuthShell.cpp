@@ -15,7 +15,8 @@
 
 namespace {
 
-const QList<QColor> pageGradient{QColor(0xF7, 0xF3, 0xEC), QColor(0xF1, 0xE8, 0xDA), QColor(0xEA, 0xF0, 0xEC)};
+const QList<QColor> pageGradient{QColor(0xF7, 0xF3, 0xEC), QColor(0xF1, 0xE8, 0xDA),
+                                 QColor(0xEA, 0xF0, 0xEC)};
 
 QString css(const QColor& color) {
     return color.name(QColor::HexArgb);
@@ -42,18 +43,20 @@ AuthShell::AuthShell(const QString& title, QWidget* content, QWidget* parent)
 
     back_ = ui::textButton(QStringLiteral("Back to Velmora App"), ui::icons::arrow_back);
     back_->setObjectName(QStringLiteral("authBack"));
-    back_->setStyleSheet(QStringLiteral("#authBack { background: %1; border: 1px solid %2; border-radius: 19px;"
-                                        " padding: 8px 16px; color: %3; }"
-                                        "#authBack:hover { background: %4; }")
-                             .arg(css(ui::withOpacity(ui::palette::white, 0.72)), css(ui::palette::cardBorder),
-                                  css(ui::palette::seed), css(ui::palette::white)));
+    back_->setStyleSheet(
+        QStringLiteral("#authBack { background: %1; border: 1px solid %2; border-radius: 19px;"
+                       " padding: 8px 16px; color: %3; }"
+                       "#authBack:hover { background: %4; }")
+            .arg(css(ui::withOpacity(ui::palette::white, 0.72)), css(ui::palette::cardBorder),
+                 css(ui::palette::seed), css(ui::palette::white)));
     connect(back_, &QPushButton::clicked, this, [this] { ui::PageStack::popFrom(this); });
     column->add(back_, Qt::AlignLeft);
 
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("authCard"));
-    card->setStyleSheet(QStringLiteral("#authCard { background: white; border: 1px solid %1; border-radius: 28px; }")
-                            .arg(css(ui::palette::cardBorder)));
+    card->setStyleSheet(
+        QStringLiteral("#authCard { background: white; border: 1px solid %1; border-radius: 28px; }")
+            .arg(css(ui::palette::cardBorder)));
     auto* inside = new QVBoxLayout(card);
     cardLayout_ = inside;
     inside->setSpacing(14);
@@ -111,7 +114,8 @@ void AuthShell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // Phone-sized windows keep more of their width for the fields.
     const bool narrow = ui::isNarrowWidth(width());
-    column_->widget()->layout()->setContentsMargins(narrow ? QMargins(12, 14, 12, 24) : QMargins(20, 20, 20, 32));
+    column_->widget()->layout()->setContentsMargins(narrow ? QMargins(12, 14, 12, 24)
+                                                           : QMargins(20, 20, 20, 32));
     const int padding = narrow ? 18 : 28;
     cardLayout_->setContentsMargins(padding, padding + 2, padding, padding);
 }

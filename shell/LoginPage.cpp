@@ -45,7 +45,8 @@ const ModeTexts studentTexts{
     "Use the same email you registered with to reopen your student workspace.",
     "Email address",
     "Enter Student Workspace",
-    "New students can create an account first, then return here whenever they need to reopen their workspace.",
+    "New students can create an account first, then return here whenever they need to reopen their "
+    "workspace.",
 };
 
 const ModeTexts staffTexts{
@@ -74,8 +75,8 @@ QString staffDomain() {
 QWidget* noteBox(const QString& note) {
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("loginNote"));
-    box->setStyleSheet(QStringLiteral("#loginNote { background: %1; border-radius: 16px; }")
-                           .arg(ui::palette::calm.name()));
+    box->setStyleSheet(
+        QStringLiteral("#loginNote { background: %1; border-radius: 16px; }").arg(ui::palette::calm.name()));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
@@ -97,7 +98,8 @@ LoginPage::LoginPage(UserRole role, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     column->addWidget(AuthShell::pill(text(texts.pill)), 0, Qt::AlignLeft);
-    column->addWidget(ui::textLabel(text(texts.heading), ui::TextStyle::headlineSmall, 800, ui::palette::ink));
+    column->addWidget(
+        ui::textLabel(text(texts.heading), ui::TextStyle::headlineSmall, 800, ui::palette::ink));
     column->addWidget(
         ui::textLabel(text(texts.explanation), ui::TextStyle::bodyLarge, 400, ui::palette::mutedInk));
     column->addSpacing(4);
@@ -109,7 +111,8 @@ LoginPage::LoginPage(UserRole role, QWidget* parent)
     password_->setPassword(true);
     column->addWidget(password_);
 
-    submit_ = ui::filledButton(text(texts.submit), staff ? ui::icons::admin_panel_settings : ui::icons::arrow_forward);
+    submit_ = ui::filledButton(text(texts.submit),
+                               staff ? ui::icons::admin_panel_settings : ui::icons::arrow_forward);
     submit_->setMinimumHeight(48);
     connect(submit_, &QPushButton::clicked, this, [this] {
         if (!busy_)
@@ -157,8 +160,9 @@ bool LoginPage::validate() {
         emailError = QStringLiteral("Enter a valid email address.");
     else if (role_ == UserRole::staff && !email.endsWith(staffDomain()))
         emailError = QStringLiteral("Staff must use an ") + staffDomain() + QStringLiteral(" email.");
-    const QString passwordError =
-        password_->text().size() < 6 ? QStringLiteral("Password should be at least 6 characters.") : QString();
+    const QString passwordError = password_->text().size() < 6
+                                      ? QStringLiteral("Password should be at least 6 characters.")
+                                      : QString();
     email_->setError(emailError);
     password_->setError(passwordError);
     return emailError.isEmpty() && passwordError.isEmpty();

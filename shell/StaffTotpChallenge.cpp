@@ -14,7 +14,8 @@
 
 StaffTotpChallengeDialog::StaffTotpChallengeDialog(const cloud::MultiFactorInfo& hint, QWidget* parent)
     : ui::Dialog(QStringLiteral("Verify staff sign-in"), parent) {
-    const QString app = hint.displayName.isEmpty() ? QStringLiteral("your authenticator app") : hint.displayName;
+    const QString app =
+        hint.displayName.isEmpty() ? QStringLiteral("your authenticator app") : hint.displayName;
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -28,7 +29,8 @@ StaffTotpChallengeDialog::StaffTotpChallengeDialog(const cloud::MultiFactorInfo&
     layout->addWidget(code_);
     setContent(content);
     addAction(QStringLiteral("Cancel"), [this] { finish(); });
-    addAction(QStringLiteral("Verify"), [this] { finish(code_->text()); }, true);
+    addAction(
+        QStringLiteral("Verify"), [this] { finish(code_->text()); }, true);
 }
 
 QCoro::Task<bool> resolveStaffTotpChallenge(VelmoraStore& store, QWidget* context, QString email,
@@ -49,7 +51,8 @@ QCoro::Task<bool> resolveStaffTotpChallenge(VelmoraStore& store, QWidget* contex
 
     auto* dialog = new StaffTotpChallengeDialog(*hint);
     const QSize window = context->window()->size();
-    dialog->setCardWidth(int(responsiveDialogWidth(QSizeF(window), StaffTotpChallengeDialog::preferredWidth)));
+    dialog->setCardWidth(
+        int(responsiveDialogWidth(QSizeF(window), StaffTotpChallengeDialog::preferredWidth)));
     QPointer<QLineEdit> field = dialog->codeField()->lineEdit();
     QCoro::Task<QVariant> answer = ui::showDialog(context, dialog, /*dismissible*/ false);
     if (field)
@@ -63,7 +66,8 @@ QCoro::Task<bool> resolveStaffTotpChallenge(VelmoraStore& store, QWidget* contex
     // The account's own address wins over what was typed.
     QString signedIn = email;
     if (cloud::Backend* backend = store.backend())
-        if (const std::optional<cloud::AuthUser>& user = backend->auth().currentUser(); user && !user->email.isEmpty())
+        if (const std::optional<cloud::AuthUser>& user = backend->auth().currentUser();
+            user && !user->email.isEmpty())
             signedIn = user->email;
     co_await store.finalizeStaffSignIn(signedIn);
     co_return true;

@@ -27,7 +27,8 @@
 
 namespace {
 
-const QList<QColor> headerGradient{QColor(0x0C, 0x4A, 0x4E), QColor(0x12, 0x3F, 0x3B), QColor(0x16, 0x30, 0x2B)};
+const QList<QColor> headerGradient{QColor(0x0C, 0x4A, 0x4E), QColor(0x12, 0x3F, 0x3B),
+                                   QColor(0x16, 0x30, 0x2B)};
 
 QString css(const QColor& color) {
     return color.name(QColor::HexArgb);
@@ -56,8 +57,9 @@ class TermsAcceptanceCard : public QFrame {
 public:
     TermsAcceptanceCard(bool accepted, std::function<void(bool)> onChanged) {
         setObjectName(QStringLiteral("termsCard"));
-        setStyleSheet(QStringLiteral("#termsCard { background: white; border: 1px solid %1; border-radius: 18px; }")
-                          .arg(css(ui::palette::cardBorder)));
+        setStyleSheet(
+            QStringLiteral("#termsCard { background: white; border: 1px solid %1; border-radius: 18px; }")
+                .arg(css(ui::palette::cardBorder)));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(14, 14, 16, 12);
         layout->setSpacing(8);
@@ -66,18 +68,18 @@ public:
         box_ = checkBox();
         box_->setAccessibleName(QStringLiteral("I agree to the Velmora terms and conditions."));
         box_->setChecked(accepted);
-        connect(box_, &QCheckBox::toggled, this, [onChanged = std::move(onChanged)](bool checked) {
-            onChanged(checked);
-        });
+        connect(box_, &QCheckBox::toggled, this,
+                [onChanged = std::move(onChanged)](bool checked) { onChanged(checked); });
         row->addWidget(box_, 0, Qt::AlignTop);
-        row->addWidget(column({ui::textLabel(QStringLiteral("I agree to the Velmora terms and conditions."),
-                                             ui::TextStyle::bodyLarge, 700, ui::palette::ink),
-                               ui::textLabel(QStringLiteral("This includes the Privacy Policy, Terms of Use, and "
-                                                            "Service Disclaimer. You need to accept these before "
-                                                            "creating a student account."),
-                                             ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk)},
-                              4),
-                       1);
+        row->addWidget(
+            column({ui::textLabel(QStringLiteral("I agree to the Velmora terms and conditions."),
+                                  ui::TextStyle::bodyLarge, 700, ui::palette::ink),
+                    ui::textLabel(QStringLiteral("This includes the Privacy Policy, Terms of Use, and "
+                                                 "Service Disclaimer. You need to accept these before "
+                                                 "creating a student account."),
+                                  ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk)},
+                   4),
+            1);
         layout->addLayout(row);
         layout->addWidget(new LegalFooterLinks(true));
     }
@@ -100,14 +102,14 @@ public:
         row->setSpacing(12);
         box_ = checkBox();
         box_->setAccessibleName(title);
-        connect(box_, &QCheckBox::toggled, this, [onChanged = std::move(onChanged)](bool checked) {
-            onChanged(checked);
-        });
+        connect(box_, &QCheckBox::toggled, this,
+                [onChanged = std::move(onChanged)](bool checked) { onChanged(checked); });
         row->addWidget(box_, 0, Qt::AlignTop);
-        row->addWidget(column({ui::textLabel(title, ui::TextStyle::bodyLarge, 600, ui::palette::ink),
-                               ui::textLabel(subtitle, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk)},
-                              4),
-                       1);
+        row->addWidget(
+            column({ui::textLabel(title, ui::TextStyle::bodyLarge, 600, ui::palette::ink),
+                    ui::textLabel(subtitle, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk)},
+                   4),
+            1);
     }
     QCheckBox* box() const { return box_; }
 
@@ -138,11 +140,13 @@ StudentRegisterPage::StudentRegisterPage(QWidget* parent)
     intake_ = new ui::TextField(QStringLiteral("Preferred intake"), ui::icons::event);
     intake_->setText(QStringLiteral("Next available intake"));
 
-    auto* terms = new TermsAcceptanceCard(termsAccepted_, [this](bool accepted) { setTermsAccepted(accepted); });
+    auto* terms =
+        new TermsAcceptanceCard(termsAccepted_, [this](bool accepted) { setTermsAccepted(accepted); });
     termsBox_ = terms->box();
     auto* marketing = new CheckboxTile(
-        QStringLiteral("I would like to receive optional Velmora updates, new-service announcements, and relevant "
-                       "promotional guidance by email."),
+        QStringLiteral(
+            "I would like to receive optional Velmora updates, new-service announcements, and relevant "
+            "promotional guidance by email."),
         QStringLiteral("This is optional and separate from service emails about your account, consultations, "
                        "reminders, and application progress."),
         [this](bool optIn) { marketingOptIn_ = optIn; });
@@ -160,13 +164,15 @@ StudentRegisterPage::StudentRegisterPage(QWidget* parent)
         column({name_, email_, phone_, password_}, 16), ui::icons::person_add));
     layout->addWidget(buildSectionCard(
         QStringLiteral("STUDY PLANNING"), QStringLiteral("Student profile"),
-        QStringLiteral("These details help Velmora prepare the right university guidance and intake support from "
-                       "the beginning."),
+        QStringLiteral(
+            "These details help Velmora prepare the right university guidance and intake support from "
+            "the beginning."),
         column({country_, intake_}, 16), ui::icons::school));
     layout->addWidget(buildSectionCard(
         QStringLiteral("CONSENT & COMMUNICATION"), QStringLiteral("Permissions"),
-        QStringLiteral("Review the platform terms and choose whether you want optional updates beyond essential "
-                       "service messages."),
+        QStringLiteral(
+            "Review the platform terms and choose whether you want optional updates beyond essential "
+            "service messages."),
         column({terms, marketing}, 14), ui::icons::verified));
     layout->addWidget(buildActionCard());
     layout->addWidget(new CookieNoticeCard(true));
@@ -184,14 +190,15 @@ QWidget* StudentRegisterPage::buildHeader() {
     auto* layout = new QVBoxLayout(header);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
-    layout->addWidget(AuthShell::pill(QStringLiteral("Student onboarding"), ui::withOpacity(ui::palette::white, 0.16),
-                                      ui::palette::white),
+    layout->addWidget(AuthShell::pill(QStringLiteral("Student onboarding"),
+                                      ui::withOpacity(ui::palette::white, 0.16), ui::palette::white),
                       0, Qt::AlignLeft);
     layout->addWidget(ui::textLabel(QStringLiteral("Start your Velmora workspace the right way."),
                                     ui::TextStyle::headlineSmall, 800, ui::palette::white));
-    layout->addWidget(ui::textLabel(QStringLiteral("Add the details Velmora will use for case support, consultation "
-                                                   "planning, application updates, and document reminders."),
-                                    ui::TextStyle::bodyLarge, 400, ui::withOpacity(ui::palette::white, 0.78)));
+    layout->addWidget(
+        ui::textLabel(QStringLiteral("Add the details Velmora will use for case support, consultation "
+                                     "planning, application updates, and document reminders."),
+                      ui::TextStyle::bodyLarge, 400, ui::withOpacity(ui::palette::white, 0.78)));
     auto* chips = new QWidget;
     auto* wrap = new ui::FlowLayout(chips, 8, 8);
     wrap->addWidget(new InfoChip(ui::icons::verified_user, QStringLiteral("Secure sign-in")));
@@ -223,15 +230,16 @@ QWidget* StudentRegisterPage::buildSectionCard(const QString& eyebrow, const QSt
     tile->setFixedSize(44, 44);
     auto* tileLayout = new QVBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(ui::iconLabel(icon.isNull() ? ui::icons::auto_awesome : icon, 22, ui::palette::seed), 0,
-                          Qt::AlignCenter);
+    tileLayout->addWidget(
+        ui::iconLabel(icon.isNull() ? ui::icons::auto_awesome : icon, 22, ui::palette::seed), 0,
+        Qt::AlignCenter);
     heading->addWidget(tile, 0, Qt::AlignVCenter);
     QLabel* caption = ui::textLabel(eyebrow.toUpper(), ui::TextStyle::labelSmall, 800, ui::palette::gold);
     QFont spaced = caption->font();
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     caption->setFont(spaced);
-    heading->addWidget(column({caption, ui::textLabel(title, ui::TextStyle::titleLarge, 800, ui::palette::ink)}, 2),
-                       1);
+    heading->addWidget(
+        column({caption, ui::textLabel(title, ui::TextStyle::titleLarge, 800, ui::palette::ink)}, 2), 1);
     layout->addLayout(heading);
     layout->addWidget(ui::textLabel(subtitle, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
     layout->addSpacing(6);
@@ -257,7 +265,8 @@ QWidget* StudentRegisterPage::buildActionCard() {
     actionHint_ = ui::textLabel(QString(), ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk);
     actionHint_->setAlignment(Qt::AlignHCenter);
     layout->addWidget(actionHint_);
-    QPushButton* signIn = ui::textButton(QStringLiteral("Already have an account? Sign in"), ui::icons::login);
+    QPushButton* signIn =
+        ui::textButton(QStringLiteral("Already have an account? Sign in"), ui::icons::login);
     connect(signIn, &QPushButton::clicked, this, [this] { ui::PageStack::popFrom(this); });
     layout->addWidget(signIn, 0, Qt::AlignHCenter);
     return card;
@@ -283,19 +292,22 @@ void StudentRegisterPage::setBusy(bool busy) {
 
 void StudentRegisterPage::refreshAction() {
     create_->setEnabled(!busy_ && termsAccepted_);
-    create_->setText(busy_ ? QStringLiteral("Creating account...") : QStringLiteral("Create Student Account"));
-    actionHint_->setText(termsAccepted_ ? QStringLiteral("Your account will be created as soon as you submit.")
-                                        : QStringLiteral("Accept the terms above to enable account creation."));
+    create_->setText(busy_ ? QStringLiteral("Creating account...")
+                           : QStringLiteral("Create Student Account"));
+    actionHint_->setText(termsAccepted_
+                             ? QStringLiteral("Your account will be created as soon as you submit.")
+                             : QStringLiteral("Accept the terms above to enable account creation."));
 }
 
 bool StudentRegisterPage::validate() {
     const QString email = email_->text().trimmed().toLower();
     name_->setError(name_->text().trimmed().isEmpty() ? QStringLiteral("Enter your full name.") : QString());
-    email_->setError(email.isEmpty()                        ? QStringLiteral("Enter your email address.")
+    email_->setError(email.isEmpty()                     ? QStringLiteral("Enter your email address.")
                      : !email.contains(QLatin1Char('@')) ? QStringLiteral("Enter a valid email address.")
-                                                          : QString());
-    password_->setError(password_->text().size() < 6 ? QStringLiteral("Password should be at least 6 characters.")
-                                                     : QString());
+                                                         : QString());
+    password_->setError(password_->text().size() < 6
+                            ? QStringLiteral("Password should be at least 6 characters.")
+                            : QString());
     return name_->error().isEmpty() && email_->error().isEmpty() && password_->error().isEmpty();
 }
 
@@ -303,8 +315,9 @@ QCoro::Task<void> StudentRegisterPage::registerAccount() {
     if (busy_ || !validate())
         co_return;
     if (!termsAccepted_) {
-        ui::showMessage(this, QStringLiteral("Please review and accept the privacy, terms, and disclaimer notes "
-                                             "before creating an account."));
+        ui::showMessage(this,
+                        QStringLiteral("Please review and accept the privacy, terms, and disclaimer notes "
+                                       "before creating an account."));
         co_return;
     }
     VelmoraStore::StudentRegistration registration;

@@ -23,7 +23,8 @@ protected:
         login = open(new LoginPage(records::UserRole::student));
         return open(new StudentRegisterPage);
     }
-    static void fill(StudentRegisterPage* page, const QString& name, const QString& email, const QString& pass) {
+    static void fill(StudentRegisterPage* page, const QString& name, const QString& email,
+                     const QString& pass) {
         page->nameField()->setText(name);
         page->emailField()->setText(email);
         page->passwordField()->setText(pass);
@@ -129,8 +130,9 @@ TEST_F(RegisterPageTest, StaleClickWithoutTheTermsShowsTheTermsSentence) {
     // A click that reached the button before it was disabled.
     Q_EMIT page->createButton()->clicked();
     settle();
-    EXPECT_EQ(message(), "Please review and accept the privacy, terms, and disclaimer notes before creating an "
-                         "account.");
+    EXPECT_EQ(message(),
+              "Please review and accept the privacy, terms, and disclaimer notes before creating an "
+              "account.");
     EXPECT_FALSE(page->busy());
     EXPECT_FALSE(accountExists("ana@student.example"));
 }
@@ -159,7 +161,8 @@ TEST_F(RegisterPageTest, StaffAddressIsRefusedWithTheStoreSentence) {
     tick(page->termsBox());
     click(page->createButton());
     ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
-    EXPECT_EQ(message(), "Staff accounts are set up by the Velmora team. Please sign in from the staff workspace.");
+    EXPECT_EQ(message(),
+              "Staff accounts are set up by the Velmora team. Please sign in from the staff workspace.");
     EXPECT_FALSE(accountExists("ana@velmora.example"));
 }
 
@@ -197,8 +200,8 @@ TEST_F(RegisterPageTest, NewAccountCarriesTheTrimmedDetailsAndAFreshRouterTakesT
 }
 
 TEST_F(RegisterPageTest, SignInLinkAndBackReturnToTheSignInPage) {
-    for (const QString& control : {QStringLiteral("Already have an account? Sign in"),
-                                   QStringLiteral("Back to Velmora App")}) {
+    for (const QString& control :
+         {QStringLiteral("Already have an account? Sign in"), QStringLiteral("Back to Velmora App")}) {
         click(button(control, openRegistration()));
         EXPECT_EQ(stack->top(), login) << control.toStdString();
         stack->replaceAll(new QWidget);

@@ -42,8 +42,9 @@ protected:
         return pages.size() == 1 && qobject_cast<SessionRouter*>(pages.first()) != nullptr;
     }
     void createAccount(const QString& email, const QString& pass, bool staff) {
-        backend->worker().runBlocking(
-            [&](cloud::SqliteConnection& db) { cloud::AuthStore::createAccount(db, email, pass, staff, {}); });
+        backend->worker().runBlocking([&](cloud::SqliteConnection& db) {
+            cloud::AuthStore::createAccount(db, email, pass, staff, {});
+        });
     }
 };
 
@@ -198,19 +199,22 @@ TEST_F(LoginPageTest, ModesShowTheirOwnTextsAndLinks) {
           "Use the same email you registered with to reopen your student workspace.", "Email address",
           "New students can create an account first, then return here whenever they need to reopen their "
           "workspace."},
-         "Enter Student Workspace", true},
+         "Enter Student Workspace",
+         true},
         {UserRole::staff,
          {"Staff Workspace Sign-in", "Secure staff access", "Internal access details",
           "Keep staff access limited to your approved company email and current password.", "Company email",
           "Staff access stays limited to approved Velmora team accounts with company email credentials."},
-         "Enter Staff Workspace", false},
+         "Enter Staff Workspace",
+         false},
     };
     for (const Case& c : cases) {
         LoginPage* page = openLogin(c.role);
         const QStringList shown = texts(page);
-        for (const QString& expected : c.shown + QStringList{"Secure access", "Password",
-                                                             "By continuing, you acknowledge the Velmora privacy, "
-                                                             "terms, and disclaimer pages."})
+        for (const QString& expected :
+             c.shown + QStringList{"Secure access", "Password",
+                                   "By continuing, you acknowledge the Velmora privacy, "
+                                   "terms, and disclaimer pages."})
             EXPECT_TRUE(shown.contains(expected)) << expected.toStdString();
         EXPECT_EQ(page->submitButton()->text(), c.submit);
         EXPECT_EQ(button("Forgot password?", page) != nullptr, c.links);
@@ -300,8 +304,8 @@ TEST_F(AuthPageLayoutTest, NoTextIsCutAtDesktopOrPhoneWidth) {
             stack->replaceAll(make());
             settle(12);
             QWidget* page = stack->top();
-            EXPECT_TRUE(clipped(page).isEmpty()) << (name + " " + suffix + ": " + clipped(page).join(" | "))
-                                                        .toStdString();
+            EXPECT_TRUE(clipped(page).isEmpty())
+                << (name + " " + suffix + ": " + clipped(page).join(" | ")).toStdString();
             // The whole scrolled column, not only the first screen.
             auto* scroll = page->findChild<ui::ScrollColumn*>();
             ASSERT_NE(scroll, nullptr);

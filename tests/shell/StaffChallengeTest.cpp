@@ -78,9 +78,10 @@ TEST_F(StaffChallengeTest, TheAuthenticatorCodeCompletesTheStaffSignIn) {
     ui::Dialog* dialog = challenge();
     ASSERT_NE(dialog, nullptr) << messages().join("\n").toStdString();
     EXPECT_EQ(dialog->title(), "Verify staff sign-in");
-    EXPECT_NE(label("Enter the current code from your authenticator app to continue into the staff workspace.",
-                    dialog),
-              nullptr);
+    EXPECT_NE(
+        label("Enter the current code from your authenticator app to continue into the staff workspace.",
+              dialog),
+        nullptr);
     auto* field = dialog->findChild<ui::TextField*>();
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->label(), "Authenticator code");
