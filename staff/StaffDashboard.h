@@ -1,14 +1,32 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+
 #include <QWidget>
 
-// The staff workspace of the signed-in staff member. For now it shows the address and a sign-out action.
+class VelmoraStore;
+
+// The staff workspace of the signed-in staff member. While the store requires a second factor that the
+// staff session does not carry, the second-factor gate stands in its place; it gives way as soon as
+// the store says so. For now the workspace shows the address and a sign-out action.
 class StaffDashboard : public QWidget {
     Q_OBJECT
 public:
     explicit StaffDashboard(QString email, QWidget* parent = nullptr);
     const QString& email() const { return email_; }
 
+    // Whether the store's state closes the workspace behind the second-factor gate.
+    static bool gateRequired(const VelmoraStore& store);
+    bool showsGate() const { return showsGate_; }
+    QWidget* shownView() const { return shown_; }
+
 private:
+    void refresh();
+    QWidget* buildWorkspace();
+    QCoro::Task<void> signOut();
+
     QString email_;
+    VelmoraStore* store_ = nullptr;
+    QWidget* shown_ = nullptr;
+    bool showsGate_ = false;
 };

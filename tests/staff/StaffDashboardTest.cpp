@@ -1,0 +1,196 @@
+#include "WindowFixture.h"
+
+#include "cloud/AuthStore.h"
+#include "cloud/Clock.h"
+#include "cloud/Totp.h"
+#include "shell/SessionRouter.h"
+#include "shell/StaffMfaRequiredScaffold.h"
+#include "staff/StaffDashboard.h"
+
+namespace {
+
+const QString staffEmail = QStringLiteral("lee@velmora.example");
+const QString adminEmail = QStringLiteral("admin@velmora.example");
+const QString studentEmail = QStringLiteral("ada@example.com");
+constexpr qint64 startSeconds = 1'760'000'000;
+
+enum class Session { nobody, student, staffPasswordOnly, staffWithSecondFactor, adminPasswordOnly };
+
+} // namespace
+
+class StaffDashboardTest : public WindowFixture {
+protected:
+    cloud::FixedClock clock{startSeconds * 1'000'000};
+    cloud::ScopedClock useClock{clock};
+
+    // The runtime switch as the backend holds it; sessions read it when they start.
+    void requireSecondFactor(bool required) {
+        seed(cloud::Path{"publicConfig", "runtimeServices"}, cloud::Map{{"staffMfaRequired", required}});
+    }
+
+    QString nextCode(const QString& secret) {
+        clock.advance(qint64(cloud::Totp::stepSeconds) * 1'000'000);
+        return cloud::Totp::code(cloud::Totp::decodeSecret(secret), clock.nowMicros() / 1'000'000);
+    }
+
+    // A verified staff account with an enrolled authenticator; nobody is left signed in. Answers the secret.
+    QString enrolledStaff(const QString& email) {
+        provision(email, true);
+        backend->worker().runBlocking(
+            [&](cloud::SqliteConnection& db) { cloud::AuthStore::setVerified(db, email); });
+        signInBackend(email);
+        const cloud::TotpSecret secret = await(backend->auth().generateTotpSecret());
+        await(backend->auth().enrollTotp(secret, nextCode(secret.secretKey)));
+        await(backend->auth().signOut());
+        return secret.secretKey;
+    }
+
+    // Passes the sign-in challenge on the backend alone; the store's session is then set as activation
+    // sets it before its security check has run.
+    void resolveSecondFactor(const QString& email, const QString& secret) {
+        try {
+            signInBackend(email);
+            FAIL() << "the sign-in did not ask for the second factor";
+        } catch (const cloud::MultiFactorError& challenge) {
+            const auto& hints = challenge.resolver().hints();
+            ASSERT_EQ(hints.size(), 1u);
+            await(challenge.resolver().resolveSignIn(hints[0].uid, nextCode(secret)));
+        }
+    }
+
+    void start(Session session) {
+        switch (session) {
+        case Session::nobody:
+            await(store->loadRuntimeServiceConfigFromCloud());
+            break;
+        case Session::student:
+            provision(studentEmail);
+            await(store->signInStudent(studentEmail, password));
+            break;
+        case Session::staffPasswordOnly:
+            provision(staffEmail, true);
+            await(store->signInStaff(staffEmail, password));
+            break;
+        case Session::adminPasswordOnly:
+            provision(adminEmail, true);
+            await(store->signInStaff(adminEmail, password));
+            break;
+        case Session::staffWithSecondFactor: {
+            const QString secret = enrolledStaff(staffEmail);
+            resolveSecondFactor(staffEmail, secret);
+            await(store->finalizeStaffSignIn(staffEmail));
+            break;
+        }
+        }
+    }
+
+    StaffDashboard* openDashboard() {
+        return open(new StaffDashboard(store->currentEmail().value_or(QString())));
+    }
+
+    StaffMfaRequiredScaffold* shownGate(StaffDashboard* dashboard) {
+        return qobject_cast<StaffMfaRequiredScaffold*>(dashboard->shownView());
+    }
+};
+
+struct GateCase {
+    const char* name;
+    bool required;
+    Session session;
+    bool gate;
+    friend void PrintTo(const GateCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StaffDashboardGate : public StaffDashboardTest, public ::testing::WithParamInterface<GateCase> {};
+
+TEST_P(StaffDashboardGate, gateStandsInForTheWorkspaceExactlyWhenRequiredAndUnverified) {
+    requireSecondFactor(GetParam().required);
+    start(GetParam().session);
+    ASSERT_EQ(store->runtimeServiceConfig().staffMfaRequired, GetParam().required);
+    StaffDashboard* dashboard = openDashboard();
+
+    EXPECT_EQ(dashboard->showsGate(), GetParam().gate);
+    EXPECT_EQ(shownGate(dashboard) != nullptr, GetParam().gate);
+    EXPECT_EQ(label("Staff verification required") != nullptr, GetParam().gate);
+    EXPECT_EQ(button("Sign out") != nullptr, !GetParam().gate);
+    if (GetParam().gate) {
+        EXPECT_EQ(shownGate(dashboard)->email(), dashboard->email());
+        EXPECT_EQ(shownGate(dashboard)->mainAdmin(), isMainAdminEmail(dashboard->email()));
+    } else if (!dashboard->email().isEmpty()) {
+        EXPECT_NE(label(dashboard->email()), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, StaffDashboardGate,
+    ::testing::Values(GateCase{"notRequiredStaff", false, Session::staffPasswordOnly, false},
+                      GateCase{"notRequiredVerifiedStaff", false, Session::staffWithSecondFactor, false},
+                      GateCase{"requiredNobody", true, Session::nobody, false},
+                      GateCase{"requiredStudent", true, Session::student, false},
+                      GateCase{"requiredStaffWithoutFactor", true, Session::staffPasswordOnly, true},
+                      GateCase{"requiredMainAdminWithoutFactor", true, Session::adminPasswordOnly, true},
+                      GateCase{"requiredVerifiedStaff", true, Session::staffWithSecondFactor, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StaffDashboardTest, decidesOnEveryNotificationAndRebuildsOnlyWhenTheDecisionFlips) {
+    requireSecondFactor(false);
+    start(Session::staffPasswordOnly);
+    StaffDashboard* dashboard = openDashboard();
+    QWidget* workspace = dashboard->shownView();
+    ASSERT_FALSE(dashboard->showsGate());
+
+    store->notifyListeners();
+    settle();
+    EXPECT_EQ(dashboard->shownView(), workspace);
+
+    // The switch turned on while the session runs closes the workspace at once.
+    records::RuntimeServiceConfig config = store->runtimeServiceConfig();
+    config.staffMfaRequired = true;
+    await(store->updateRuntimeServiceConfigAndSync(config));
+    settle();
+    ASSERT_TRUE(dashboard->showsGate());
+    QWidget* gate = dashboard->shownView();
+    EXPECT_NE(label("Staff verification required"), nullptr);
+    EXPECT_EQ(button("Sign out"), nullptr);
+
+    store->notifyListeners();
+    settle();
+    EXPECT_EQ(dashboard->shownView(), gate);
+
+    config.staffMfaRequired = false;
+    await(store->updateRuntimeServiceConfigAndSync(config));
+    settle();
+    EXPECT_FALSE(dashboard->showsGate());
+    EXPECT_NE(button("Sign out"), nullptr);
+}
+
+TEST_F(StaffDashboardTest, gateGivesWayOnceARefreshFindsTheSecondFactor) {
+    requireSecondFactor(true);
+    const QString secret = enrolledStaff(staffEmail);
+    resolveSecondFactor(staffEmail, secret);
+    StoreTestAccess::setSession(*store, staffEmail, records::UserRole::staff);
+    await(store->loadRuntimeServiceConfigFromCloud());
+    ASSERT_FALSE(store->mfaSatisfied());
+
+    auto* dashboard = new StaffDashboard(staffEmail);
+    stack->push(dashboard);
+    ASSERT_TRUE(dashboard->showsGate());
+    // The gate's own security refresh (its card's first one) finds the second factor.
+    ASSERT_TRUE(waitUntil([&] { return !dashboard->showsGate(); }));
+    EXPECT_TRUE(store->mfaSatisfied());
+    settle();
+    EXPECT_EQ(label("Staff verification required"), nullptr);
+    EXPECT_NE(label(staffEmail), nullptr);
+    EXPECT_NE(button("Sign out"), nullptr);
+}
+
+TEST_F(StaffDashboardTest, signingOutOfTheWorkspaceLeavesOneFreshRouter) {
+    requireSecondFactor(false);
+    start(Session::staffPasswordOnly);
+    open(new QWidget);
+    openDashboard();
+    click(button("Sign out"));
+    ASSERT_TRUE(waitUntil([&] { return stack->depth() == 1 && qobject_cast<SessionRouter*>(stack->top()); }));
+    EXPECT_FALSE(store->currentEmail().has_value());
+    EXPECT_FALSE(backend->auth().currentUser().has_value());
+}
