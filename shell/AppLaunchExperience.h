@@ -1,10 +1,37 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
-// Placeholder until its page is built.
+class QPainter;
+class QVariantAnimation;
+
+// The opening of every session router: the branded emblem breathing on the page gradient. Everything is
+// painted from one controller value v that runs from 0 to 1 every 2.4 s for as long as the view is shown.
 class AppLaunchExperience : public QWidget {
     Q_OBJECT
 public:
-    explicit AppLaunchExperience(QWidget* parent = nullptr) : QWidget(parent) {}
+    static constexpr int periodMilliseconds = 2400;
+
+    explicit AppLaunchExperience(QWidget* parent = nullptr);
+
+    // The controller value painted now (0 while animations are switched off).
+    double value() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QVariantAnimation* controller_ = nullptr;
 };
+
+// The page background shared by the launch animation and the start-up page: a diagonal gradient from the
+// top-left to the bottom-right corner.
+void paintLaunchBackground(QPainter& painter, const QRectF& rect);
+
+// The branding image in box, clipped to rounded corners, over a soft teal shadow moved down by
+// shadowOffset and blurred by shadowBlur.
+void paintBrandingMark(QPainter& painter, const QRectF& box, double radius, double shadowOpacity,
+                       double shadowOffset, double shadowBlur);

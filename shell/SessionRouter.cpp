@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 SessionRouter::SessionRouter(QWidget* parent)
     : QWidget(parent) {
     switcher_ = new ui::AnimatedSwitcher(crossFadeMilliseconds, this);
@@ -21,7 +23,7 @@ SessionRouter::SessionRouter(QWidget* parent)
     // Not cancelled when the router goes: the guard makes a late delay do nothing.
     QPointer<SessionRouter> self = this;
     QTimer::singleShot(ui::Effects::scaled(launchMilliseconds), [self] {
-        if (!self)
+        if (!self || !self->stillShown())
             return;
         self->launchFinished_ = true;
         self->refresh();
@@ -37,6 +39,17 @@ QString SessionRouter::destinationKey(const VelmoraStore& store) {
            (email ? *email : QStringLiteral("guest"));
 }
 
+bool SessionRouter::stillShown() const {
+    // A router taken off its stack (by a fresh router) stays alive until the new page has faded in; it
+    // no longer follows the session.
+    const ui::PageStack* stack = ui::PageStack::of(this);
+    if (!stack)
+        return true;
+    const QList<QWidget*> pages = stack->pages();
+    return std::any_of(pages.begin(), pages.end(),
+                       [this](QWidget* page) { return page && (page == this || page->isAncestorOf(this)); });
+}
+
 QString SessionRouter::shownKey() const {
     return switcher_->key();
 }
@@ -46,6 +59,8 @@ QWidget* SessionRouter::shownView() const {
 }
 
 void SessionRouter::refresh() {
+    if (!stillShown())
+        return;
     if (!launchFinished_) {
         switcher_->show(launchKey, [] { return new AppLaunchExperience; });
         return;

@@ -33,6 +33,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool stillShown() const;
     void refresh();
     QWidget* buildDestination() const;
 

@@ -13,6 +13,7 @@ public:
         store.currentEmail_ = std::move(email);
         store.currentRole_ = role;
     }
+    static void setSessionReady(VelmoraStore& store, bool ready) { store.sessionReady_ = ready; }
     static void setStaffAdvisors(VelmoraStore& store, QList<records::StaffAdvisor> advisors) {
         store.staffAdvisors_ = std::move(advisors);
     }
