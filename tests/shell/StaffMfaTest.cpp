@@ -8,6 +8,7 @@
 #include "shell/StaffMfaRequiredScaffold.h"
 #include "shell/StatusBanner.h"
 #include "store/Formatting.h"
+#include "student/SectionCard.h"
 #include "ui/Page.h"
 #include "ui/Services.h"
 #include "ui/TextField.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -100,8 +102,12 @@ protected:
     }
 
     StaffMfaManagementCard* openCard(bool fullWidth = true) {
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
         auto* card = new StaffMfaManagementCard(fullWidth);
-        stack->push(card);
+        column->addWidget(card);
+        column->addStretch(1);
+        stack->push(page);
         // Loading from the start; the first refresh runs once the card has been drawn.
         EXPECT_TRUE(card->loading());
         EXPECT_NE(window.findChild<QProgressBar*>(), nullptr);
@@ -214,8 +220,12 @@ class StaffMfaFactorNames : public StaffMfaTest, public ::testing::WithParamInte
 TEST_P(StaffMfaFactorNames, rowTitleAndRemovalMessageFollowTheDisplayName) {
     signInStaff(staffEmail);
     enrolDirectly(GetParam().displayName);
-    openCard(false);
+    ScopedTheme theme;
+    StaffMfaManagementCard* card = openCard(false);
     EXPECT_NE(label(GetParam().rowTitle), nullptr);
+    // Not full width: the card keeps to its own width beside a wider window.
+    EXPECT_EQ(card->findChild<SectionCard*>()->width(), StaffMfaManagementCard::compactWidth);
+    card->findChild<SectionCard*>()->grab().save(screenshotPath(QStringLiteral("card-") + GetParam().name));
     click(button("Remove"));
     ASSERT_TRUE(waitUntil([&] { return messages().contains(GetParam().removedMessage); }));
     EXPECT_TRUE(waitUntil([&] { return label(noFactorsText) != nullptr; }));
