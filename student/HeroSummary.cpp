@@ -68,7 +68,7 @@ private:
         int y = area.y();
 
         if (widthClass == HeroSummary::WidthClass::wide) {
-            const int blockWidth = qMin(inner, qMin(int(0.58 * outerWidth), 620));
+            const int blockWidth = qMin(inner, qMin(int(std::lround(0.58 * outerWidth)), 620));
             const int blockHeight = heightAt(block, blockWidth);
             if (apply)
                 block->setGeometry(QRect(area.x(), y, blockWidth, blockHeight));
@@ -195,7 +195,7 @@ HeroSummary::HeroSummary(const QString& title, const QString& subtitle, QList<Su
         tile->setStyleSheet(QStringLiteral("#heroTile { background: rgba(255,255,255,0.10); border: 1px solid "
                                            "rgba(255,255,255,0.18); border-radius: 18px; }"));
         auto* tileColumn = new QVBoxLayout(tile);
-        tileColumn->setContentsMargins(14, 12, 14, 12);
+        tileColumn->setContentsMargins(12, 12, 12, 12);
         tileColumn->setSpacing(4);
         Tile labels;
         labels.value = new ui::ElidedLabel(stat.value, 1, tile);

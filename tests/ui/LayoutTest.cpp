@@ -1,0 +1,169 @@
+#include "ui/ElidedLabel.h"
+#include "ui/FlowLayout.h"
+#include "ui/Responsive.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A box with a fixed preferred size, for placing in layouts.
+class Box : public QWidget {
+public:
+    explicit Box(QSize size)
+        : size_(size) {}
+    QSize sizeHint() const override { return size_; }
+
+private:
+    QSize size_;
+};
+
+void settle() {
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+}
+
+int lineStep(const QWidget& label) {
+    return int(std::ceil(QFontMetricsF(label.font()).lineSpacing()));
+}
+
+const QString longText = QStringLiteral(
+    "Velmora keeps every document, consultation and application step of a student in one calm place so that "
+    "nothing is lost between the advisor and the student, whatever the intake or the university.");
+
+} // namespace
+
+TEST(FlowLayout, WrapsItemsOntoRowsWithBothSpacings) {
+    struct Case {
+        const char* name;
+        int width;
+        QList<QPoint> expected;
+    };
+    // Three 100x40 boxes, 10 apart on a row, 6 apart between rows.
+    const QList<Case> cases{
+        {"all on one row", 320, {{0, 0}, {110, 0}, {220, 0}}},
+        {"exactly two fit", 210, {{0, 0}, {110, 0}, {0, 46}}},
+        {"one a row", 150, {{0, 0}, {0, 46}, {0, 92}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        auto* flow = new ui::FlowLayout(&host, 10, 6);
+        QList<QWidget*> boxes;
+        for (int i = 0; i < 3; ++i) {
+            boxes.append(new Box(QSize(100, 40)));
+            flow->addWidget(boxes.last());
+        }
+        const int height = flow->heightForWidth(c.width);
+        host.resize(c.width, height);
+        host.show();
+        settle();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(boxes[i]->geometry().topLeft(), c.expected[i]) << "box " << i;
+        EXPECT_EQ(height, c.expected.last().y() + 40);
+    }
+}
+
+TEST(FlowLayout, CapsItemsAtTheLayoutWidthAndUsesTheFixedItemWidth) {
+    QWidget host;
+    auto* flow = new ui::FlowLayout(&host, 16, 16);
+    flow->setItemWidth(340);
+    auto* small = new Box(QSize(50, 30));
+    auto* wide = new Box(QSize(900, 30));
+    flow->addWidget(small);
+    flow->addWidget(wide);
+    host.resize(300, flow->heightForWidth(300));
+    host.show();
+    settle();
+    // Narrower than the item width: each item takes the whole row.
+    EXPECT_EQ(small->width(), 300);
+    EXPECT_EQ(wide->geometry(), QRect(0, 46, 300, 30));
+
+    host.resize(800, flow->heightForWidth(800));
+    settle();
+    EXPECT_EQ(small->geometry(), QRect(0, 0, 340, 30));
+    EXPECT_EQ(wide->geometry(), QRect(356, 0, 340, 30));
+}
+
+TEST(FlowLayout, EmptyLayoutHasNoHeight) {
+    QWidget host;
+    auto* flow = new ui::FlowLayout(&host);
+    EXPECT_EQ(flow->heightForWidth(400), 0);
+}
+
+TEST(Responsive, WidthClassesSwitchBelowTheirBreakpoints) {
+    EXPECT_FALSE(ui::isCompactWidth(760));
+    EXPECT_TRUE(ui::isCompactWidth(759));
+    EXPECT_FALSE(ui::isNarrowWidth(520));
+    EXPECT_TRUE(ui::isNarrowWidth(519.5));
+}
+
+TEST(Responsive, EqualWidthRowSharesTheWidthWhateverTheContent) {
+    QWidget host;
+    QWidget* row = ui::equalWidthRow({new Box(QSize(20, 30)), new Box(QSize(400, 30))}, 12, &host);
+    row->setGeometry(0, 0, 412, 30);
+    host.resize(412, 30);
+    host.show();
+    settle();
+    const auto children = row->findChildren<Box*>();
+    ASSERT_EQ(children.size(), 2);
+    EXPECT_EQ(children[0]->geometry(), QRect(0, 0, 200, 30));
+    EXPECT_EQ(children[1]->geometry(), QRect(212, 0, 200, 30));
+}
+
+TEST(ElidedLabel, CutsAfterItsLineLimitWithAnEllipsis) {
+    struct Case {
+        const char* name;
+        int maxLines;
+        int width;
+        bool cut;
+    };
+    const QList<Case> cases{
+        {"one line, too long", 1, 120, true},
+        {"two lines, too long", 2, 160, true},
+        {"four lines, wide enough", 4, 4000, false},
+        {"no limit never cuts", 0, 160, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::ElidedLabel label(longText, c.maxLines);
+        const QStringList lines = label.linesForWidth(c.width);
+        if (c.maxLines > 0) {
+            EXPECT_LE(lines.size(), c.maxLines);
+        }
+        EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), c.cut);
+        const QFontMetrics metrics(label.font());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), c.width) << line.toStdString();
+        if (!c.cut) {
+            EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), longText);
+        }
+        EXPECT_EQ(label.heightForWidth(c.width),
+                  int(lines.size()) * lineStep(label));
+    }
+}
+
+TEST(ElidedLabel, ShortTextIsShownWholeOnOneLineAndKeepsItsFullText) {
+    ui::ElidedLabel label(QStringLiteral("Published"), 2);
+    EXPECT_EQ(label.linesForWidth(400), QStringList{QStringLiteral("Published")});
+    EXPECT_EQ(label.text(), QStringLiteral("Published"));
+    // As wide as its text until squeezed, and one line high.
+    EXPECT_GE(label.sizeHint().width(), QFontMetrics(label.font()).horizontalAdvance(QStringLiteral("Published")));
+    EXPECT_EQ(label.sizeHint().height(), lineStep(label));
+
+    label.resize(200, 40);
+    EXPECT_FALSE(label.isElided());
+    label.setText(longText);
+    EXPECT_TRUE(label.isElided());
+    EXPECT_EQ(label.text(), longText);
+}
+
+TEST(ElidedLabel, EmptyTextTakesOneLineAndShowsNothing) {
+    ui::ElidedLabel label(QString(), 3);
+    EXPECT_TRUE(label.linesForWidth(200).isEmpty());
+    EXPECT_EQ(label.heightForWidth(200), lineStep(label));
+}
