@@ -1,17 +1,18 @@
 #include "LegalPages.h"
 
 #include "cloud/Settings.h"
+#include "shell/StatusBanner.h"
+#include "student/HeroSummary.h"
+#include "student/SectionCard.h"
+#include "ui/ElidedLabel.h"
+#include "ui/FlowLayout.h"
+#include "ui/IconCodepoints.h"
 #include "ui/Page.h"
 #include "ui/PageStack.h"
 #include "ui/Theme.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <array>
@@ -195,48 +196,23 @@ QString sectionBody(const LegalSectionData& section) {
     return body.contains(QLatin1String("%1")) ? body.arg(contactAddress()) : body;
 }
 
-// Plain text drawn with a line height of 1.6; text() stays the plain text.
-class SpacedText : public QLabel {
-public:
-    SpacedText(const QString& text, ui::TextStyle style, QWidget* parent = nullptr)
-        : QLabel(text, parent) {
-        ui::styleLabel(this, style);
-        setTextFormat(Qt::PlainText);
-        setWordWrap(true);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    }
+// A section body: large body text at a line height of 1.6, never cut.
+QLabel* bodyText(const QString& text) {
+    auto* label = new ui::ElidedLabel(text, 0);
+    ui::styleLabel(label, ui::TextStyle::bodyLarge);
+    label->setLineHeight(1.6);
+    return label;
+}
 
-    int heightForWidth(int width) const override {
-        QTextDocument document;
-        prepare(document, width);
-        return int(std::ceil(document.size().height()));
-    }
-    QSize sizeHint() const override { return {320, heightForWidth(320)}; }
-    QSize minimumSizeHint() const override { return {80, heightForWidth(80)}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QTextDocument document;
-        prepare(document, width());
-        QPainter painter(this);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
-        document.documentLayout()->draw(&painter, context);
-    }
-
-private:
-    void prepare(QTextDocument& document, int width) const {
-        document.setDefaultFont(font());
-        document.setDocumentMargin(0);
-        document.setPlainText(text());
-        document.setTextWidth(width);
-        QTextCursor cursor(&document);
-        cursor.select(QTextCursor::Document);
-        QTextBlockFormat format;
-        format.setLineHeight(160, QTextBlockFormat::ProportionalHeight);
-        cursor.mergeBlockFormat(format);
-    }
-};
+QWidget* stacked(std::initializer_list<QWidget*> children, int spacing) {
+    auto* block = new QWidget;
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    for (QWidget* child : children)
+        column->addWidget(child);
+    return block;
+}
 
 ui::GradientFrame* whiteCard(int spacing, QVBoxLayout*& column) {
     auto* card = new ui::GradientFrame({ui::palette::white});
@@ -256,26 +232,26 @@ LegalDocumentPage::LegalDocumentPage(LegalDocumentKind kind, QWidget* parent)
     const LegalDocumentText& document = documents.at(records::position(kind));
     const QString title = QString::fromUtf8(document.title);
 
+    const QString contact = contactAddress();
+
     auto* body = new ui::ScrollColumn(1080);
-    body->add(ui::textLabel(title, ui::TextStyle::headlineSmall, 700));
-    body->add(ui::textLabel(QString::fromUtf8(document.subtitle), ui::TextStyle::bodyLarge, 400,
-                            ui::palette::mutedInk));
-    for (const LegalSectionData& section : document.sections) {
-        QVBoxLayout* column = nullptr;
-        auto* card = whiteCard(20, column);
-        column->addWidget(ui::textLabel(QString::fromUtf8(section.title), ui::TextStyle::titleLarge, 700));
-        column->addWidget(new SpacedText(sectionBody(section), ui::TextStyle::bodyLarge));
-        body->add(card);
-    }
-    QVBoxLayout* help = nullptr;
-    auto* helpCard = whiteCard(20, help);
-    help->addWidget(ui::textLabel(QStringLiteral("Need help?"), ui::TextStyle::titleLarge, 700));
-    help->addWidget(ui::textLabel(
-        QStringLiteral("For privacy, content, or rights concerns, contact Velmora directly."),
-        ui::TextStyle::bodyLarge));
-    help->addWidget(ui::textLabel(QStringLiteral("Email: ") + contactAddress(), ui::TextStyle::bodyLarge, 700));
-    help->addWidget(new LegalFooterLinks(true));
-    body->add(helpCard);
+    body->add(new HeroSummary(title, QString::fromUtf8(document.subtitle),
+                              {{QStringLiteral("Last updated"), QStringLiteral("29 Mar 2026")},
+                               {QStringLiteral("Scope"), QStringLiteral("UK-first")},
+                               {QStringLiteral("Contact"), contact}}));
+    body->add(new StatusBanner(QStringLiteral("These pages are here to make the service clearer and safer, "
+                                              "but they do not replace professional legal advice."),
+                               StatusBanner::informationTone, ui::icons::info));
+    for (const LegalSectionData& section : document.sections)
+        body->add(new SectionCard(QString::fromUtf8(section.title), bodyText(sectionBody(section))));
+    body->add(new SectionCard(
+        QStringLiteral("Need help?"),
+        stacked({ui::textLabel(QStringLiteral("For privacy, content, or rights concerns, contact Velmora "
+                                              "directly."),
+                               ui::TextStyle::bodyLarge),
+                 ui::textLabel(QStringLiteral("Email: ") + contact, ui::TextStyle::bodyLarge, 700),
+                 new LegalFooterLinks(true)},
+                10)));
     body->column()->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
@@ -290,15 +266,15 @@ void openLegalDocument(QWidget* context, LegalDocumentKind kind) {
 
 namespace {
 
-const std::array<const char*, 4> linkTexts{"Privacy Policy", "Terms of Use", "Disclaimer", "Content / Takedown"};
+const std::array<const char*, 4> linkTexts{"Privacy Policy", "Terms of Use", "Disclaimer",
+                                           "Content / Takedown"};
 
 } // namespace
 
 LegalFooterLinks::LegalFooterLinks(bool compact, QWidget* parent)
     : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
+    auto* row = new ui::FlowLayout(this, 4, 0);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
     for (LegalDocumentKind kind : records::legalDocumentKindValues) {
         auto* button = ui::textButton(QString::fromUtf8(linkTexts.at(records::position(kind))));
         QFont font = button->font();
@@ -309,7 +285,6 @@ LegalFooterLinks::LegalFooterLinks(bool compact, QWidget* parent)
         connect(button, &QPushButton::clicked, this, [this, kind] { openLegalDocument(this, kind); });
         row->addWidget(button);
     }
-    row->addStretch(1);
 }
 
 QAbstractButton* LegalFooterLinks::link(LegalDocumentKind kind) const {

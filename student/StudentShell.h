@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+
 #include <QWidget>
+
+class QPushButton;
 
 // The student workspace of the signed-in student. For now it shows the address and a sign-out action.
 class StudentShell : public QWidget {
@@ -10,5 +14,8 @@ public:
     const QString& email() const { return email_; }
 
 private:
+    QCoro::Task<void> signOut();
+
     QString email_;
+    QPushButton* signOutButton_ = nullptr;
 };
