@@ -1,0 +1,104 @@
+#include "WindowFixture.h"
+
+#include "shell/LegalPages.h"
+#include "shell/LoginPage.h"
+#include "shell/StudentRegisterPage.h"
+#include "shell/SuccessStoriesPage.h"
+#include "ui/Theme.h"
+
+#include <QDir>
+#include <QImage>
+#include <QSet>
+
+#include <functional>
+
+namespace {
+
+// Every page of the window, shown at the desktop size and at a phone's, written to
+// <build>/screenshots/<page>-<width>x<height>.png for people to look at.
+class ScreenshotTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        // The application's look, as the module applies it; restored afterwards for the other tests.
+        auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+        styleSheet_ = application->styleSheet();
+        palette_ = QApplication::palette();
+        font_ = QApplication::font();
+        ui::applyTheme(*application);
+        WindowFixture::SetUp();
+    }
+    void TearDown() override {
+        qApp->setStyleSheet(styleSheet_);
+        QApplication::setPalette(palette_);
+        QApplication::setFont(font_);
+    }
+
+private:
+    QString styleSheet_;
+    QPalette palette_;
+    QFont font_;
+};
+
+struct Screen {
+    const char* name;
+    std::function<QWidget*()> make;
+};
+
+const QList<Screen>& screens() {
+    using records::LegalDocumentKind;
+    using records::UserRole;
+    static const QList<Screen> all = {
+        {"sign-in-student", [] { return new LoginPage(UserRole::student); }},
+        {"sign-in-staff", [] { return new LoginPage(UserRole::staff); }},
+        {"registration", [] { return new StudentRegisterPage; }},
+        {"legal-privacy", [] { return new LegalDocumentPage(LegalDocumentKind::privacy); }},
+        {"legal-terms", [] { return new LegalDocumentPage(LegalDocumentKind::terms); }},
+        {"legal-disclaimer", [] { return new LegalDocumentPage(LegalDocumentKind::disclaimer); }},
+        {"legal-takedown", [] { return new LegalDocumentPage(LegalDocumentKind::takedown); }},
+        {"success-wall", [] { return new SuccessStoriesPage; }},
+    };
+    return all;
+}
+
+// Blank: one colour covers (nearly) the whole picture.
+bool looksBlank(const QImage& image) {
+    QHash<QRgb, qsizetype> counts;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            ++counts[image.pixel(x, y)];
+    qsizetype largest = 0, total = 0;
+    for (const qsizetype count : counts) {
+        largest = std::max(largest, count);
+        total += count;
+    }
+    return counts.size() < 3 || largest > total * 995 / 1000;
+}
+
+TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
+    const QDir folder(QCoreApplication::applicationDirPath() + "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    const QList<QSize> sizes = {{1280, 720}, {390, 844}};
+
+    for (const Screen& screen : screens()) {
+        SCOPED_TRACE(screen.name);
+        resizeWindow(sizes.first().width(), sizes.first().height());
+        stack->replaceAll(screen.make());
+        settle();
+        // One page through both sizes: a layout that decides only once shows it here.
+        for (const QSize size : sizes) {
+            resizeWindow(size.width(), size.height());
+            settle();
+            const QString file = folder.filePath(
+                QStringLiteral("%1-%2x%3.png").arg(screen.name).arg(size.width()).arg(size.height()));
+            QFile::remove(file);
+            ASSERT_TRUE(window.grab().save(file)) << file.toStdString();
+
+            const QImage written(file);
+            ASSERT_FALSE(written.isNull()) << file.toStdString();
+            EXPECT_EQ(written.size(), size * window.devicePixelRatio());
+            EXPECT_FALSE(looksBlank(written)) << file.toStdString();
+        }
+    }
+}
+
+} // namespace
