@@ -231,7 +231,6 @@ LegalDocumentPage::LegalDocumentPage(LegalDocumentKind kind, QWidget* parent)
     , kind_(kind) {
     const LegalDocumentText& document = documents.at(records::position(kind));
     const QString title = QString::fromUtf8(document.title);
-
     const QString contact = contactAddress();
 
     auto* body = new ui::ScrollColumn(1080);
