@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -55,6 +56,11 @@ struct BrokenModule {
     std::function<void(const QString& dataFolder)> prepare;
     const char* reason;
 };
+
+// Cases read by their name in test listings (their bytes would name a new test on every run).
+void PrintTo(const BrokenModule& module, std::ostream* out) {
+    *out << module.name;
+}
 
 class HostWithoutModuleTest : public ::testing::TestWithParam<BrokenModule> {};
 
