@@ -1,6 +1,7 @@
 #include "AuthShell.h"
 
 #include "cloud/CloudError.h"
+#include "shell/RevealOnEntry.h"
 #include "store/VelmoraStore.h"
 #include "ui/IconCodepoints.h"
 #include "ui/Page.h"
@@ -69,7 +70,7 @@ AuthShell::AuthShell(const QString& title, QWidget* content, QWidget* parent)
     content->setParent(card);
     inside->addWidget(content);
     card_ = card;
-    column->add(card_);
+    column->add(new RevealOnEntry(card_, QPointF(0, 0.03)));
     column->column()->addStretch(1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/AuthShell.h"
 #include "shell/LoginPage.h"
+#include "shell/RevealOnEntry.h"
 #include "shell/SessionRouter.h"
 #include "shell/StudentRegisterPage.h"
 #include "ui/Page.h"
@@ -220,6 +221,11 @@ TEST_F(LoginPageTest, ModesShowTheirOwnTextsAndLinks) {
         EXPECT_EQ(button("Forgot password?", page) != nullptr, c.links);
         EXPECT_EQ(button("New student? Create an account", page) != nullptr, c.links);
         EXPECT_TRUE(page->passwordField()->textHidden());
+        // The card has entered after the first frame, from just below its place.
+        auto* reveal = page->findChild<RevealOnEntry*>();
+        ASSERT_NE(reveal, nullptr);
+        EXPECT_EQ(reveal->startOffset(), QPointF(0, 0.03));
+        EXPECT_TRUE(reveal->revealed());
         stack->replaceAll(new QWidget);
         settle();
     }
