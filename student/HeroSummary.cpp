@@ -219,6 +219,9 @@ void HeroSummary::applyClass(WidthClass widthClass) {
     const bool narrow = widthClass == WidthClass::narrow;
     const bool compact = widthClass != WidthClass::wide;
     accent_->setVisible(!narrow);
+    const int margin = narrow ? 20 : compact ? 24 : 28;
+    if (layout())
+        layout()->setContentsMargins(margin, margin, margin, margin);
     const auto titleStyle = narrow    ? ui::TextStyle::titleLarge
                             : compact ? ui::TextStyle::headlineSmall
                                       : ui::TextStyle::headlineMedium;

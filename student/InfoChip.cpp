@@ -5,12 +5,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 
 InfoChip::InfoChip(ui::Icon icon, const QString& label, QWidget* parent)
     : QFrame(parent) {
-    setObjectName(QStringLiteral("infoChip"));
-    setStyleSheet(QStringLiteral("#infoChip { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                      .arg(ui::palette::calm.name(), ui::mixWithWhite(ui::palette::seed, 0.78).name()));
     QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -21,4 +19,15 @@ InfoChip::InfoChip(ui::Icon icon, const QString& label, QWidget* parent)
     label_ = new ui::ElidedLabel(label, 0, this);
     ui::styleLabel(label_, ui::TextStyle::labelLarge, 600, ui::palette::ink);
     row->addWidget(label_, 1, Qt::AlignVCenter);
+}
+
+void InfoChip::paintEvent(QPaintEvent*) {
+    // Fully rounded at any height, also when the label wraps onto more lines.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ui::mixWithWhite(ui::palette::seed, 0.78), 1));
+    painter.setBrush(ui::palette::calm);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = qMin(box.height(), box.width()) / 2;
+    painter.drawRoundedRect(box, radius, radius);
 }

@@ -16,6 +16,9 @@ public:
     InfoChip(ui::Icon icon, const QString& label, QWidget* parent = nullptr);
     ui::ElidedLabel* label() const { return label_; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     ui::ElidedLabel* label_ = nullptr;
 };
