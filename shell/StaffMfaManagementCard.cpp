@@ -181,11 +181,6 @@ StaffTotpEnrollmentDialog::StaffTotpEnrollmentDialog(cloud::TotpSecret secret, Q
         QStringLiteral("Verify and enable"), [this] { finish(codeField_->text()); }, true);
 }
 
-QSize StaffTotpEnrollmentDialog::sizeHint() const {
-    // The card keeps its fixed width wherever it is placed.
-    return ui::Dialog::sizeHint().expandedTo(minimumSize()).boundedTo(maximumSize());
-}
-
 QString StaffTotpEnrollmentDialog::selectableText(const QString& prefix) const {
     for (const QTextEdit* text : findChildren<QTextEdit*>())
         if (text->toPlainText().startsWith(prefix))

@@ -38,8 +38,6 @@ public:
     // The selectable text that starts with prefix ("Secret key: ", ...), or an empty text.
     QString selectableText(const QString& prefix) const;
 
-    QSize sizeHint() const override;
-
 private:
     void openAuthenticator();
 

@@ -49,7 +49,7 @@ private:
     void placeCard() {
         if (!dialog_)
             return;
-        QSize size = dialog_->sizeHint();
+        QSize size = dialog_->sizeHint().expandedTo(dialog_->minimumSize()).boundedTo(dialog_->maximumSize());
         size.setHeight(std::min(size.height(), height() - 32));
         dialog_->resize(size);
         dialog_->move((width() - size.width()) / 2, (height() - size.height()) / 2);
