@@ -13,7 +13,8 @@ class ElidedLabel;
 class HomeWorkspaceMetricCard : public ui::GradientFrame {
     Q_OBJECT
 public:
-    HomeWorkspaceMetricCard(const QString& label, const QString& value, ui::Icon icon, QWidget* parent = nullptr);
+    HomeWorkspaceMetricCard(const QString& label, const QString& value, ui::Icon icon,
+                            QWidget* parent = nullptr);
 
     // The accent for a label, by the first of its words that matches.
     static QColor accentForLabel(const QString& label);

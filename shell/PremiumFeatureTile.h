@@ -12,7 +12,8 @@ class ElidedLabel;
 class PremiumFeatureTile : public ui::GradientFrame {
     Q_OBJECT
 public:
-    PremiumFeatureTile(ui::Icon icon, const QString& title, const QString& description, QWidget* parent = nullptr);
+    PremiumFeatureTile(ui::Icon icon, const QString& title, const QString& description,
+                       QWidget* parent = nullptr);
     QLabel* titleLabel() const { return title_; }
     ui::ElidedLabel* descriptionLabel() const { return description_; }
 

@@ -7,7 +7,8 @@ QColor StatusBanner::inkOver(const QColor& tone) {
     constexpr double opacity = 0.84;
     const QColor& ink = ui::palette::ink;
     const auto blend = [](int over, int under) { return int(over * opacity + under * (1 - opacity) + 0.5); };
-    return QColor(blend(ink.red(), tone.red()), blend(ink.green(), tone.green()), blend(ink.blue(), tone.blue()));
+    return QColor(blend(ink.red(), tone.red()), blend(ink.green(), tone.green()),
+                  blend(ink.blue(), tone.blue()));
 }
 
 StatusBanner::StatusBanner(const QString& message, const QColor& tone, ui::Icon icon, QWidget* parent)

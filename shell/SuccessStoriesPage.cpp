@@ -38,8 +38,9 @@ void SuccessStoriesPage::refresh() {
     blocks->setSpacing(16);
     blocks->addWidget(new HeroSummary(
         QStringLiteral("Real student outcomes"),
-        QStringLiteral("A separate space to show placements, offer progress, and real Velmora journeys in our own "
-                       "words."),
+        QStringLiteral(
+            "A separate space to show placements, offer progress, and real Velmora journeys in our own "
+            "words."),
         {{QStringLiteral("Published"), QString::number(stories.size())},
          {QStringLiteral("Review"), QStringLiteral("Staff")},
          {QStringLiteral("Consent"), QStringLiteral("Required")}}));
@@ -47,9 +48,10 @@ void SuccessStoriesPage::refresh() {
     if (stories.isEmpty()) {
         blocks->addWidget(new SectionCard(
             QStringLiteral("Coming soon"),
-            ui::textLabel(QStringLiteral("Your published success stories will appear here once the team adds them "
-                                         "from the staff workspace."),
-                          ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk)));
+            ui::textLabel(
+                QStringLiteral("Your published success stories will appear here once the team adds them "
+                               "from the staff workspace."),
+                ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk)));
     } else {
         auto* wall = new QWidget;
         auto* flow = new ui::FlowLayout(wall, 16, 16);
@@ -82,15 +84,17 @@ QWidget* SuccessStoriesPage::storyCard(const records::TestimonialEntry& entry) {
         auto* pill = ui::textLabel(QStringLiteral("Featured story"), ui::TextStyle::labelLarge, 700,
                                    ui::palette::gold);
         pill->setWordWrap(false);
-        pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 12px; padding: 4px 12px;")
-                                .arg(QColor(0x8A, 0x62, 0x22).name(), ui::palette::featured.name()));
+        pill->setStyleSheet(
+            QStringLiteral("color: %1; background: %2; border-radius: 12px; padding: 4px 12px;")
+                .arg(QColor(0x8A, 0x62, 0x22).name(), ui::palette::featured.name()));
         column->addWidget(pill, 0, Qt::AlignLeft);
     }
     column->addWidget(ui::textLabel(entry.outcomeTitle, ui::TextStyle::titleMedium, 700));
     column->addWidget(ui::textLabel(entry.story, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
     column->addSpacing(2);
     const QString separator = QStringLiteral(" \u00B7 ");
-    column->addWidget(new DetailBullet(entry.studentLabel + separator + entry.country + separator + entry.intake));
+    column->addWidget(
+        new DetailBullet(entry.studentLabel + separator + entry.country + separator + entry.intake));
     column->addWidget(new DetailBullet(entry.universityName + separator + entry.courseName));
     column->addStretch(1);
     return card;

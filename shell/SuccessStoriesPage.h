@@ -8,7 +8,7 @@ struct TestimonialEntry;
 namespace ui {
 class FlowLayout;
 class ScrollColumn;
-}
+} // namespace ui
 class QVBoxLayout;
 
 // The page of published success stories, featured ones first; it redraws when the store notifies.

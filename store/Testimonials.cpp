@@ -12,8 +12,10 @@ QList<records::TestimonialEntry> VelmoraStore::publishedTestimonials() const {
                      [](const records::TestimonialEntry& a, const records::TestimonialEntry& b) {
                          if (a.featured != b.featured)
                              return a.featured;
-                         const qint64 left = a.createdAt.isValid() ? a.createdAt.toMSecsSinceEpoch() : LLONG_MIN;
-                         const qint64 right = b.createdAt.isValid() ? b.createdAt.toMSecsSinceEpoch() : LLONG_MIN;
+                         const qint64 left =
+                             a.createdAt.isValid() ? a.createdAt.toMSecsSinceEpoch() : LLONG_MIN;
+                         const qint64 right =
+                             b.createdAt.isValid() ? b.createdAt.toMSecsSinceEpoch() : LLONG_MIN;
                          return left > right;
                      });
     return published;

@@ -10,7 +10,8 @@ class QLabel;
 class ActionItem : public QWidget {
     Q_OBJECT
 public:
-    ActionItem(const QString& title, const QString& detail, const QColor& background, QWidget* parent = nullptr);
+    ActionItem(const QString& title, const QString& detail, const QColor& background,
+               QWidget* parent = nullptr);
     QLabel* titleLabel() const { return title_; }
     QLabel* detailLabel() const { return detail_; }
 

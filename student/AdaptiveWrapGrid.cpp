@@ -5,8 +5,9 @@
 
 #include <cmath>
 
-AdaptiveWrapGrid::AdaptiveWrapGrid(QList<QWidget*> children, double minTileWidth, std::optional<double> tileHeight,
-                                   double spacing, double runSpacing, QWidget* parent)
+AdaptiveWrapGrid::AdaptiveWrapGrid(QList<QWidget*> children, double minTileWidth,
+                                   std::optional<double> tileHeight, double spacing, double runSpacing,
+                                   QWidget* parent)
     : QWidget(parent)
     , children_(std::move(children))
     , minTileWidth_(minTileWidth)
@@ -59,7 +60,7 @@ int AdaptiveWrapGrid::arrange(double width, bool apply) const {
         for (int i = index; i < end; ++i) {
             QWidget* child = children_[i];
             const int w = int(std::lround(tileWidth));
-            const int h = tileHeight_ ? int(std::lround(*tileHeight_))
+            const int h = tileHeight_                  ? int(std::lround(*tileHeight_))
                           : child->hasHeightForWidth() ? child->heightForWidth(w)
                                                        : child->sizeHint().height();
             heights.append(h);

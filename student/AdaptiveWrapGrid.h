@@ -10,8 +10,9 @@
 class AdaptiveWrapGrid : public QWidget {
     Q_OBJECT
 public:
-    AdaptiveWrapGrid(QList<QWidget*> children, double minTileWidth, std::optional<double> tileHeight = std::nullopt,
-                     double spacing = 12, double runSpacing = 12, QWidget* parent = nullptr);
+    AdaptiveWrapGrid(QList<QWidget*> children, double minTileWidth,
+                     std::optional<double> tileHeight = std::nullopt, double spacing = 12,
+                     double runSpacing = 12, QWidget* parent = nullptr);
 
     static int columnsFor(double width, double minTileWidth, double spacing);
     static double tileWidthFor(double width, double minTileWidth, double spacing);

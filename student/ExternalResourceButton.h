@@ -11,7 +11,8 @@ class ExternalResourceButton : public QPushButton {
 public:
     static inline const QString failureMessage = QStringLiteral("Could not open the link right now.");
 
-    ExternalResourceButton(const QString& label, const QString& address, ui::Icon icon, QWidget* parent = nullptr);
+    ExternalResourceButton(const QString& label, const QString& address, ui::Icon icon,
+                           QWidget* parent = nullptr);
     const QString& address() const { return address_; }
 
 private:

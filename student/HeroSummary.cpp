@@ -80,8 +80,10 @@ private:
             const bool sideBySide = blockWidth + blockGap + groupWidth <= inner;
             const int groupX = sideBySide ? area.x() + inner - groupWidth : area.x();
             const int groupY = sideBySide ? y : y + blockHeight + blockGap;
-            const int groupHeight = placeRows(tiles, groupX, groupY, qMin(tileWidth, inner), shownPerRow, apply);
-            const int used = sideBySide ? qMax(blockHeight, groupHeight) : blockHeight + blockGap + groupHeight;
+            const int groupHeight =
+                placeRows(tiles, groupX, groupY, qMin(tileWidth, inner), shownPerRow, apply);
+            const int used =
+                sideBySide ? qMax(blockHeight, groupHeight) : blockHeight + blockGap + groupHeight;
             return used + m.top() + m.bottom();
         }
 
@@ -120,7 +122,8 @@ private:
                 rowHeight = qMax(rowHeight, heightAt(tiles[i], width));
             for (int i = start; i < qMin<int>(start + perRow, int(tiles.size())); ++i)
                 if (apply)
-                    tiles[i]->setGeometry(QRect(x + (i - start) * (width + tileGap), y + used, width, rowHeight));
+                    tiles[i]->setGeometry(
+                        QRect(x + (i - start) * (width + tileGap), y + used, width, rowHeight));
             used += rowHeight + tileGap;
         }
         return used - tileGap;
@@ -153,8 +156,10 @@ int HeroSummary::columnsFor(int width) {
     return 0;
 }
 
-HeroSummary::HeroSummary(const QString& title, const QString& subtitle, QList<SummaryStat> stats, QWidget* parent)
-    : ui::GradientFrame({QColor(0x0C, 0x4A, 0x4E), QColor(0x10, 0x5C, 0x5A), QColor(0x16, 0x30, 0x2B)}, parent) {
+HeroSummary::HeroSummary(const QString& title, const QString& subtitle, QList<SummaryStat> stats,
+                         QWidget* parent)
+    : ui::GradientFrame({QColor(0x0C, 0x4A, 0x4E), QColor(0x10, 0x5C, 0x5A), QColor(0x16, 0x30, 0x2B)},
+                        parent) {
     setRadius(28);
     auto* layout = new HeroLayout(this);
     layout->setContentsMargins(28, 28, 28, 28);
@@ -192,8 +197,9 @@ HeroSummary::HeroSummary(const QString& title, const QString& subtitle, QList<Su
     for (const SummaryStat& stat : stats) {
         auto* tile = new QFrame(this);
         tile->setObjectName(QStringLiteral("heroTile"));
-        tile->setStyleSheet(QStringLiteral("#heroTile { background: rgba(255,255,255,0.10); border: 1px solid "
-                                           "rgba(255,255,255,0.18); border-radius: 18px; }"));
+        tile->setStyleSheet(
+            QStringLiteral("#heroTile { background: rgba(255,255,255,0.10); border: 1px solid "
+                           "rgba(255,255,255,0.18); border-radius: 18px; }"));
         auto* tileColumn = new QVBoxLayout(tile);
         tileColumn->setContentsMargins(12, 12, 12, 12);
         tileColumn->setSpacing(4);
@@ -201,7 +207,8 @@ HeroSummary::HeroSummary(const QString& title, const QString& subtitle, QList<Su
         labels.value = new ui::ElidedLabel(stat.value, 1, tile);
         labels.label = new ui::ElidedLabel(stat.label, 2, tile);
         labels.value->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));
-        labels.label->setStyleSheet(QStringLiteral("color: rgba(247,243,236,0.80); background: transparent;"));
+        labels.label->setStyleSheet(
+            QStringLiteral("color: rgba(247,243,236,0.80); background: transparent;"));
         tileColumn->addWidget(labels.value);
         tileColumn->addWidget(labels.label);
         layout->addWidget(tile);

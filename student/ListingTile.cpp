@@ -37,7 +37,8 @@ void ListingTile::mousePressEvent(QMouseEvent* event) {
 }
 
 void ListingTile::mouseReleaseEvent(QMouseEvent* event) {
-    const bool tap = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool tap =
+        pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;
     event->accept();
     if (tap && onTap_)

@@ -20,8 +20,8 @@ MetricCard::MetricCard(StaffMetric metric, QWidget* parent)
     top->setSpacing(8);
     auto* icon = ui::iconLabel(metric_.icon, 20, ui::palette::white);
     icon->setFixedSize(40, 40);
-    icon->setStyleSheet(QStringLiteral("color: #FFFFFF; background: %1; border-radius: 12px;")
-                            .arg(metric_.color.name()));
+    icon->setStyleSheet(
+        QStringLiteral("color: #FFFFFF; background: %1; border-radius: 12px;").arg(metric_.color.name()));
     top->addWidget(icon, 0, Qt::AlignTop);
     top->addStretch(1);
     top->addWidget(new AccentBar(32, 4, {ui::palette::gold, ui::palette::seed}), 0, Qt::AlignTop);

@@ -37,8 +37,9 @@ SectionCard::SectionCard(const QString& title, QWidget* child, QWidget* trailing
     auto* badge = ui::iconLabel(ui::icons::auto_awesome, 14, ui::palette::gold);
     badge->setFixedSize(24, 24);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 12px;")
-                             .arg(ui::palette::gold.name(), ui::mixWithWhite(ui::palette::softGold, 0.7).name()));
+    badge->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 12px;")
+            .arg(ui::palette::gold.name(), ui::mixWithWhite(ui::palette::softGold, 0.7).name()));
     rule->addWidget(badge, 0, Qt::AlignVCenter);
     column->addLayout(rule);
     column->addSpacing(16);

@@ -13,8 +13,8 @@ class QLabel;
 class SectionCard : public ui::GradientFrame {
     Q_OBJECT
 public:
-    SectionCard(const QString& title, QWidget* child, QWidget* trailing = nullptr, QList<QColor> gradient = {},
-                QWidget* parent = nullptr);
+    SectionCard(const QString& title, QWidget* child, QWidget* trailing = nullptr,
+                QList<QColor> gradient = {}, QWidget* parent = nullptr);
 
     static QList<QColor> defaultGradient();
 

@@ -15,8 +15,8 @@ SupportStep::SupportStep(const QString& number, const QString& title, const QStr
     number_->setWordWrap(false);
     number_->setAlignment(Qt::AlignCenter);
     number_->setFixedSize(36, 36);
-    number_->setStyleSheet(QStringLiteral("color: #FFFFFF; background: %1; border-radius: 18px;")
-                               .arg(ui::palette::seed.name()));
+    number_->setStyleSheet(
+        QStringLiteral("color: #FFFFFF; background: %1; border-radius: 18px;").arg(ui::palette::seed.name()));
     row->addWidget(number_, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);

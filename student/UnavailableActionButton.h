@@ -9,7 +9,8 @@
 class UnavailableActionButton : public QPushButton {
     Q_OBJECT
 public:
-    UnavailableActionButton(const QString& label, const QString& message, ui::Icon icon, QWidget* parent = nullptr);
+    UnavailableActionButton(const QString& label, const QString& message, ui::Icon icon,
+                            QWidget* parent = nullptr);
     const QString& message() const { return message_; }
 
 private:

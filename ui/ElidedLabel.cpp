@@ -114,7 +114,8 @@ QSize ElidedLabel::sizeHint() const {
 QSize ElidedLabel::minimumSizeHint() const {
     const QMargins m = contentsMargins();
     const QFontMetricsF metrics(font());
-    const int width = int(std::ceil(metrics.horizontalAdvance(QStringLiteral("W\u2026")))) + m.left() + m.right();
+    const int width =
+        int(std::ceil(metrics.horizontalAdvance(QStringLiteral("W\u2026")))) + m.left() + m.right();
     return {qMin(width, sizeHint().width()), lineStep() + m.top() + m.bottom()};
 }
 

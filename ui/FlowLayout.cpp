@@ -99,7 +99,8 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
             continue;
         int width = itemWidth_ > 0 ? itemWidth_ : item->sizeHint().width();
         width = qMin(width, available);
-        const int height = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+        const int height =
+            item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
         if (x > area.x() && x + width > area.x() + available) {
             x = area.x();
             y += rowHeight + vertical_;

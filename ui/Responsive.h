@@ -10,8 +10,12 @@ namespace ui {
 inline constexpr int compactBreakpoint = 760;
 inline constexpr int narrowBreakpoint = 520;
 
-inline bool isCompactWidth(double width) { return width < compactBreakpoint; }
-inline bool isNarrowWidth(double width) { return width < narrowBreakpoint; }
+inline bool isCompactWidth(double width) {
+    return width < compactBreakpoint;
+}
+inline bool isNarrowWidth(double width) {
+    return width < narrowBreakpoint;
+}
 
 // A row whose widgets share the width equally, the given spacing apart.
 QWidget* equalWidthRow(const QList<QWidget*>& widgets, int spacing, QWidget* parent = nullptr);

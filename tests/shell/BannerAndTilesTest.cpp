@@ -174,9 +174,10 @@ TEST_F(SuccessWall, WithNothingPublishedShowsZeroAndComingSoon) {
     EXPECT_EQ(statValue(page, QStringLiteral("Review")), QStringLiteral("Staff"));
     EXPECT_EQ(statValue(page, QStringLiteral("Consent")), QStringLiteral("Required"));
     EXPECT_NE(label(QStringLiteral("Coming soon")), nullptr);
-    EXPECT_NE(label(QStringLiteral("Your published success stories will appear here once the team adds them from "
-                                   "the staff workspace.")),
-              nullptr);
+    EXPECT_NE(
+        label(QStringLiteral("Your published success stories will appear here once the team adds them from "
+                             "the staff workspace.")),
+        nullptr);
     EXPECT_FALSE(texts().contains(QStringLiteral("Outcome hidden")));
 }
 
@@ -189,8 +190,9 @@ TEST_F(SuccessWall, ShowsPublishedStoriesFeaturedFirstThenNewestAndRedrawsOnNoti
                  story("t3", "Outcome featured", true, true, "2024-01-01T10:00:00Z"),
                  story("t4", "Outcome unpublished featured", true, false, "2026-06-01T10:00:00Z"), sparse});
     auto* page = open(new SuccessStoriesPage);
-    EXPECT_EQ(cardTitles(page), (QStringList{QStringLiteral("Outcome featured"), QStringLiteral("Outcome new"),
-                                             QStringLiteral("Outcome sparse"), QStringLiteral("Outcome old")}));
+    EXPECT_EQ(cardTitles(page),
+              (QStringList{QStringLiteral("Outcome featured"), QStringLiteral("Outcome new"),
+                           QStringLiteral("Outcome sparse"), QStringLiteral("Outcome old")}));
     EXPECT_EQ(statValue(page, QStringLiteral("Published")), QStringLiteral("4"));
     EXPECT_EQ(label(QStringLiteral("Coming soon")), nullptr);
     EXPECT_EQ(texts().count(QStringLiteral("Featured story")), 1);

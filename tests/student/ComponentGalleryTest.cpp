@@ -40,19 +40,23 @@ QWidget* stack(const QList<QWidget*>& widgets, int spacing = 8) {
 // Every shared component on one scrolling page, as the workspaces compose them.
 QWidget* galleryPage() {
     auto* column = new ui::ScrollColumn(1180);
-    column->add(new PortalHeader(QStringLiteral("Staff workspace"),
-                                 QStringLiteral("Cases, consultations and documents for every student in one place.")));
-    column->add(new HeroSummary(QStringLiteral("Plan your UK study journey"),
-                                QStringLiteral("Move from discovery to application with one guided consultancy flow: "
-                                               "shortlist universities, upload documents, book advice, and track each "
-                                               "next step."),
-                                {{QStringLiteral("Universities"), QStringLiteral("128")},
-                                 {QStringLiteral("Courses"), QStringLiteral("2,410")},
-                                 {QStringLiteral("Shortlisted"), QStringLiteral("6")}}));
-    column->add(new StatusBanner(QStringLiteral("These pages are here to make the service clearer and safer, but they "
-                                                "do not replace professional legal advice."),
-                                 StatusBanner::informationTone));
-    column->add(new StatusBanner(QStringLiteral("Could not load your documents."), StatusBanner::warningTone));
+    column->add(new PortalHeader(
+        QStringLiteral("Staff workspace"),
+        QStringLiteral("Cases, consultations and documents for every student in one place.")));
+    column->add(new HeroSummary(
+        QStringLiteral("Plan your UK study journey"),
+        QStringLiteral("Move from discovery to application with one guided consultancy flow: "
+                       "shortlist universities, upload documents, book advice, and track each "
+                       "next step."),
+        {{QStringLiteral("Universities"), QStringLiteral("128")},
+         {QStringLiteral("Courses"), QStringLiteral("2,410")},
+         {QStringLiteral("Shortlisted"), QStringLiteral("6")}}));
+    column->add(new StatusBanner(
+        QStringLiteral("These pages are here to make the service clearer and safer, but they "
+                       "do not replace professional legal advice."),
+        StatusBanner::informationTone));
+    column->add(
+        new StatusBanner(QStringLiteral("Could not load your documents."), StatusBanner::warningTone));
 
     auto* chips = new QWidget;
     auto* flow = new ui::FlowLayout(chips, 8, 8);
@@ -61,22 +65,25 @@ QWidget* galleryPage() {
     flow->addWidget(new InfoChip(ui::icons::support_agent, QStringLiteral("Advisor support")));
     auto* links = new QWidget;
     auto* linkRow = new ui::FlowLayout(links, 12, 10);
-    linkRow->addWidget(new ExternalResourceButton(QStringLiteral("Official website"), QStringLiteral("https://example.org"),
-                                                  ui::icons::open_in_new));
-    linkRow->addWidget(new UnavailableActionButton(QStringLiteral("Unavailable"), QStringLiteral("Not ready yet."),
-                                                   ui::icons::download));
+    linkRow->addWidget(new ExternalResourceButton(
+        QStringLiteral("Official website"), QStringLiteral("https://example.org"), ui::icons::open_in_new));
+    linkRow->addWidget(new UnavailableActionButton(QStringLiteral("Unavailable"),
+                                                   QStringLiteral("Not ready yet."), ui::icons::download));
     column->add(new SectionCard(
         QStringLiteral("What to verify on the official university website"),
-        stack({chips,
-               new DetailBullet(QStringLiteral("Current entry requirements, English language requirements, and "
-                                               "required documents.")),
-               new DetailBullet(QStringLiteral("Latest tuition fees, study mode, course structure, and available "
-                                               "intakes.")),
-               new ActionItem(QStringLiteral("MFA enforcement is active"),
-                              QStringLiteral("The staff workspace stays blocked until Firebase reports a valid second "
-                                             "factor on the current sign-in session."),
-                              StatusBanner::warningTone),
-               links}),
+        stack(
+            {chips,
+             new DetailBullet(QStringLiteral("Current entry requirements, English language requirements, and "
+                                             "required documents.")),
+             new DetailBullet(
+                 QStringLiteral("Latest tuition fees, study mode, course structure, and available "
+                                "intakes.")),
+             new ActionItem(
+                 QStringLiteral("MFA enforcement is active"),
+                 QStringLiteral("The staff workspace stays blocked until Firebase reports a valid second "
+                                "factor on the current sign-in session."),
+                 StatusBanner::warningTone),
+             links}),
         new InfoChip(ui::icons::check_circle, QStringLiteral("3 chosen"))));
 
     QList<QWidget*> metrics;
@@ -100,28 +107,33 @@ QWidget* galleryPage() {
     column->add(new AdaptiveWrapGrid(staff, 220, 160.0, 12, 12));
 
     QList<QWidget*> features;
-    for (const QString& title : {QStringLiteral("Travel cards and Railcards"), QStringLiteral("Banking setup"),
-                                 QStringLiteral("GP and NI support"), QStringLiteral("Post-arrival staff support")})
+    for (const QString& title :
+         {QStringLiteral("Travel cards and Railcards"), QStringLiteral("Banking setup"),
+          QStringLiteral("GP and NI support"), QStringLiteral("Post-arrival staff support")})
         features.append(new PremiumFeatureTile(
             ui::icons::auto_awesome, title,
-            QStringLiteral("Step-by-step help for the first weeks in the UK, with the documents to bring, the offices "
-                           "to visit, what each one asks for and how long every step usually takes to complete.")));
+            QStringLiteral(
+                "Step-by-step help for the first weeks in the UK, with the documents to bring, the offices "
+                "to visit, what each one asks for and how long every step usually takes to complete.")));
     column->add(new AdaptiveWrapGrid(features, 240, std::nullopt, 12, 12));
 
-    column->add(new AdaptiveWrapGrid({new SupportStep(QStringLiteral("1"), QStringLiteral("Tell us what you need"),
-                                                      QStringLiteral("Open a support case from the hub.")),
-                                      new SupportStep(QStringLiteral("2"), QStringLiteral("An advisor replies"),
-                                                      QStringLiteral("Usually within one working day."))},
-                                     280, std::nullopt, 12, 12));
+    column->add(
+        new AdaptiveWrapGrid({new SupportStep(QStringLiteral("1"), QStringLiteral("Tell us what you need"),
+                                              QStringLiteral("Open a support case from the hub.")),
+                              new SupportStep(QStringLiteral("2"), QStringLiteral("An advisor replies"),
+                                              QStringLiteral("Usually within one working day."))},
+                             280, std::nullopt, 12, 12));
 
     auto* dark = new ui::GradientFrame({ui::palette::seed, ui::palette::ink});
     auto* darkColumn = new QVBoxLayout(dark);
     darkColumn->setContentsMargins(20, 20, 20, 20);
-    darkColumn->addWidget(new FeatureBullet(QStringLiteral("Airport pickup coordination for your arrival day.")));
+    darkColumn->addWidget(
+        new FeatureBullet(QStringLiteral("Airport pickup coordination for your arrival day.")));
     darkColumn->addWidget(new FeatureBullet(QStringLiteral("Accommodation shortlist checked by the team.")));
     column->add(dark);
-    column->add(new ListingTile(QStringLiteral("Room in Hyde Park"), QStringLiteral("Leeds, 10 minutes to campus"),
-                                QStringLiteral("GBP 180/week"), [] {}));
+    column->add(new ListingTile(QStringLiteral("Room in Hyde Park"),
+                                QStringLiteral("Leeds, 10 minutes to campus"), QStringLiteral("GBP 180/week"),
+                                [] {}));
     column->column()->addStretch(1);
     return ui::pageWithAppBar(new ui::AppBar(QStringLiteral("Components")), column);
 }

@@ -102,7 +102,8 @@ TEST(HeroSummary, WideHeaderSpreadsTitleAndFixedTilesAndReclassesOnResize) {
     }
     EXPECT_EQ(hero.tiles()[1]->x() - hero.tiles()[0]->geometry().right() - 1, 12);
     // The tiles end at the row's right end.
-    EXPECT_EQ(hero.tiles()[2]->geometry().right(), hero.width() - 1 - hero.layout()->contentsMargins().right());
+    EXPECT_EQ(hero.tiles()[2]->geometry().right(),
+              hero.width() - 1 - hero.layout()->contentsMargins().right());
 
     showAt(hero, 800);
     EXPECT_EQ(hero.titleBlock()->width(), 464); // 0.58 x 800
@@ -123,7 +124,8 @@ TEST(HeroSummary, WithoutStatisticsShowsPillTitleAndSubtitleOnly) {
     for (QLabel* label : hero.findChildren<QLabel*>())
         if (label->isVisibleTo(&hero) && label->font().family() != ui::iconFont(14).family())
             shown.append(label->text());
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("Velmora"), QStringLiteral("Legal"), QStringLiteral("Read the terms")}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Velmora"), QStringLiteral("Legal"),
+                                  QStringLiteral("Read the terms")}));
     EXPECT_LE(hero.subtitleLabel()->geometry().bottom(), hero.height());
 }
 
@@ -221,14 +223,16 @@ TEST(SectionCard, TitleTakesTheWholeRowWithoutATrailingView) {
     showAt(trailing, 600);
     const QMargins margins = plain.layout()->contentsMargins();
     EXPECT_EQ(plain.titleLabel()->width(), 600 - margins.left() - margins.right());
-    EXPECT_EQ(trailing.titleLabel()->geometry().right() + 1 + 12, chip->x()) << "12 px between title and trailing";
+    EXPECT_EQ(trailing.titleLabel()->geometry().right() + 1 + 12, chip->x())
+        << "12 px between title and trailing";
     EXPECT_EQ(chip->geometry().right(), 600 - margins.right() - 1);
     EXPECT_EQ(chip->y(), trailing.titleLabel()->y()) << "aligned to the top";
     EXPECT_GT(plain.child()->y(), plain.titleLabel()->geometry().bottom());
 }
 
 TEST(SpacedComponents, LeaveTheirSpaceBeneath) {
-    ActionItem action(QStringLiteral("MFA enforcement is active"), QStringLiteral("Detail"), QColor(0xFB, 0xE5, 0xDE));
+    ActionItem action(QStringLiteral("MFA enforcement is active"), QStringLiteral("Detail"),
+                      QColor(0xFB, 0xE5, 0xDE));
     DetailBullet bullet(QStringLiteral("Current entry requirements."));
     EXPECT_EQ(action.layout()->contentsMargins().bottom(), 12);
     EXPECT_EQ(bullet.layout()->contentsMargins().bottom(), 10);
@@ -247,11 +251,13 @@ TEST(InfoChip, IsAsWideAsItsContentAndWrapsWhenSqueezed) {
     EXPECT_EQ(chip->width(), chip->sizeHint().width());
     EXPECT_LT(chip->width(), 300);
     EXPECT_EQ(chip->label()->linesForWidth(chip->label()->width()).size(), 1);
-    EXPECT_GT(chip->heightForWidth(70), chip->heightForWidth(chip->sizeHint().width())) << "wraps when squeezed";
+    EXPECT_GT(chip->heightForWidth(70), chip->heightForWidth(chip->sizeHint().width()))
+        << "wraps when squeezed";
 }
 
 TEST(MetricCard, ShowsValueAndLabelAtTheBottomOfABoundedCard) {
-    MetricCard card({QStringLiteral("Open support cases"), QStringLiteral("12"), ui::icons::info, QColor(0x2D, 0x64, 0x65)});
+    MetricCard card({QStringLiteral("Open support cases"), QStringLiteral("12"), ui::icons::info,
+                     QColor(0x2D, 0x64, 0x65)});
     card.resize(240, 200);
     card.show();
     settleEvents();
@@ -285,15 +291,16 @@ TEST_F(LinkButtons, AFailedOpenShowsTheMessageOncePerPress) {
     ui::ScopedServices scoped(services);
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    auto* link = new ExternalResourceButton(QStringLiteral("Official website"), QStringLiteral("https://example.org/a"),
-                                            ui::icons::open_in_new);
+    auto* link = new ExternalResourceButton(QStringLiteral("Official website"),
+                                            QStringLiteral("https://example.org/a"), ui::icons::open_in_new);
     layout->addWidget(link);
     open(page);
     click(button(QStringLiteral("Official website")));
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Could not open the link right now.")});
     click(link);
     EXPECT_EQ(messages().size(), 2);
-    EXPECT_EQ(asked, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/a")), QUrl(QStringLiteral("https://example.org/a"))}));
+    EXPECT_EQ(asked, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/a")),
+                                  QUrl(QStringLiteral("https://example.org/a"))}));
 }
 
 TEST_F(LinkButtons, ASuccessfulOpenShowsNothingAndAHiddenButtonStaysQuiet) {
@@ -303,8 +310,8 @@ TEST_F(LinkButtons, ASuccessfulOpenShowsNothingAndAHiddenButtonStaysQuiet) {
     ui::ScopedServices scoped(services);
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    auto* link = new ExternalResourceButton(QStringLiteral("Official website"), QStringLiteral("https://example.org"),
-                                            ui::icons::open_in_new);
+    auto* link = new ExternalResourceButton(QStringLiteral("Official website"),
+                                            QStringLiteral("https://example.org"), ui::icons::open_in_new);
     layout->addWidget(link);
     open(page);
     click(link);

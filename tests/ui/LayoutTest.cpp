@@ -142,8 +142,7 @@ TEST(ElidedLabel, CutsAfterItsLineLimitWithAnEllipsis) {
         if (!c.cut) {
             EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), longText);
         }
-        EXPECT_EQ(label.heightForWidth(c.width),
-                  int(lines.size()) * lineStep(label));
+        EXPECT_EQ(label.heightForWidth(c.width), int(lines.size()) * lineStep(label));
     }
 }
 
@@ -152,7 +151,8 @@ TEST(ElidedLabel, ShortTextIsShownWholeOnOneLineAndKeepsItsFullText) {
     EXPECT_EQ(label.linesForWidth(400), QStringList{QStringLiteral("Published")});
     EXPECT_EQ(label.text(), QStringLiteral("Published"));
     // As wide as its text until squeezed, and one line high.
-    EXPECT_GE(label.sizeHint().width(), QFontMetrics(label.font()).horizontalAdvance(QStringLiteral("Published")));
+    EXPECT_GE(label.sizeHint().width(),
+              QFontMetrics(label.font()).horizontalAdvance(QStringLiteral("Published")));
     EXPECT_EQ(label.sizeHint().height(), lineStep(label));
 
     label.resize(200, 40);
