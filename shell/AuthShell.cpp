@@ -78,26 +78,6 @@ QString AuthShell::title() const {
     return title_->text();
 }
 
-bool AuthShell::isShown(const QWidget* view) {
-    const ui::PageStack* stack = ui::PageStack::of(view);
-    if (!stack)
-        return true;
-    for (const QWidget* page : stack->pages())
-        if (page && (page == view || page->isAncestorOf(view)))
-            return true;
-    return false;
-}
-
-QString AuthShell::failureSentence(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const cloud::CloudError& error) {
-        return readableAuthError(error);
-    } catch (...) {
-        return readableUnexpectedError(std::current_exception());
-    }
-}
-
 QLabel* AuthShell::pill(const QString& text, const QColor& background, const QColor& foreground) {
     QLabel* label = ui::textLabel(text, ui::TextStyle::labelLarge, 700, foreground);
     label->setWordWrap(false);

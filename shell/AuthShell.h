@@ -28,14 +28,6 @@ public:
     // The white card (inside its entrance effect).
     QWidget* card() const { return card_; }
 
-    // True while view exists on its page stack and is not on its way out (a page being closed or replaced
-    // still exists during its transition); a view outside any stack counts as shown.
-    static bool isShown(const QWidget* view);
-
-    // The sentence a failed sign-in or registration shows: the fixed sentence of an account error code,
-    // else the error's own text.
-    static QString failureSentence(const std::exception_ptr& failure);
-
     // A small rounded caption on a tinted background.
     static QLabel* pill(const QString& text, const QColor& background = ui::palette::calm,
                         const QColor& foreground = ui::palette::seed);

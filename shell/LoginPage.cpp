@@ -186,15 +186,15 @@ QCoro::Task<void> LoginPage::submit() {
     std::exception_ptr failure;
     try {
         const bool signedIn = co_await signIn(email, password);
-        if (signedIn && self && AuthShell::isShown(self))
+        if (signedIn && self && ui::PageStack::isShown(self))
             replaceWithFreshRouter(self);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !AuthShell::isShown(self))
+    if (!self || !ui::PageStack::isShown(self))
         co_return;
     if (failure)
-        ui::showMessage(this, AuthShell::failureSentence(failure));
+        ui::showMessage(this, readableFailure(failure));
     setBusy(false);
 }
 
@@ -213,7 +213,7 @@ QCoro::Task<bool> LoginPage::signIn(QString email, QString password) {
         demand.emplace(error);
     }
     // Nobody is left to answer a challenge for a page that was closed meanwhile.
-    if (!self || !AuthShell::isShown(self))
+    if (!self || !ui::PageStack::isShown(self))
         co_return false;
     co_return co_await resolveStaffTotpChallenge(store, this, email, *demand);
 }
@@ -231,7 +231,7 @@ QCoro::Task<void> LoginPage::forgotPassword() {
     } catch (const cloud::CloudError& error) {
         refusal = readableAuthError(error);
     }
-    if (!self || !AuthShell::isShown(self))
+    if (!self || !ui::PageStack::isShown(self))
         co_return;
     ui::showMessage(this, refusal ? *refusal : QStringLiteral("Password reset email sent to ") + email + ".");
 }

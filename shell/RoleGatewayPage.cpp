@@ -319,8 +319,6 @@ RoleGatewayPage::RoleGatewayPage(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     scroll_ = new ui::ScrollColumn(1440, QMargins(28, 28, 28, 36), 22);
-    // A scroll area fills the widget it holds; the page's gradient shows through instead.
-    scroll_->widget()->setAutoFillBackground(false);
     layout->addWidget(scroll_);
 
     // Hero card.

@@ -23,7 +23,7 @@ SessionRouter::SessionRouter(QWidget* parent)
     // Not cancelled when the router goes: the guard makes a late delay do nothing.
     QPointer<SessionRouter> self = this;
     QTimer::singleShot(ui::Effects::scaled(launchMilliseconds), [self] {
-        if (!self || !self->stillShown())
+        if (!self || !ui::PageStack::isShown(self))
             return;
         self->launchFinished_ = true;
         self->refresh();
@@ -39,17 +39,6 @@ QString SessionRouter::destinationKey(const VelmoraStore& store) {
            (email ? *email : QStringLiteral("guest"));
 }
 
-bool SessionRouter::stillShown() const {
-    // A router taken off its stack (by a fresh router) stays alive until the new page has faded in; it
-    // no longer follows the session.
-    const ui::PageStack* stack = ui::PageStack::of(this);
-    if (!stack)
-        return true;
-    const QList<QWidget*> pages = stack->pages();
-    return std::any_of(pages.begin(), pages.end(),
-                       [this](QWidget* page) { return page && (page == this || page->isAncestorOf(this)); });
-}
-
 QString SessionRouter::shownKey() const {
     return switcher_->key();
 }
@@ -59,7 +48,7 @@ QWidget* SessionRouter::shownView() const {
 }
 
 void SessionRouter::refresh() {
-    if (!stillShown())
+    if (!ui::PageStack::isShown(this))
         return;
     if (!launchFinished_) {
         switcher_->show(launchKey, [] { return new AppLaunchExperience; });
@@ -85,6 +74,7 @@ void SessionRouter::resizeEvent(QResizeEvent* event) {
 }
 
 void replaceWithFreshRouter(QWidget* from) {
-    if (ui::PageStack* stack = ui::PageStack::of(from))
+    ui::PageStack* stack = ui::PageStack::of(from);
+    if (stack && ui::PageStack::isShown(from))
         stack->replaceAll(new SessionRouter);
 }

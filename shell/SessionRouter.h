@@ -33,7 +33,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool stillShown() const;
     void refresh();
     QWidget* buildDestination() const;
 

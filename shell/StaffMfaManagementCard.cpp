@@ -93,13 +93,6 @@ protected:
     }
 };
 
-// The sentence shown for a failed enrolment or removal.
-QString failureSentence(const std::exception& error) {
-    if (const auto* cloudError = dynamic_cast<const cloud::CloudError*>(&error))
-        return readableAuthError(*cloudError);
-    return readableUnexpectedError(error);
-}
-
 // Grows with its content (laid out at the given width) up to what the window allows, then scrolls.
 class ContentScroll : public QScrollArea {
 public:
@@ -315,10 +308,8 @@ QCoro::Task<void> StaffMfaManagementCard::startEnrollment() {
                 "Authenticator MFA is enrolled. Sign out and sign back in to satisfy staff MFA "
                 "enforcement on the next session.");
         }
-    } catch (const std::exception& error) {
-        message = failureSentence(error);
     } catch (...) {
-        message = readableUnexpectedError(std::current_exception());
+        message = readableFailure(std::current_exception());
     }
     if (!self)
         co_return;
@@ -340,10 +331,8 @@ QCoro::Task<void> StaffMfaManagementCard::remove(QString factorUid, QString disp
             co_await refresh();
         message = (displayName.isEmpty() ? QStringLiteral("Authenticator factor") : displayName) +
                   QStringLiteral(" has been removed.");
-    } catch (const std::exception& error) {
-        message = failureSentence(error);
     } catch (...) {
-        message = readableUnexpectedError(std::current_exception());
+        message = readableFailure(std::current_exception());
     }
     if (!self)
         co_return;

@@ -333,14 +333,14 @@ QCoro::Task<void> StudentRegisterPage::registerAccount() {
     std::exception_ptr failure;
     try {
         co_await VelmoraScope::store().registerStudent(std::move(registration));
-        if (self && AuthShell::isShown(self))
+        if (self && ui::PageStack::isShown(self))
             replaceWithFreshRouter(self);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !AuthShell::isShown(self))
+    if (!self || !ui::PageStack::isShown(self))
         co_return;
     if (failure)
-        ui::showMessage(this, AuthShell::failureSentence(failure));
+        ui::showMessage(this, readableFailure(failure));
     setBusy(false);
 }

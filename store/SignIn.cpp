@@ -82,6 +82,16 @@ QString readableUnexpectedError(const std::exception_ptr& error) {
     return QStringLiteral("Something went wrong. Please try again.");
 }
 
+QString readableFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const cloud::CloudError& failure) {
+        return readableAuthError(failure);
+    } catch (...) {
+        return readableUnexpectedError(std::current_exception());
+    }
+}
+
 QCoro::Task<void> VelmoraStore::signInStaff(QString email, QString password) {
     if (!hasBackend())
         throw unavailable();

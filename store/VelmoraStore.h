@@ -60,6 +60,9 @@ QString readableAuthError(const cloud::CloudError& error);
 // The error's text without its first "Exception: ", trimmed; a general sentence when nothing is left.
 QString readableUnexpectedError(const std::exception_ptr& error);
 QString readableUnexpectedError(const std::exception& error);
+// The sentence a user sees for a failed action: readableAuthError for an error carrying a backend code,
+// readableUnexpectedError for anything else.
+QString readableFailure(const std::exception_ptr& error);
 
 // The one application store: everything loaded, the sign-in state, and every operation the screens
 // call. An operation changes the store first, notifies (changed()), then writes through to the backend.

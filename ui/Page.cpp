@@ -27,6 +27,8 @@ ScrollColumn::ScrollColumn(int maxWidth, QMargins padding, int spacing, QWidget*
     column_->setSpacing(spacing);
     row->addWidget(content_, 1);
     setWidget(viewport);
+    // The page behind shows through: neither the scrolled column nor the viewport paints a background.
+    viewport->setAutoFillBackground(false);
     this->viewport()->setAutoFillBackground(false);
 }
 

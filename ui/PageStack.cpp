@@ -120,6 +120,16 @@ PageStack* PageStack::of(const QWidget* widget) {
     return nullptr;
 }
 
+bool PageStack::isShown(const QWidget* view) {
+    const PageStack* stack = of(view);
+    if (!stack)
+        return view != nullptr;
+    for (const auto& entry : stack->pages_)
+        if (entry.page && (entry.page == view || entry.page->isAncestorOf(view)))
+            return true;
+    return false;
+}
+
 void PageStack::popFrom(const QWidget* widget, QVariant result) {
     PageStack* stack = of(widget);
     if (!stack || !stack->canPop())

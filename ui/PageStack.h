@@ -41,6 +41,9 @@ public:
 
     // The nearest stack above widget, or none.
     static PageStack* of(const QWidget* widget);
+    // Whether view is still shown: it lies in a page of its stack that is not on its way out (a page being
+    // closed or replaced still exists during its transition). A view outside any stack counts as shown.
+    static bool isShown(const QWidget* view);
     // Closes the page holding widget when it is the top page and a page lies beneath it.
     static void popFrom(const QWidget* widget, QVariant result = {});
 
