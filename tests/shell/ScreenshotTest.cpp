@@ -73,18 +73,14 @@ const QList<Screen>& screens() {
     return all;
 }
 
-// Blank: one colour covers (nearly) the whole picture; a sparse page still has its text.
+// Blank: the page painted (nearly) nothing but a flat fill. Text and icons, even a few words on a
+// sparse page, bring dozens of antialiased shades.
 bool looksBlank(const QImage& image) {
-    QHash<QRgb, qsizetype> counts;
+    QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 2)
         for (int x = 0; x < image.width(); x += 2)
-            ++counts[image.pixel(x, y)];
-    qsizetype largest = 0, total = 0;
-    for (const qsizetype count : counts) {
-        largest = std::max(largest, count);
-        total += count;
-    }
-    return counts.size() < 3 || largest > total * 999 / 1000;
+            colours.insert(image.pixel(x, y));
+    return colours.size() < 16;
 }
 
 TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
