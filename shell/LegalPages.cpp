@@ -204,16 +204,6 @@ QLabel* bodyText(const QString& text) {
     return label;
 }
 
-QWidget* stacked(std::initializer_list<QWidget*> children, int spacing) {
-    auto* block = new QWidget;
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    for (QWidget* child : children)
-        column->addWidget(child);
-    return block;
-}
-
 ui::GradientFrame* whiteCard(int spacing, QVBoxLayout*& column) {
     auto* card = new ui::GradientFrame({ui::palette::white});
     card->setRadius(24);
@@ -245,7 +235,7 @@ LegalDocumentPage::LegalDocumentPage(LegalDocumentKind kind, QWidget* parent)
         body->add(new SectionCard(QString::fromUtf8(section.title), bodyText(sectionBody(section))));
     body->add(new SectionCard(
         QStringLiteral("Need help?"),
-        stacked({ui::textLabel(QStringLiteral("For privacy, content, or rights concerns, contact Velmora "
+        ui::columnOf({ui::textLabel(QStringLiteral("For privacy, content, or rights concerns, contact Velmora "
                                               "directly."),
                                ui::TextStyle::bodyLarge),
                  ui::textLabel(QStringLiteral("Email: ") + contact, ui::TextStyle::bodyLarge, 700),

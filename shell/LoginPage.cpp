@@ -186,7 +186,7 @@ QCoro::Task<void> LoginPage::submit() {
     std::exception_ptr failure;
     try {
         const bool signedIn = co_await signIn(email, password);
-        if (signedIn && self && ui::PageStack::isShown(self))
+        if (signedIn && self)
             replaceWithFreshRouter(self);
     } catch (...) {
         failure = std::current_exception();

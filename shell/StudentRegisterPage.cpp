@@ -9,6 +9,7 @@
 #include "ui/FlowLayout.h"
 #include "ui/IconCodepoints.h"
 #include "ui/Messages.h"
+#include "ui/Page.h"
 #include "ui/PageStack.h"
 #include "ui/Responsive.h"
 #include "ui/TextField.h"
@@ -42,16 +43,6 @@ QCheckBox* checkBox() {
     return box;
 }
 
-QWidget* column(const QList<QWidget*>& items, int spacing) {
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* item : items)
-        layout->addWidget(item);
-    return holder;
-}
-
 // The boxed terms row; only its checkbox changes the flag.
 class TermsAcceptanceCard : public QFrame {
 public:
@@ -72,7 +63,7 @@ public:
                 [onChanged = std::move(onChanged)](bool checked) { onChanged(checked); });
         row->addWidget(box_, 0, Qt::AlignTop);
         row->addWidget(
-            column({ui::textLabel(QStringLiteral("I agree to the Velmora terms and conditions."),
+            ui::columnOf({ui::textLabel(QStringLiteral("I agree to the Velmora terms and conditions."),
                                   ui::TextStyle::bodyLarge, 700, ui::palette::ink),
                     ui::textLabel(QStringLiteral("This includes the Privacy Policy, Terms of Use, and "
                                                  "Service Disclaimer. You need to accept these before "
@@ -106,7 +97,7 @@ public:
                 [onChanged = std::move(onChanged)](bool checked) { onChanged(checked); });
         row->addWidget(box_, 0, Qt::AlignTop);
         row->addWidget(
-            column({ui::textLabel(title, ui::TextStyle::bodyLarge, 600, ui::palette::ink),
+            ui::columnOf({ui::textLabel(title, ui::TextStyle::bodyLarge, 600, ui::palette::ink),
                     ui::textLabel(subtitle, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk)},
                    4),
             1);
@@ -161,19 +152,19 @@ StudentRegisterPage::StudentRegisterPage(QWidget* parent)
         QStringLiteral("ESSENTIAL DETAILS"), QStringLiteral("Account details"),
         QStringLiteral("Use the contact details you want Velmora to use when managing your case and "
                        "consultation reminders."),
-        column({name_, email_, phone_, password_}, 16), ui::icons::person_add));
+        ui::columnOf({name_, email_, phone_, password_}, 16), ui::icons::person_add));
     layout->addWidget(buildSectionCard(
         QStringLiteral("STUDY PLANNING"), QStringLiteral("Student profile"),
         QStringLiteral(
             "These details help Velmora prepare the right university guidance and intake support from "
             "the beginning."),
-        column({country_, intake_}, 16), ui::icons::school));
+        ui::columnOf({country_, intake_}, 16), ui::icons::school));
     layout->addWidget(buildSectionCard(
         QStringLiteral("CONSENT & COMMUNICATION"), QStringLiteral("Permissions"),
         QStringLiteral(
             "Review the platform terms and choose whether you want optional updates beyond essential "
             "service messages."),
-        column({terms, marketing}, 14), ui::icons::verified));
+        ui::columnOf({terms, marketing}, 14), ui::icons::verified));
     layout->addWidget(buildActionCard());
     layout->addWidget(new CookieNoticeCard(true));
 
@@ -239,7 +230,7 @@ QWidget* StudentRegisterPage::buildSectionCard(const QString& eyebrow, const QSt
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     caption->setFont(spaced);
     heading->addWidget(
-        column({caption, ui::textLabel(title, ui::TextStyle::titleLarge, 800, ui::palette::ink)}, 2), 1);
+        ui::columnOf({caption, ui::textLabel(title, ui::TextStyle::titleLarge, 800, ui::palette::ink)}, 2), 1);
     layout->addLayout(heading);
     layout->addWidget(ui::textLabel(subtitle, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
     layout->addSpacing(6);
@@ -333,7 +324,7 @@ QCoro::Task<void> StudentRegisterPage::registerAccount() {
     std::exception_ptr failure;
     try {
         co_await VelmoraScope::store().registerStudent(std::move(registration));
-        if (self && ui::PageStack::isShown(self))
+        if (self)
             replaceWithFreshRouter(self);
     } catch (...) {
         failure = std::current_exception();

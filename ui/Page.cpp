@@ -71,6 +71,16 @@ void AppBar::showEvent(QShowEvent* event) {
     back_->setVisible(stack && stack->canPop() && stack->top() && stack->top()->isAncestorOf(this));
 }
 
+QWidget* columnOf(const QList<QWidget*>& items, int spacing) {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* item : items)
+        layout->addWidget(item);
+    return holder;
+}
+
 QWidget* pageWithAppBar(AppBar* bar, QWidget* body) {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("barPage"));

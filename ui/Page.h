@@ -44,6 +44,9 @@ private:
     QHBoxLayout* row_ = nullptr;
 };
 
+// The widgets stacked top to bottom with spacing between them, without margins.
+QWidget* columnOf(const QList<QWidget*>& items, int spacing);
+
 // A page of an app bar over a body, on the warm page background.
 QWidget* pageWithAppBar(AppBar* bar, QWidget* body);
 

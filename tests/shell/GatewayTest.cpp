@@ -278,22 +278,6 @@ TEST_F(GatewayTest, EntranceRemovedBeforeItsFirstFrameDoesNothing) {
     EXPECT_TRUE(reveal.isNull());
 }
 
-// The application's look for the duration of a test.
-class ScopedTheme {
-public:
-    ScopedTheme() { ui::applyTheme(*qApp); }
-    ~ScopedTheme() {
-        qApp->setStyleSheet(styleSheet_);
-        qApp->setPalette(palette_);
-        qApp->setFont(font_);
-    }
-
-private:
-    QString styleSheet_ = qApp->styleSheet();
-    QPalette palette_ = qApp->palette();
-    QFont font_ = qApp->font();
-};
-
 TEST_F(GatewayTest, PagesFitTheirTextAtBothWindowSizes) {
     ScopedTheme theme;
     const QString folder = QCoreApplication::applicationDirPath() + "/screenshots/";

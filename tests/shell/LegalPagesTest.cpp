@@ -168,22 +168,6 @@ TEST_F(LegalPagesTest, ContactAddressComesFromTheSetting) {
     }
 }
 
-// The application's look for the duration of a test.
-class ScopedTheme {
-public:
-    ScopedTheme() { ui::applyTheme(*qApp); }
-    ~ScopedTheme() {
-        qApp->setStyleSheet(styleSheet_);
-        qApp->setPalette(palette_);
-        qApp->setFont(font_);
-    }
-
-private:
-    QString styleSheet_ = qApp->styleSheet();
-    QPalette palette_ = qApp->palette();
-    QFont font_ = qApp->font();
-};
-
 TEST_F(LegalPagesTest, PageFitsItsTextAtDesktopAndPhoneWidths) {
     ScopedTheme theme;
     auto* page = open(new LegalDocumentPage(LegalDocumentKind::privacy));

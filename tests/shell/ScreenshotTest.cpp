@@ -24,25 +24,7 @@ namespace {
 // <build>/screenshots/<page>-<width>x<height>.png for people to look at.
 class ScreenshotTest : public WindowFixture {
 protected:
-    void SetUp() override {
-        // The application's look, as the module applies it; restored afterwards for the other tests.
-        auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-        styleSheet_ = application->styleSheet();
-        palette_ = QApplication::palette();
-        font_ = QApplication::font();
-        ui::applyTheme(*application);
-        WindowFixture::SetUp();
-    }
-    void TearDown() override {
-        qApp->setStyleSheet(styleSheet_);
-        QApplication::setPalette(palette_);
-        QApplication::setFont(font_);
-    }
-
-private:
-    QString styleSheet_;
-    QPalette palette_;
-    QFont font_;
+    ScopedTheme theme;
 };
 
 struct Screen {

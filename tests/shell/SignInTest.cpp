@@ -251,18 +251,7 @@ TEST_F(LoginPageTest, RegistrationOpensAboveTheSignInPageWhichKeepsItsFields) {
 class AuthPageLayoutTest : public WindowFixture {
 protected:
     QString saved;
-    void SetUp() override {
-        WindowFixture::SetUp();
-        previousSheet = qApp->styleSheet();
-        previousFont = qApp->font();
-        previousPalette = qApp->palette();
-        ui::applyTheme(*qApp);
-    }
-    void TearDown() override {
-        qApp->setStyleSheet(previousSheet);
-        qApp->setFont(previousFont);
-        qApp->setPalette(previousPalette);
-    }
+    ScopedTheme theme;
     static QStringList clipped(QWidget* root) {
         QStringList cut;
         for (auto* l : root->findChildren<QLabel*>()) {
@@ -286,10 +275,6 @@ protected:
         return file;
     }
 
-private:
-    QString previousSheet;
-    QFont previousFont;
-    QPalette previousPalette;
 };
 
 TEST_F(AuthPageLayoutTest, NoTextIsCutAtDesktopOrPhoneWidth) {

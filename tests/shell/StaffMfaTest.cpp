@@ -33,27 +33,6 @@ const QString enrolledMessage = QStringLiteral("Authenticator MFA is enrolled. S
 const QString noFactorsText =
     QStringLiteral("No second-factor methods are enrolled on this staff account yet.");
 
-// The application's theme for the pictures, put back afterwards so other tests see the plain style.
-class ScopedTheme {
-public:
-    ScopedTheme()
-        : palette_(QApplication::palette())
-        , font_(QApplication::font())
-        , styleSheet_(qApp->styleSheet()) {
-        ui::applyTheme(*qApp);
-    }
-    ~ScopedTheme() {
-        qApp->setStyleSheet(styleSheet_);
-        QApplication::setFont(font_);
-        QApplication::setPalette(palette_);
-    }
-
-private:
-    QPalette palette_;
-    QFont font_;
-    QString styleSheet_;
-};
-
 } // namespace
 
 class StaffMfaTest : public WindowFixture {

@@ -27,16 +27,6 @@
 
 namespace {
 
-QWidget* stack(const QList<QWidget*>& widgets, int spacing = 8) {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    for (QWidget* widget : widgets)
-        column->addWidget(widget);
-    return box;
-}
-
 // Every shared component on one scrolling page, as the workspaces compose them.
 QWidget* galleryPage() {
     auto* column = new ui::ScrollColumn(1180);
@@ -71,7 +61,7 @@ QWidget* galleryPage() {
                                                    QStringLiteral("Not ready yet."), ui::icons::download));
     column->add(new SectionCard(
         QStringLiteral("What to verify on the official university website"),
-        stack(
+        ui::columnOf(
             {chips,
              new DetailBullet(QStringLiteral("Current entry requirements, English language requirements, and "
                                              "required documents.")),
@@ -83,7 +73,8 @@ QWidget* galleryPage() {
                  QStringLiteral("The staff workspace stays blocked until Firebase reports a valid second "
                                 "factor on the current sign-in session."),
                  StatusBanner::warningTone),
-             links}),
+             links},
+            8),
         new InfoChip(ui::icons::check_circle, QStringLiteral("3 chosen"))));
 
     QList<QWidget*> metrics;

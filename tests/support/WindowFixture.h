@@ -7,6 +7,7 @@
 #include "ui/Effects.h"
 #include "ui/Messages.h"
 #include "ui/PageStack.h"
+#include "ui/Theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,6 +16,25 @@
 #include <QTest>
 
 #include <functional>
+
+// The application's look (as the module applies it) for a scope; the plain look comes back afterwards so
+// other tests measure unstyled widgets.
+class ScopedTheme {
+public:
+    ScopedTheme() { ui::applyTheme(*qApp); }
+    ~ScopedTheme() {
+        qApp->setStyleSheet(styleSheet_);
+        QApplication::setPalette(palette_);
+        QApplication::setFont(font_);
+    }
+    ScopedTheme(const ScopedTheme&) = delete;
+    ScopedTheme& operator=(const ScopedTheme&) = delete;
+
+private:
+    QString styleSheet_ = qApp->styleSheet();
+    QPalette palette_ = QApplication::palette();
+    QFont font_ = QApplication::font();
+};
 
 // A window with a page stack over a store on a real data folder, with animations at zero duration.
 class WindowFixture : public StoreFixture {
