@@ -3,12 +3,11 @@
 #include "cloud/Settings.h"
 #include "records/MapReader.h"
 
+#include "LocalHttpServer.h"
 #include "QtPrinters.h"
 #include "TempDataDir.h"
 
 #include <QElapsedTimer>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -34,45 +33,20 @@ public:
         int delayMs = 0;
     };
 
-    FixtureServer() {
-        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] { accept(); });
-    }
-
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    QString baseUrl() const { return server_.baseUrl(); }
 
     Reply reply;
     // Path and query of every request, as they arrived.
     QStringList targets;
 
 private:
-    void accept() {
-        while (QTcpSocket* socket = server_.nextPendingConnection()) {
-            auto received = std::make_shared<QByteArray>();
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
-                if (received->contains("\r\n\r\n"))
-                    return;
-                *received += socket->readAll();
-                if (!received->contains("\r\n\r\n"))
-                    return;
-                const QList<QByteArray> requestLine = received->left(received->indexOf("\r\n")).split(' ');
-                targets << QString::fromLatin1(requestLine.value(1));
-                const Reply answer = reply;
-                QTimer::singleShot(answer.delayMs, socket, [socket, answer] {
-                    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) +
-                                      (answer.status == 200 ? " OK" : " Failed") + "\r\n";
-                    head += "Content-Type: " + answer.contentType + "\r\n";
-                    head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
-                    head += "Connection: close\r\n\r\n";
-                    socket->write(head + answer.body);
-                    socket->disconnectFromHost();
-                });
-            });
-        }
-    }
-
-    QTcpServer server_;
+    LocalHttpServer server_{[this](QTcpSocket* socket, const QByteArray& target) {
+        targets << QString::fromLatin1(target);
+        const Reply answer = reply;
+        QTimer::singleShot(answer.delayMs, socket, [socket, answer] {
+            LocalHttpServer::reply(socket, answer.status, answer.contentType, answer.body);
+        });
+    }};
 };
 
 // The query of a request target as a typical server reads it ("+" as a space, then percent-decoding).

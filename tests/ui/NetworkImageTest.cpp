@@ -1,12 +1,12 @@
+#include "LocalHttpServer.h"
+
 #include "ui/NetworkImage.h"
 #include "ui/Services.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,14 +32,7 @@ QByteArray pngOf(const QColor& color, QSize size = {40, 20}) {
 // "/text.png" answers text, and "/held.png" answers only once released. Every request is counted.
 class PictureServer {
 public:
-    PictureServer() {
-        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] { accept(); });
-    }
-
-    QString url(const QString& path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
-    }
+    QString url(const QString& path) const { return server_.baseUrl() + path; }
 
     // Whether "/held.png" has been asked for and waits now.
     bool holding() const { return !held_.isEmpty(); }
@@ -52,44 +45,25 @@ public:
     int requests = 0;
 
 private:
-    void accept() {
-        while (QTcpSocket* socket = server_.nextPendingConnection()) {
-            auto received = std::make_shared<QByteArray>();
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
-                if (received->contains("\r\n\r\n"))
-                    return;
-                *received += socket->readAll();
-                if (!received->contains("\r\n\r\n"))
-                    return;
-                ++requests;
-                const QByteArray path = received->left(received->indexOf("\r\n")).split(' ').value(1);
-                if (path == "/held.png")
-                    held_.append(socket);
-                else
-                    answer(socket, path);
-            });
-        }
-    }
-
     static void answer(QTcpSocket* socket, const QByteArray& path) {
-        QByteArray status = "200 OK";
-        QByteArray body;
         if (path == "/red.png")
-            body = pngOf(Qt::red);
+            LocalHttpServer::reply(socket, 200, "image/png", pngOf(Qt::red));
         else if (path == "/blue.png")
-            body = pngOf(Qt::blue);
+            LocalHttpServer::reply(socket, 200, "image/png", pngOf(Qt::blue));
         else if (path == "/text.png")
-            body = "not a picture";
+            LocalHttpServer::reply(socket, 200, "image/png", "not a picture");
         else
-            status = "404 Not Found";
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: image/png\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
+            LocalHttpServer::reply(socket, 404, "image/png", {});
     }
 
-    QTcpServer server_;
     QList<QPointer<QTcpSocket>> held_;
+    LocalHttpServer server_{[this](QTcpSocket* socket, const QByteArray& path) {
+        ++requests;
+        if (path == "/held.png")
+            held_.append(socket);
+        else
+            answer(socket, path);
+    }};
 };
 
 class NetworkImageTest : public ::testing::Test {
