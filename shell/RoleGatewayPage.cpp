@@ -66,11 +66,11 @@ QHBoxLayout* cappedRow(QWidget* label, int maxWidth) {
     return row;
 }
 
-struct TabSpec {
+struct FeatureTabText {
     ui::Icon icon;
     const char* label;
 };
-const TabSpec tabSpecs[] = {
+const FeatureTabText featureTabTexts[] = {
     {ui::icons::school, "Universities and courses"},
     {ui::icons::description, "Secure documents"},
     {ui::icons::calendar_month, "Consultations"},
@@ -357,11 +357,11 @@ RoleGatewayPage::RoleGatewayPage(QWidget* parent)
     auto* stripLayout = new QHBoxLayout(stripContent);
     stripLayout->setContentsMargins(0, 0, 0, 8);
     stripLayout->setSpacing(0);
-    for (const auto& spec : tabSpecs) {
-        auto* expanded = new FeatureTab(spec.icon, QString::fromUtf8(spec.label), true);
+    for (const auto& tab : featureTabTexts) {
+        auto* expanded = new FeatureTab(tab.icon, QString::fromUtf8(tab.label), true);
         tabRowLayout->addWidget(expanded, 1);
         rowTabs_.append(expanded);
-        auto* natural = new FeatureTab(spec.icon, QString::fromUtf8(spec.label), false);
+        auto* natural = new FeatureTab(tab.icon, QString::fromUtf8(tab.label), false);
         stripLayout->addWidget(natural);
         stripTabs_.append(natural);
     }
