@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QTextLayout>
 
 #include <cmath>
@@ -117,6 +119,17 @@ QSize ElidedLabel::minimumSizeHint() const {
     const int width =
         int(std::ceil(metrics.horizontalAdvance(QStringLiteral("W\u2026")))) + m.left() + m.right();
     return {qMin(width, sizeHint().width()), lineStep() + m.top() + m.bottom()};
+}
+
+bool ElidedLabel::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (isElided())
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {

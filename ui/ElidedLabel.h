@@ -30,6 +30,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A cut text shows whole in its tooltip.
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

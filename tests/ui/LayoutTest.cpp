@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QTest>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -166,4 +169,18 @@ TEST(ElidedLabel, EmptyTextTakesOneLineAndShowsNothing) {
     ui::ElidedLabel label(QString(), 3);
     EXPECT_TRUE(label.linesForWidth(200).isEmpty());
     EXPECT_EQ(label.heightForWidth(200), lineStep(label));
+}
+
+TEST(ElidedLabel, ACutTextShowsWholeInItsTooltip) {
+    ui::ElidedLabel label(longText, 1);
+    label.resize(120, 40);
+    label.show();
+    QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), label.mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(&label, &hover);
+    EXPECT_EQ(QToolTip::text(), longText);
+    EXPECT_TRUE(QToolTip::isVisible());
+
+    label.setText(QStringLiteral("Staff"));
+    QCoreApplication::sendEvent(&label, &hover);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
 }
