@@ -1,15 +1,11 @@
 #include "StaffDashboard.h"
 
-#include "shell/SessionRouter.h"
+#include "shell/SignedInPlaceholder.h"
 #include "shell/StaffMfaRequiredScaffold.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
-#include "ui/IconCodepoints.h"
 #include "ui/Theme.h"
 
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 StaffDashboard::StaffDashboard(QString email, QWidget* parent)
@@ -40,32 +36,9 @@ void StaffDashboard::refresh() {
         shown_->deleteLater();
     }
     showsGate_ = gate;
-    shown_ = gate ? new StaffMfaRequiredScaffold(email_, isMainAdminEmail(email_)) : buildWorkspace();
+    if (gate)
+        shown_ = new StaffMfaRequiredScaffold(email_, isMainAdminEmail(email_));
+    else
+        shown_ = new SignedInPlaceholder(email_);
     layout()->addWidget(shown_);
-}
-
-QWidget* StaffDashboard::buildWorkspace() {
-    auto* workspace = new QWidget;
-    auto* column = new QVBoxLayout(workspace);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
-    column->addStretch(1);
-    QLabel* address = ui::textLabel(email_, ui::TextStyle::titleLarge, 700, ui::palette::ink);
-    address->setAlignment(Qt::AlignCenter);
-    column->addWidget(address);
-    auto* signOutButton = ui::outlinedButton(QStringLiteral("Sign out"), ui::icons::logout);
-    connect(signOutButton, &QPushButton::clicked, this, [this] {
-        store_->startDetached(signOut(), QStringLiteral("StaffDashboard"),
-                              QStringLiteral("Staff sign-out failed"));
-    });
-    column->addWidget(signOutButton, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return workspace;
-}
-
-QCoro::Task<void> StaffDashboard::signOut() {
-    QPointer<StaffDashboard> self = this;
-    co_await store_->signOut();
-    if (self)
-        replaceWithFreshRouter(this);
 }

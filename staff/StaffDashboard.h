@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
-
 #include <QWidget>
 
 class VelmoraStore;
@@ -22,8 +20,6 @@ public:
 
 private:
     void refresh();
-    QWidget* buildWorkspace();
-    QCoro::Task<void> signOut();
 
     QString email_;
     VelmoraStore* store_ = nullptr;

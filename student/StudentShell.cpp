@@ -1,14 +1,8 @@
 #include "StudentShell.h"
 
-#include "shell/SessionRouter.h"
-#include "store/VelmoraScope.h"
-#include "store/VelmoraStore.h"
-#include "ui/IconCodepoints.h"
+#include "shell/SignedInPlaceholder.h"
 #include "ui/Theme.h"
 
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 StudentShell::StudentShell(QString email, QWidget* parent)
@@ -18,35 +12,7 @@ StudentShell::StudentShell(QString email, QWidget* parent)
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#studentShell { background: %1; }").arg(ui::palette::pageBackground.name()));
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
-    column->addStretch(1);
-    QLabel* address = ui::textLabel(email_, ui::TextStyle::titleLarge, 700, ui::palette::ink);
-    address->setAlignment(Qt::AlignCenter);
-    column->addWidget(address);
-    signOutButton_ = ui::outlinedButton(QStringLiteral("Sign out"), ui::icons::logout);
-    connect(signOutButton_, &QPushButton::clicked, this, [this] {
-        VelmoraScope::store().startDetached(signOut(), QStringLiteral("StudentShell"),
-                                            QStringLiteral("Student sign-out failed"));
-    });
-    column->addWidget(signOutButton_, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-}
-
-QCoro::Task<void> StudentShell::signOut() {
-    QPointer<StudentShell> self = this;
-    signOutButton_->setEnabled(false);
-    // Re-enabled whatever the outcome, when the shell is still there to show it.
-    struct Reenable {
-        QPointer<StudentShell> shell;
-        ~Reenable() {
-            if (shell)
-                shell->signOutButton_->setEnabled(true);
-        }
-    } reenable{self};
-    co_await VelmoraScope::store().signOut();
-    if (self)
-        replaceWithFreshRouter(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SignedInPlaceholder(email_));
 }

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
-
 #include <QWidget>
-
-class QPushButton;
 
 // The student workspace of the signed-in student. For now it shows the address and a sign-out action.
 class StudentShell : public QWidget {
@@ -14,8 +10,5 @@ public:
     const QString& email() const { return email_; }
 
 private:
-    QCoro::Task<void> signOut();
-
     QString email_;
-    QPushButton* signOutButton_ = nullptr;
 };
