@@ -3,15 +3,11 @@
 // search text and every course matched against the query), under 16 ms median.
 // Reported: a full catalogue load from the embedded backend (universities, then the courses in batches).
 
+#include "BenchSupport.h"
+
 #include "store/CatalogSearch.h"
-#include "store/EntryPoint.h"
 #include "store/VelmoraStore.h"
 
-#include "cloud/AuthStore.h"
-#include "cloud/Backend.h"
-
-#include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
 
@@ -24,8 +20,6 @@ namespace {
 
 constexpr int universityCount = 500;
 constexpr int coursesPerUniversity = 20;
-const QString staffEmail = QStringLiteral("bench@velmora.example");
-const QString password = QStringLiteral("correct horse battery");
 
 const QStringList subjects{"Data Science",
                            "Computer Science",
@@ -158,52 +152,25 @@ void BM_SimilarCourses(benchmark::State& state) {
 }
 BENCHMARK(BM_SimilarCourses)->Unit(benchmark::kMillisecond);
 
-// Runs a task to its end; what it throws comes back as text (QCoro::waitFor alone never returns then).
-QCoro::Task<void> settle(QCoro::Task<void> task, QString& error) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-}
-
 // The catalogue above stored in a real, access-checked data folder, with one staff account.
-class CatalogueDataFolder {
+class CatalogueDataFolder : public bench::BenchDataFolder {
 public:
     CatalogueDataFolder() {
-        settings_ = cloud::Settings::defaults();
-        settings_.set("data_dir", dir_.filePath("data"));
-        backend_ = cloud::Backend::open(settings_);
-        backend_->worker().runBlocking([&](cloud::SqliteConnection& db) {
-            cloud::AuthStore::createAccount(db, staffEmail, password, true, "Bench");
-        });
         cloud::WriteBatch batch;
         for (const University& u : benchCatalogue()) {
             batch.set(cloud::Path{"universities", u.id}, u.toMap());
             for (const Course& c : u.courses)
                 batch.set(cloud::Path{"universities", u.id, "courses", c.slug()}, c.toMap());
         }
-        auto& documents = backend_->database().store();
-        backend_->worker().runBlocking(
-            [&](cloud::SqliteConnection& db) { documents.commit(db, batch.writes()); });
+        commit(batch);
     }
-    cloud::Backend& backend() { return *backend_; }
-
-private:
-    QTemporaryDir dir_;
-    cloud::Settings settings_;
-    std::unique_ptr<cloud::Backend> backend_;
 };
 
 void BM_CatalogueLoadFromEmbeddedBackend(benchmark::State& state) {
     static CatalogueDataFolder folder;
     VelmoraStore store(true, &folder.backend());
-    QString error;
-    QCoro::waitFor(settle(store.signInStaff(staffEmail, password), error));
-    if (!error.isEmpty()) {
-        state.SkipWithError(error.toStdString().c_str());
+    if (!bench::run(state, store.signInStaff(bench::staffEmail, bench::password)))
         return;
-    }
     for (auto _ : state) {
         QCoro::waitFor(store.loadCatalogFromCloud());
         state.PauseTiming();
@@ -223,12 +190,3 @@ void BM_CatalogueLoadFromEmbeddedBackend(benchmark::State& state) {
 BENCHMARK(BM_CatalogueLoadFromEmbeddedBackend)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    pinLocalTimeZone();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

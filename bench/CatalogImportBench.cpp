@@ -3,13 +3,10 @@
 // on this thread; the one write batch and the reload's reads run on the backend's worker, so the window
 // keeps turning while they run (the "event loop turns" counter shows it).
 
-#include "cloud/AuthStore.h"
-#include "cloud/Backend.h"
-#include "store/EntryPoint.h"
+#include "BenchSupport.h"
+
 #include "store/VelmoraStore.h"
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
@@ -20,27 +17,18 @@ namespace {
 
 constexpr int universityCount = 500;
 constexpr int coursesPerUniversity = 20;
-const QString staffEmail = QStringLiteral("bench@velmora.example");
-const QString password = QStringLiteral("correct horse battery");
 
 class PackData {
 public:
     PackData() {
-        settings_ = cloud::Settings::defaults();
-        settings_.set("data_dir", dir_.filePath("data"));
-        backend_ = cloud::Backend::open(settings_);
-        backend_->worker().runBlocking([&](cloud::SqliteConnection& db) {
-            cloud::AuthStore::createAccount(db, staffEmail, password, true, QStringLiteral("Bench"));
-            cloud::WriteBatch batch;
-            for (int u = 0; u < universityCount; ++u) {
-                batch.set(
-                    cloud::Path{"universities", QStringLiteral("uni-%1").arg(u)},
-                    cloud::Map{{"name", QStringLiteral("University %1").arg(u)}, {"isPublished", true}});
-            }
-            backend_->database().store().commit(db, batch.writes());
-        });
-        QCoro::waitFor(backend_->auth().signInWithEmailAndPassword(staffEmail, password));
-        store_ = std::make_unique<VelmoraStore>(true, backend_.get());
+        cloud::WriteBatch batch;
+        for (int u = 0; u < universityCount; ++u) {
+            batch.set(cloud::Path{"universities", QStringLiteral("uni-%1").arg(u)},
+                      cloud::Map{{"name", QStringLiteral("University %1").arg(u)}, {"isPublished", true}});
+        }
+        folder_.commit(batch);
+        QCoro::waitFor(folder_.backend().auth().signInWithEmailAndPassword(bench::staffEmail, bench::password));
+        store_ = std::make_unique<VelmoraStore>(true, &folder_.backend());
         QCoro::waitFor(store_->loadCatalogFromCloud());
 
         nlohmann::ordered_json universities = nlohmann::ordered_json::array();
@@ -65,9 +53,7 @@ public:
     const nlohmann::ordered_json& pack() const { return pack_; }
 
 private:
-    QTemporaryDir dir_;
-    cloud::Settings settings_;
-    std::unique_ptr<cloud::Backend> backend_;
+    bench::BenchDataFolder folder_;
     std::unique_ptr<VelmoraStore> store_;
     nlohmann::ordered_json pack_;
 };
@@ -91,12 +77,3 @@ void BM_ImportCoursePack(benchmark::State& state) {
 BENCHMARK(BM_ImportCoursePack)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    pinLocalTimeZone();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,33 +6,12 @@
 
 #include "store/VelmoraStore.h"
 
-#include "store/EntryPoint.h"
-
-#include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// Runs a task to its end; what it throws comes back as text (QCoro::waitFor alone never returns then).
-QCoro::Task<void> settle(QCoro::Task<void> task, QString& error) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-}
-
-bool run(benchmark::State& state, QCoro::Task<void> task) {
-    QString error;
-    QCoro::waitFor(settle(std::move(task), error));
-    if (!error.isEmpty())
-        state.SkipWithError(error.toStdString().c_str());
-    return error.isEmpty();
-}
 
 staffbench::StaffDataFolder& staffFolder() {
     static staffbench::StaffDataFolder folder;
@@ -43,13 +22,13 @@ void BM_StaffSignInUntilStaffDataLoaded(benchmark::State& state) {
     staffbench::StaffDataFolder& folder = staffFolder();
     VelmoraStore store(true, &folder.backend());
     for (auto _ : state) {
-        if (!run(state, store.signInStaff(staffbench::staffEmail, staffbench::password)))
+        if (!bench::run(state, store.signInStaff(bench::staffEmail, bench::password)))
             break;
         state.PauseTiming();
         const bool loaded = store.students().size() == staffbench::studentCount &&
                             store.staffNotesByStudent().value(store.students().first()->email).size() ==
                                 staffbench::documentsPerSubcollection;
-        const bool signedOut = loaded && run(state, store.signOut());
+        const bool signedOut = loaded && bench::run(state, store.signOut());
         state.ResumeTiming();
         if (!loaded) {
             state.SkipWithError("the sign-in did not load every student with its sub-collections");
@@ -66,7 +45,7 @@ BENCHMARK(BM_StaffSignInUntilStaffDataLoaded)->Unit(benchmark::kMillisecond)->It
 void BM_PasswordCheckOnly(benchmark::State& state) {
     cloud::Auth& auth = staffFolder().backend().auth();
     for (auto _ : state) {
-        QCoro::waitFor(auth.signInWithEmailAndPassword(staffbench::staffEmail, staffbench::password));
+        QCoro::waitFor(auth.signInWithEmailAndPassword(bench::staffEmail, bench::password));
         state.PauseTiming();
         QCoro::waitFor(auth.signOut());
         state.ResumeTiming();
@@ -83,16 +62,11 @@ void BM_StoreConstructionOffline(benchmark::State& state) {
 BENCHMARK(BM_StoreConstructionOffline)->Unit(benchmark::kMicrosecond);
 
 void BM_BootstrapWithAnEmptyBackend(benchmark::State& state) {
-    static QTemporaryDir dir;
-    static cloud::Settings settings = [] {
-        cloud::Settings s = cloud::Settings::defaults();
-        s.set("data_dir", dir.filePath("data"));
-        return s;
-    }();
-    static std::unique_ptr<cloud::Backend> backend = cloud::Backend::open(settings);
+    // Its one staff account is never signed in, so the backend is empty for the session.
+    static bench::BenchDataFolder folder;
     for (auto _ : state) {
-        VelmoraStore store(true, backend.get());
-        if (!run(state, store.bootstrap()))
+        VelmoraStore store(true, &folder.backend());
+        if (!bench::run(state, store.bootstrap()))
             break;
         if (!store.sessionReady()) {
             state.SkipWithError("bootstrap did not resolve the sign-in state");
@@ -103,12 +77,3 @@ void BM_BootstrapWithAnEmptyBackend(benchmark::State& state) {
 BENCHMARK(BM_BootstrapWithAnEmptyBackend)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    pinLocalTimeZone();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,19 +4,12 @@
 // sub-collections the staff student load reads, and one staff account, on a real, access-checked
 // data folder.
 
-#include "cloud/AuthStore.h"
-#include "cloud/Backend.h"
-
-#include <QTemporaryDir>
-
-#include <memory>
+#include "BenchSupport.h"
 
 namespace staffbench {
 
 inline constexpr int studentCount = 1000;
 inline constexpr int documentsPerSubcollection = 10;
-inline const QString staffEmail = QStringLiteral("bench@velmora.example");
-inline const QString password = QStringLiteral("correct horse battery");
 
 inline cloud::Timestamp at(int seconds) {
     return cloud::Timestamp{1'750'000'000'000'000 + qint64(seconds) * 1'000'000};
@@ -66,28 +59,22 @@ inline cloud::Map subcollectionData(const char* sub, int n) {
     if (qstrcmp(sub, "staffDocuments") == 0)
         return cloud::Map{{"title", "Offer letter"},
                           {"fileName", QStringLiteral("offer-%1.pdf").arg(n)},
-                          {"uploadedBy", staffEmail},
+                          {"uploadedBy", bench::staffEmail},
                           {"uploadedAt", time}};
     if (qstrcmp(sub, "staffNotes") == 0)
         return cloud::Map{
-            {"authorEmail", staffEmail}, {"authorName", "Bench"}, {"note", text}, {"createdAt", time}};
+            {"authorEmail", bench::staffEmail}, {"authorName", "Bench"}, {"note", text}, {"createdAt", time}};
     return cloud::Map{{"channel", "Email"},
                       {"direction", "Outbound"},
                       {"summary", text},
-                      {"staffEmail", staffEmail},
+                      {"bench::staffEmail", bench::staffEmail},
                       {"occurredAt", time}};
 }
 
 // Builds the folder once and keeps its backend open; nobody is signed in.
-class StaffDataFolder {
+class StaffDataFolder : public bench::BenchDataFolder {
 public:
     StaffDataFolder() {
-        settings_ = cloud::Settings::defaults();
-        settings_.set("data_dir", dir_.filePath("data"));
-        backend_ = cloud::Backend::open(settings_);
-        backend_->worker().runBlocking([&](cloud::SqliteConnection& db) {
-            cloud::AuthStore::createAccount(db, staffEmail, password, true, "Bench");
-        });
         cloud::WriteBatch batch;
         const char* subs[] = {"chats", "directMessages", "staffDocuments", "staffNotes", "communicationLog"};
         for (int i = 0; i < studentCount; ++i) {
@@ -98,18 +85,8 @@ public:
                     batch.set(cloud::Path{"students", email, sub, QStringLiteral("doc-%1").arg(n)},
                               subcollectionData(sub, n));
         }
-        auto& documents = backend_->database().store();
-        backend_->worker().runBlocking(
-            [&](cloud::SqliteConnection& db) { documents.commit(db, batch.writes()); });
+        commit(batch);
     }
-
-    cloud::Backend& backend() { return *backend_; }
-    const cloud::Settings& settings() const { return settings_; }
-
-private:
-    QTemporaryDir dir_;
-    cloud::Settings settings_;
-    std::unique_ptr<cloud::Backend> backend_;
 };
 
 } // namespace staffbench

@@ -6,9 +6,6 @@
 
 #include "store/VelmoraStore.h"
 
-#include "store/EntryPoint.h"
-
-#include <QCoreApplication>
 
 #include <QCoro/QCoroTask>
 
@@ -23,8 +20,8 @@ using staffbench::studentCount;
 class StaffData {
 public:
     StaffData() {
-        QCoro::waitFor(folder_.backend().auth().signInWithEmailAndPassword(staffbench::staffEmail,
-                                                                           staffbench::password));
+        QCoro::waitFor(folder_.backend().auth().signInWithEmailAndPassword(bench::staffEmail,
+                                                                           bench::password));
         store_ = std::make_unique<VelmoraStore>(true, &folder_.backend());
     }
 
@@ -75,12 +72,3 @@ void BM_RawQueriesOnWorker(benchmark::State& state) {
 BENCHMARK(BM_RawQueriesOnWorker)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    pinLocalTimeZone();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,0 +1,67 @@
+#pragma once
+
+// What the store benchmarks share: the staff account, a real access-checked data folder, and a way to
+// run a task that may throw.
+
+#include "cloud/AuthStore.h"
+#include "cloud/Backend.h"
+
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace bench {
+
+inline const QString staffEmail = QStringLiteral("bench@velmora.example");
+inline const QString password = QStringLiteral("correct horse battery");
+
+// A data folder in a temporary directory with one staff account; nobody is signed in.
+class BenchDataFolder {
+public:
+    BenchDataFolder() {
+        settings_ = cloud::Settings::defaults();
+        settings_.set("data_dir", dir_.filePath("data"));
+        backend_ = cloud::Backend::open(settings_);
+        backend_->worker().runBlocking([&](cloud::SqliteConnection& db) {
+            cloud::AuthStore::createAccount(db, staffEmail, password, true, QStringLiteral("Bench"));
+        });
+    }
+
+    // Writes the batch as the backend's owner would, past the access rules.
+    void commit(const cloud::WriteBatch& batch) {
+        auto& documents = backend_->database().store();
+        backend_->worker().runBlocking(
+            [&](cloud::SqliteConnection& db) { documents.commit(db, batch.writes()); });
+    }
+
+    cloud::Backend& backend() { return *backend_; }
+    const cloud::Settings& settings() const { return settings_; }
+
+private:
+    QTemporaryDir dir_;
+    cloud::Settings settings_;
+    std::unique_ptr<cloud::Backend> backend_;
+};
+
+// Runs a task to its end; what it throws comes back as text (QCoro::waitFor alone never returns then).
+inline QCoro::Task<void> settle(QCoro::Task<void> task, QString& error) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+}
+
+// Runs the task; a failure skips the benchmark with its text. Answers whether it succeeded.
+inline bool run(benchmark::State& state, QCoro::Task<void> task) {
+    QString error;
+    QCoro::waitFor(settle(std::move(task), error));
+    if (!error.isEmpty())
+        state.SkipWithError(error.toStdString().c_str());
+    return error.isEmpty();
+}
+
+} // namespace bench
