@@ -8,7 +8,6 @@
 #include "store/CatalogSearch.h"
 #include "store/VelmoraStore.h"
 
-
 #include <QCoro/QCoroTask>
 
 #include <benchmark/benchmark.h>

@@ -27,7 +27,8 @@ public:
                       cloud::Map{{"name", QStringLiteral("University %1").arg(u)}, {"isPublished", true}});
         }
         folder_.commit(batch);
-        QCoro::waitFor(folder_.backend().auth().signInWithEmailAndPassword(bench::staffEmail, bench::password));
+        QCoro::waitFor(
+            folder_.backend().auth().signInWithEmailAndPassword(bench::staffEmail, bench::password));
         store_ = std::make_unique<VelmoraStore>(true, &folder_.backend());
         QCoro::waitFor(store_->loadCatalogFromCloud());
 

@@ -6,7 +6,6 @@
 
 #include "store/VelmoraStore.h"
 
-
 #include <QCoro/QCoroTask>
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,6 @@
 
 #include "store/VelmoraStore.h"
 
-
 #include <QCoro/QCoroTask>
 
 #include <benchmark/benchmark.h>
@@ -20,8 +19,8 @@ using staffbench::studentCount;
 class StaffData {
 public:
     StaffData() {
-        QCoro::waitFor(folder_.backend().auth().signInWithEmailAndPassword(bench::staffEmail,
-                                                                           bench::password));
+        QCoro::waitFor(
+            folder_.backend().auth().signInWithEmailAndPassword(bench::staffEmail, bench::password));
         store_ = std::make_unique<VelmoraStore>(true, &folder_.backend());
     }
 
