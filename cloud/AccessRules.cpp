@@ -44,6 +44,10 @@ enum class Condition {
     ReportOnly,
     // Everything but the runtime switches and the routing settings, which only the main administrator writes.
     NotMainAdminDocuments,
+    // The automated documents task of one of the student's own application cases: identifier
+    // "task-" + the student's address + "-" + a case identifier of their stored student document +
+    // "-documents", written as automated, naming the student in `field` now and before.
+    OwnCaseDocumentsTask,
 };
 
 struct Rule {
@@ -92,6 +96,8 @@ const Rule documentRules[] = {
     {"auditTrail/*",                   Who::Student,   Create | Set, Condition::NewNamingSelf, "actorEmail"},
     {"appErrors/*",                    Who::Student,   Create | Set, Condition::NewDocument},
     {"appAnalytics/*",                 Who::Student,   Create | Set, Condition::NewDocument},
+    // What an application request of the student's own makes for staff.
+    {"staffTasks/*",                   Who::Student,   Set | Merge, Condition::OwnCaseDocumentsTask, "studentEmail"},
     // Staff reach everything the staff screens use; the main administrator everything.
     {"**",                             Who::Staff,     All, Condition::NotMainAdminDocuments},
     {"**",                             Who::MainAdmin, All},
@@ -99,7 +105,8 @@ const Rule documentRules[] = {
 
 const Rule fileRules[] = {
     {"students/{self}/documents/*",       Who::Student,  Create | Get | Delete},
-    {"students/{self}/direct_messages/*", Who::Student,  Create | Get},
+    // Delete: a message whose document could not be written takes its attachment back.
+    {"students/{self}/direct_messages/*", Who::Student,  Create | Get | Delete},
     {"students/{self}/staff_documents/*", Who::Student,  Get},
     {"catalog/**",                        Who::SignedIn, Get},
     {"**",                                Who::Staff,    All},
@@ -183,6 +190,24 @@ bool namesSelf(const Value& value, const QString& self) {
 
 bool isPublished(const std::optional<Map>& document) {
     return document && (*document)["isPublished"] == Value(true);
+}
+
+// Whether the task identifier is that of the documents task of one of the student's stored cases.
+bool isOwnCaseDocumentsTaskId(const QString& taskId, const QString& self, const std::optional<Map>& student) {
+    const QString prefix = QStringLiteral("task-") + self + u'-';
+    const QString suffix = QStringLiteral("-documents");
+    if (!student || !taskId.startsWith(prefix) || !taskId.endsWith(suffix))
+        return false;
+    const QString caseId = taskId.mid(prefix.size(), taskId.size() - prefix.size() - suffix.size());
+    const List* cases = (*student)["applicationCases"].get<List>();
+    if (!cases || caseId.isEmpty())
+        return false;
+    for (const Value& entry : *cases) {
+        const Map* applicationCase = entry.get<Map>();
+        if (applicationCase && (*applicationCase)["id"] == Value(caseId))
+            return true;
+    }
+    return false;
 }
 
 bool filtersOn(const cloud::Query* query, const QString& field, const Value& value) {
@@ -273,6 +298,13 @@ bool AccessRules::allows(const Principal& who, const AccessRequest& request) con
             allowed = onlyReport && stored().has_value();
             break;
         }
+        case Condition::OwnCaseDocumentsTask:
+            allowed = request.data && namesSelf((*request.data)[field], who.email) &&
+                      (*request.data)["automated"] == Value(true) &&
+                      (!stored() || namesSelf((*stored())[field], who.email)) && stored_ &&
+                      isOwnCaseDocumentsTaskId(request.path.last(), who.email,
+                                               stored_(Path{QStringLiteral("students"), who.email}));
+            break;
         case Condition::NotMainAdminDocuments: {
             const QString text = request.path.text();
             if (op & (Set | Merge | Delete))

@@ -18,6 +18,8 @@ Settings Settings::defaults() {
     s.set("staff/main_admin_email", "admin@velmora.example");
     s.set("auth/issuer_name", "Velmora");
     s.set("audit/system_actor_email", "system@app.velmora.example");
+    s.set("staff/placeholder_email", "team@velmora.example");
+    s.set("app/web_url", "https://app.velmora.example");
     s.set("legal/contact_email", "hello@velmora.example");
     s.set("push/web_vapid_key", "");
     s.set("catalog/web_search_url", "https://search.example/search?q=");

@@ -341,5 +341,7 @@ std::optional<AccommodationListing> VelmoraStore::accommodationById(const QStrin
     for (const AccommodationListing& listing : accommodationRepository())
         if (listing.id == listingId)
             return listing;
+    if (const auto partner = partnerListings_.constFind(listingId); partner != partnerListings_.cend())
+        return *partner;
     return std::nullopt;
 }

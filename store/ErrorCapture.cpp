@@ -32,11 +32,6 @@ template <class T> void prependBounded(QList<T>& list, T record, qsizetype bound
         list.resize(bound);
 }
 
-QString localPart(const QString& email) {
-    const qsizetype at = email.indexOf(u'@');
-    return at < 0 ? email : email.left(at);
-}
-
 } // namespace
 
 QString VelmoraStore::roleLabel() const {
@@ -109,32 +104,30 @@ QCoro::Task<void> VelmoraStore::trackAnalyticsEventAndSync(QString category, QSt
     }
 }
 
-QCoro::Task<void> VelmoraStore::appendAuditTrailAndSync(QString action, QString detail, QString targetLabel,
-                                                        QString targetType, std::optional<QString> actorEmail,
-                                                        std::optional<QString> actorLabel) {
+QCoro::Task<void> VelmoraStore::appendAuditTrailAndSync(AuditTrailDraft draft) {
     const cloud::Settings settings = cloud::Settings::current();
     const QString actor =
-        actorEmail.value_or(currentEmail_.value_or(settings.systemActorEmail())).trimmed().toLower();
+        normalizedEmail(draft.actorEmail.value_or(currentEmail_.value_or(settings.systemActorEmail())));
 
     QString label;
-    if (actorLabel) {
-        label = *actorLabel;
+    if (draft.actorLabel) {
+        label = *draft.actorLabel;
     } else {
         const QString staffDomain = settings.staffEmailDomain().trimmed().toLower();
         const bool staffActor = !staffDomain.isEmpty() && actor.endsWith(staffDomain);
-        label = staffActor ? visibleStaffName(actor, localPart(actor)) : localPart(actor);
+        label = staffActor ? visibleStaffName(actor, emailLocalPart(actor)) : emailLocalPart(actor);
     }
 
     records::AuditTrailEntry entry;
     // Same-millisecond entries of one action still get identifiers of their own.
     entry.id = QStringLiteral("audit-") + QString::number(cloud::Ids::uniqueMillis(QStringLiteral("audit"))) +
-               QStringLiteral("-") + slugify(action);
+               QStringLiteral("-") + slugify(draft.action);
     entry.actorEmail = actor;
     entry.actorLabel = label;
-    entry.action = action;
-    entry.targetType = targetType;
-    entry.targetLabel = targetLabel;
-    entry.detail = detail;
+    entry.action = draft.action;
+    entry.targetType = draft.targetType;
+    entry.targetLabel = draft.targetLabel;
+    entry.detail = draft.detail;
     entry.createdAt = cloud::Clock::dateTime();
 
     cloud::Path path{QStringLiteral("auditTrail"), entry.id};

@@ -1,6 +1,7 @@
 #include "VelmoraStore.h"
 
 #include "SharedLoad.h"
+#include "TextHelpers.h"
 
 #include "cloud/AccessRules.h"
 #include "records/MapReader.h"
@@ -32,10 +33,6 @@ struct VelmoraStore::ListLoad {
 };
 
 namespace {
-
-QString studentKey(const QString& email) {
-    return email.trimmed().toLower();
-}
 
 Query ordered(const QString& collection, const QString& field, Direction direction,
               std::optional<int> limit = std::nullopt) {
@@ -199,7 +196,7 @@ QCoro::Task<void> VelmoraStore::loadStudentPart(QString source, QString email, Q
     }
     QList<RefusedDocument> refused;
     const QList<R> records = readDocuments<R>(collection, documents, read, refused);
-    target.removeIf([&](const R& record) { return studentKey(record.studentEmail) == email; });
+    target.removeIf([&](const R& record) { return normalizedEmail(record.studentEmail) == email; });
     target.append(records);
     notifyListeners();
     captureRefusedDocuments(source, refused, true);
@@ -243,7 +240,7 @@ QCoro::Task<void> VelmoraStore::loadStaffTasksFromCloud() {
 QCoro::Task<void> VelmoraStore::loadReferralsFromCloud() {
     Query query(Path{"referrals"});
     if (currentRole_ == records::UserRole::student)
-        query.where("referrerEmail", studentKey(currentEmail_.value_or(QString())));
+        query.where("referrerEmail", normalizedEmail(currentEmail_.value_or(QString())));
     std::function<bool(const records::ReferralRecord&, const records::ReferralRecord&)> newestFirst =
         [](const records::ReferralRecord& a, const records::ReferralRecord& b) {
             return a.createdAt > b.createdAt;
@@ -278,7 +275,7 @@ QCoro::Task<void> VelmoraStore::loadStaffAdvisorsFromCloud() {
 }
 
 QCoro::Task<void> VelmoraStore::loadSupportCasesForStudentFromCloud(QString email) {
-    const QString key = studentKey(email);
+    const QString key = normalizedEmail(email);
     Query query(Path{"supportCases"});
     query.where("studentEmail", key).orderBy("createdAt", Direction::Descending);
     return loadStudentPart("loadSupportCasesForStudentFromCloud", key, std::move(query), supportCases_,
@@ -286,7 +283,7 @@ QCoro::Task<void> VelmoraStore::loadSupportCasesForStudentFromCloud(QString emai
 }
 
 QCoro::Task<void> VelmoraStore::loadConsultationsForStudentFromCloud(QString email) {
-    const QString key = studentKey(email);
+    const QString key = normalizedEmail(email);
     Query query(Path{"consultations"});
     query.where("studentEmail", key).orderBy("createdAt", Direction::Descending);
     return loadStudentPart("loadConsultationsForStudentFromCloud", key, std::move(query), consultations_,
@@ -420,7 +417,7 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
     QList<RefusedDocument> refused;
     auto convert = [&](const DocumentSnapshot& document, const StudentSubcollections& subcollections) {
         const QString id = document.id();
-        auto student = std::make_shared<records::StudentRecord>(QStringLiteral("New Student"), studentKey(id),
+        auto student = std::make_shared<records::StudentRecord>(QStringLiteral("New Student"), normalizedEmail(id),
                                                                 QString(), QStringLiteral("Not set"),
                                                                 QStringLiteral("Upcoming intake"));
         try {

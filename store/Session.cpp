@@ -10,8 +10,6 @@
 
 namespace {
 
-const QString staffDisplayNameFallback = QStringLiteral("Velmora Staff");
-
 QString failureText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -151,7 +149,7 @@ QCoro::Task<void> VelmoraStore::activateSession(QString email) {
         if (const auto& user = backend_->auth().currentUser())
             displayName = user->displayName.trimmed();
     if (displayName.isEmpty())
-        displayName = staffDisplayNameFallback;
+        displayName = QString::fromUtf8(staffNameFallback);
     co_await saveStaffProfileToCloud(displayName, address);
     co_await markStaffPresence(address, true);
 

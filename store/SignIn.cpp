@@ -140,20 +140,34 @@ QCoro::Task<void> VelmoraStore::registerStudent(StudentRegistration registration
 
     // The student document is written first, so a failure of any later request leaves the new account
     // with its document.
-    addStudentLiveUpdate(QStringLiteral("Your Velmora portal is ready. Start by saving a university and "
-                                        "selecting the course you want us to help you apply for."),
-                         student->email, QStringLiteral("Account created"));
+    const LiveUpdateDraft welcomeUpdate{
+        .studentEmail = student->email,
+        .title = QStringLiteral("Account created"),
+        .detail = QStringLiteral("Your Velmora portal is ready. Start by saving a university and selecting the "
+                                 "course you want us to help you apply for."),
+    };
+    addStudentLiveUpdate(welcomeUpdate);
     co_await saveStudentToCloud(*student);
     co_await resendCurrentUserVerificationEmail(student->name);
 
-    records::TextMap context;
-    context.set(QStringLiteral("intake"), student->intake);
-    co_await queueBrandedEmailAndSync(std::move(context), student->name, QStringLiteral("welcome"),
-                                      student->email);
-    co_await appendAuditTrailAndSync(QStringLiteral("Created student account"),
-                                     student->name + QStringLiteral(" registered for the ") +
-                                         student->intake + QStringLiteral(" intake."),
-                                     student->name, QStringLiteral("Student"), student->email, student->name);
+    BrandedEmailDraft welcome{
+        .recipientEmail = student->email,
+        .recipientName = student->name,
+        .templateKind = QStringLiteral("welcome"),
+        .context = {},
+    };
+    welcome.context.set(QStringLiteral("intake"), student->intake);
+    co_await queueBrandedEmailAndSync(std::move(welcome));
+    const AuditTrailDraft audit{
+        .action = QStringLiteral("Created student account"),
+        .detail = student->name + QStringLiteral(" registered for the ") + student->intake +
+                  QStringLiteral(" intake."),
+        .targetLabel = student->name,
+        .targetType = QStringLiteral("Student"),
+        .actorEmail = student->email,
+        .actorLabel = student->name,
+    };
+    co_await appendAuditTrailAndSync(audit);
     co_await activateSession(registration.email);
     co_await trackAnalyticsEventAndSync(QStringLiteral("Auth"), QStringLiteral("Student account created"),
                                         QStringLiteral("student_register"));

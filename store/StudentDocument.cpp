@@ -1,5 +1,7 @@
 #include "VelmoraStore.h"
 
+#include "TextHelpers.h"
+
 #include "records/MapReader.h"
 
 #include <algorithm>
@@ -8,10 +10,6 @@ using cloud::Query;
 using records::StudentRecord;
 
 namespace {
-
-QString studentKey(const QString& email) {
-    return email.trimmed().toLower();
-}
 
 template <class R> cloud::List mapList(const QList<R>& records) {
     cloud::List list;
@@ -113,6 +111,14 @@ cloud::Query subcollectionQuery(const QString& email, const QString& name, const
     return query;
 }
 
+// A student with the record defaults and the given details.
+std::shared_ptr<StudentRecord> newStudent(const QString& key, const VelmoraStore::StudentDetails& details) {
+    return std::make_shared<StudentRecord>(details.name.value_or(QStringLiteral("New Student")), key,
+                                           details.phone.value_or(QString()),
+                                           details.country.value_or(QStringLiteral("Not set")),
+                                           details.intake.value_or(QStringLiteral("Upcoming intake")));
+}
+
 } // namespace
 
 std::shared_ptr<StudentRecord> VelmoraStore::ensureStudent(const QString& email) {
@@ -121,15 +127,12 @@ std::shared_ptr<StudentRecord> VelmoraStore::ensureStudent(const QString& email)
 
 std::shared_ptr<StudentRecord> VelmoraStore::ensureStudent(const QString& email,
                                                            const StudentDetails& details) {
-    const QString key = studentKey(email);
+    const QString key = normalizedEmail(email);
     auto found = std::find_if(students_.begin(), students_.end(),
                               [&](const std::shared_ptr<StudentRecord>& s) { return s->email == key; });
     std::shared_ptr<StudentRecord> student;
     if (found == students_.end()) {
-        student = std::make_shared<StudentRecord>(details.name.value_or(QStringLiteral("New Student")), key,
-                                                  details.phone.value_or(QString()),
-                                                  details.country.value_or(QStringLiteral("Not set")),
-                                                  details.intake.value_or(QStringLiteral("Upcoming intake")));
+        student = newStudent(key, details);
         students_.prepend(student);
     } else {
         student = *found;
@@ -146,12 +149,24 @@ std::shared_ptr<StudentRecord> VelmoraStore::ensureStudent(const QString& email,
     return student;
 }
 
-std::shared_ptr<StudentRecord> VelmoraStore::studentByEmail(const QString& email) {
-    const QString key = studentKey(email);
+std::shared_ptr<StudentRecord> VelmoraStore::findStudent(const QString& email) const {
+    const QString key = normalizedEmail(email);
     for (const std::shared_ptr<StudentRecord>& student : students_)
         if (student->email == key)
             return student;
-    return ensureStudent(key);
+    return nullptr;
+}
+
+std::shared_ptr<const StudentRecord> VelmoraStore::studentOrDefault(const QString& email) const {
+    if (std::shared_ptr<StudentRecord> student = findStudent(email))
+        return student;
+    return newStudent(normalizedEmail(email), StudentDetails{});
+}
+
+std::shared_ptr<StudentRecord> VelmoraStore::studentByEmail(const QString& email) {
+    if (std::shared_ptr<StudentRecord> student = findStudent(email))
+        return student;
+    return ensureStudent(email);
 }
 
 QCoro::Task<void> VelmoraStore::saveStudentToCloud(const StudentRecord& student) {

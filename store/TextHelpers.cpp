@@ -1,5 +1,7 @@
 #include "TextHelpers.h"
 
+#include "cloud/Clock.h"
+
 #include <QRegularExpression>
 
 QString truncateText(const QString& text, qsizetype maximum) {
@@ -12,4 +14,23 @@ QString truncateText(const QString& text, qsizetype maximum) {
 QString slugify(const QString& text) {
     static const QRegularExpression others(QStringLiteral("[^a-z0-9]+"));
     return text.trimmed().toLower().replace(others, QStringLiteral("-"));
+}
+
+QString normalizedEmail(const QString& email) {
+    return email.trimmed().toLower();
+}
+
+QString emailLocalPart(const QString& email) {
+    const qsizetype at = email.indexOf(u'@');
+    return at < 0 ? email : email.left(at);
+}
+
+QString sanitizedFileName(const QString& fileName) {
+    static const QRegularExpression others(QStringLiteral("[^A-Za-z0-9._-]+"));
+    return fileName.trimmed().replace(others, QStringLiteral("_"));
+}
+
+QString uniqueStoredFileName(const QString& fileName) {
+    return QString::number(cloud::Ids::uniqueMillis(QStringLiteral("stored-file"))) + u'-' +
+           sanitizedFileName(fileName);
 }

@@ -9,3 +9,17 @@ QString truncateText(const QString& text, qsizetype maximum);
 // The text trimmed and lower-cased with every run of characters other than a-z and 0-9 turned into
 // one "-". The ends are kept as they come out: " Done! " gives "done-".
 QString slugify(const QString& text);
+
+// An address as records, document paths and storage paths hold it: trimmed and lower-cased.
+QString normalizedEmail(const QString& email);
+
+// The part of an address before its first "@"; the whole text when it has none.
+QString emailLocalPart(const QString& email);
+
+// A picked file name made safe to store: trimmed, with every run of characters other than A-Z, a-z,
+// 0-9, ".", "_" and "-" turned into one "_".
+QString sanitizedFileName(const QString& fileName);
+
+// A stored file name that no other upload of this process shares: milliseconds from the identifier
+// source, "-", and the sanitised name.
+QString uniqueStoredFileName(const QString& fileName);

@@ -1,6 +1,7 @@
 #include "VelmoraStore.h"
 
 #include "SeedCatalogue.h"
+#include "TextHelpers.h"
 
 #include <QPointer>
 
@@ -45,6 +46,18 @@ VelmoraStore::~VelmoraStore() = default;
 
 bool VelmoraStore::currentUserIsMainAdmin() const {
     return currentEmail_ && isMainAdminEmail(*currentEmail_);
+}
+
+bool VelmoraStore::signedInAsStaff() const {
+    return currentRole_ == records::UserRole::staff && currentEmail_ && !currentEmail_->trimmed().isEmpty();
+}
+
+VelmoraStore::StaffSide VelmoraStore::actingStaffSide(const QString& studentEmail,
+                                                      const QString& studentName) const {
+    const QString signedIn = normalizedEmail(currentEmail_.value_or(QString()));
+    if (signedIn.isEmpty())
+        return StaffSide{normalizedEmail(studentEmail), studentName};
+    return StaffSide{signedIn, visibleStaffName(signedIn, emailLocalPart(signedIn))};
 }
 
 std::optional<records::StaffAdvisor> VelmoraStore::staffAdvisorByEmail(const QString& email) const {

@@ -30,12 +30,18 @@
 #include "records/University.h"
 #include "records/UserRole.h"
 
+#include "store/AutomationReminder.h"
+#include "store/BookableConsultationSlot.h"
+#include "store/PartnerFeed.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -112,7 +118,8 @@ public:
     QCoro::Task<void> ensureCatalogLoaded();
     // The retry action of the catalogue banners: a load of its own, beside any load in flight.
     QCoro::Task<void> retryCatalogLoad();
-    // The loaded entries only (no seed fallback), except accommodationById, which falls back to the seed.
+    // The loaded entries only (no seed fallback), except accommodationById, which falls back to the seed
+    // and then to the partner listings fetched in this run.
     std::optional<records::University> universityById(const QString& universityId) const;
     std::optional<records::Course> courseForUniversity(const QString& courseSlug, const QString& universityId) const;
     // The course the student chose at the university; none without a choice or when it is not loaded.
@@ -185,8 +192,6 @@ public:
     const QList<records::StaffTaskEntry>& staffTasks() const { return staffTasks_; }
     const QList<records::IncidentRecord>& incidents() const { return incidents_; }
     const QList<records::TestimonialEntry>& testimonials() const { return testimonials_; }
-    // Published testimonials only: featured ones first, then newest first.
-    QList<records::TestimonialEntry> publishedTestimonials() const;
     const QList<records::BroadcastMessage>& broadcasts() const { return broadcasts_; }
     const QList<records::PlatformBackupRecord>& systemBackups() const { return systemBackups_; }
 
@@ -219,9 +224,17 @@ public:
     QCoro::Task<void> trackAnalyticsEventAndSync(QString category, QString label, QString type,
                                                  records::TextMap context = {},
                                                  std::optional<qint64> durationMs = {});
-    QCoro::Task<void> appendAuditTrailAndSync(QString action, QString detail, QString targetLabel, QString targetType,
-                                              std::optional<QString> actorEmail = {},
-                                              std::optional<QString> actorLabel = {});
+    struct AuditTrailDraft {
+        QString action;
+        QString detail;
+        QString targetLabel;
+        QString targetType;
+        // Without them: the signed-in user (else the system actor), labelled by the address.
+        std::optional<QString> actorEmail = std::nullopt;
+        std::optional<QString> actorLabel = std::nullopt;
+    };
+    // A failed write reaches the caller as the backend's own error; the entry stays in memory.
+    QCoro::Task<void> appendAuditTrailAndSync(AuditTrailDraft entry);
 
     // --- Runtime service and routing settings (RuntimeSettings.cpp) ---
     // Reads the runtime switches; push delivery is always on afterwards. Never fails.
@@ -326,12 +339,265 @@ public:
     QCoro::Task<void> completeCurrentStaffTotpEnrollment(QString code, cloud::TotpSecret secret);
     QCoro::Task<void> unenrollCurrentStaffMfaFactor(QString factorId);
 
+    // --- Store operations ---
+    // Every operation below trims and lower-cases the student address it is given and uses that form
+    // in the student lookup, document and storage paths and every record it writes. Each operation
+    // runs its own chain of steps in the order its area needs; a failed step ends the operation with
+    // its failure and what was done before stays done.
+
     // --- Live updates, notifications and outbound queues (StudentUpdates.cpp) ---
+    struct LiveUpdateDraft {
+        QString studentEmail;
+        QString title;
+        QString detail;
+    };
+    struct NotificationDraft {
+        QString studentEmail;
+        // Gated by the student's switch for it: "Consultation", "Documents", "Application", "Support",
+        // "Broadcast"; any other kind is always allowed.
+        QString kind;
+        QString title;
+        QString detail;
+    };
+    struct BrandedEmailDraft {
+        QString recipientEmail;
+        QString recipientName;
+        QString templateKind;
+        records::TextMap context;
+    };
+    struct CommunicationLogDraft {
+        QString studentEmail;
+        QString studentName;
+        QString channel;
+        QString direction;
+        QString staffEmail;
+        QString staffName;
+        QString summary;
+        QString nextStep;
+    };
     // In memory only: the newest 12 are kept; the next save of the student carries it.
-    void addStudentLiveUpdate(const QString& detail, const QString& studentEmail, const QString& title);
+    void addStudentLiveUpdate(const LiveUpdateDraft& update);
+    // The live update, then the student save.
+    QCoro::Task<void> addStudentLiveUpdateAndSync(LiveUpdateDraft update);
+    // Nothing at all when the student's switch for the kind is off. Otherwise the newest 24 are kept,
+    // the student is saved, and a push request may be queued; a failed push request is captured and
+    // the notification stands.
+    QCoro::Task<void> addStudentNotificationAndSync(NotificationDraft notification);
+    // Queued only while push delivery is on and the student has push switched on with an enabled
+    // subscription.
+    QCoro::Task<void> queuePushNotificationAndSync(NotificationDraft notification);
     // Queues a branded e-mail of one of the known template kinds; anything else, or offline, does nothing.
-    QCoro::Task<void> queueBrandedEmailAndSync(records::TextMap context, QString recipientName,
-                                               QString templateKind, QString recipientEmail);
+    QCoro::Task<void> queueBrandedEmailAndSync(BrandedEmailDraft email);
+    QCoro::Task<void> addCommunicationLogAndSync(CommunicationLogDraft entry);
+    // New lists, newest first; the stored lists keep their order.
+    QList<records::CommunicationLogEntry> communicationLogForStudent(const QString& studentEmail) const;
+    QList<records::StudentUpdateEntry> liveUpdatesForStudent(const QString& studentEmail) const;
+    QList<records::StudentNotificationEntry> notificationsForStudent(const QString& studentEmail) const;
+    int unreadLiveUpdateCount(const QString& studentEmail) const;
+    int unreadNotificationCount(const QString& studentEmail) const;
+    // An id that matches nothing changes and saves nothing. Marking affects the first entry with the id;
+    // deleting removes every entry with it.
+    QCoro::Task<void> markStudentLiveUpdateReadAndSync(QString entryId, QString studentEmail);
+    QCoro::Task<void> markStudentNotificationReadAndSync(QString entryId, QString studentEmail);
+    QCoro::Task<void> deleteStudentLiveUpdateAndSync(QString entryId, QString studentEmail);
+    QCoro::Task<void> deleteStudentNotificationAndSync(QString entryId, QString studentEmail);
+    QCoro::Task<void> markAllStudentLiveUpdatesReadAndSync(QString studentEmail);
+    QCoro::Task<void> markAllStudentNotificationsReadAndSync(QString studentEmail);
+    // The broadcasts whose stage, country and intake filters fit the student; pinned first, then newest.
+    QList<records::BroadcastMessage> broadcastsForStudent(const QString& studentEmail) const;
+
+    // --- Consultation slots, calendars and bookings (Consultations.cpp) ---
+    struct ConsultationBookingDraft {
+        QString studentEmail;
+        QString studentName;
+        QString topic;
+        // A display label of bookableConsultationSlots.
+        QString timeSlot;
+        QString notes;
+    };
+    struct ConsultationRescheduleDraft {
+        QString consultationId;
+        QString newTimeSlot;
+        QString studentEmail;
+    };
+    struct StaffCalendarDraft {
+        QString staffEmail;
+        QString staffName;
+        QList<records::ConsultationSlotDefinition> slots;
+        QString guidanceNote;
+    };
+    // The sentence of a slot that is not offered (booking and rescheduling).
+    static constexpr const char* slotUnavailableSentence =
+        "That consultation time is no longer available. Please choose another slot.";
+    QList<records::ConsultationRecord> consultationsForStudent(const QString& studentEmail) const;
+    // One calendar per advisor, then the stored calendars of other addresses. Without either, a staff
+    // session gets one calendar of its own; anybody else none (the global slots apply).
+    QList<records::StaffConsultationAvailability> consultationStaffCalendars() const;
+    records::StaffConsultationAvailability consultationCalendarForStaff(const QString& staffEmail,
+                                                                       const QString& staffName) const;
+    // The open slots of every calendar, or of the global list when there is no calendar.
+    QList<BookableConsultationSlot> bookableConsultationSlots() const;
+    QStringList availableConsultationSlots() const;
+    std::optional<BookableConsultationSlot> bookableConsultationSlotByDisplayLabel(const QString& label) const;
+    // Refuses a slot that is not offered with slotUnavailableSentence, changing nothing. A booking never
+    // takes its slot.
+    QCoro::Task<void> addConsultationAndSync(ConsultationBookingDraft booking);
+    // The in-memory part: the booking at the head of the list; notifies.
+    void addConsultation(const QString& id, const ConsultationBookingDraft& booking);
+    // Only a "Scheduled" consultation moves, to a non-empty slot other than its own; a slot that is not
+    // offered is refused with slotUnavailableSentence.
+    QCoro::Task<void> rescheduleConsultationAndSync(ConsultationRescheduleDraft move);
+    QCoro::Task<void> cancelConsultationAndSync(QString consultationId, QString studentEmail);
+    // Replaces the staff member's calendar; the given slots become the global list while it is empty.
+    QCoro::Task<void> updateConsultationAvailabilityForStaffAndSync(StaffCalendarDraft calendar);
+
+    // --- Support cases and advisor routing (SupportCases.cpp; the case rules are in SupportCases.h) ---
+    struct SupportCaseDraft {
+        QString studentEmail;
+        QString category;
+        QString summary;
+        QString liveUpdateTitle;
+        QString liveUpdateDetail;
+        QString notificationTitle;
+        QString notificationDetail;
+        std::optional<QString> assignedStaffEmailOverride = std::nullopt;
+        std::optional<QString> assignedStaffNameOverride = std::nullopt;
+        // No routing: the case waits in the shared staff inbox (give both overrides).
+        bool sharedInbox = false;
+    };
+    // The name of the advisor that stands in when nobody can take a case.
+    static constexpr const char* placeholderAdvisorName = "Velmora Advisor";
+    // Routes the case (unless shared), tells the student and writes the case; returns it.
+    QCoro::Task<records::SupportCase> createSupportCaseAndSync(SupportCaseDraft draft);
+    // Never fails: an online advisor (specialty first), else the first advisor, else the placeholder.
+    records::StaffAdvisor assignAdvisorForCategory(const QString& category) const;
+    QList<records::StaffAdvisor> onlineStaffAdvisors() const;
+    std::optional<records::StaffAdvisor> pickWorkloadBasedAdvisor(const QList<records::StaffAdvisor>& candidates) const;
+    std::optional<records::StaffAdvisor> pickRoundRobinAdvisor(const QList<records::StaffAdvisor>& candidates) const;
+    // The loaded cases assigned to the advisor that are not closed.
+    int activeCasesForAdvisor(const QString& advisorEmail) const;
+    // Sets the last assignee at once and records the assignment without waiting for it.
+    void unawaitedRecordAssignment(const QString& advisorEmail);
+    QCoro::Task<void> recordAdvisorAssignment(QString advisorEmail);
+    // Written only from the main administrator's session.
+    QCoro::Task<void> saveSupportRoutingConfig();
+    QCoro::Task<void> updateSupportAssignmentMode(records::SupportAssignmentMode mode);
+    // An unknown case id changes nothing.
+    QCoro::Task<void> updateSupportCaseStatus(QString caseId, QString status);
+    // The student's loaded cases, most recently updated first.
+    QList<records::SupportCase> supportCasesForStudent(const QString& studentEmail) const;
+
+    // --- Private chat and shared staff inbox (DirectMessages.cpp) ---
+    // The sender is the signed-in account: staff send as staff under their visible name, a student
+    // under the student record's name.
+    struct DirectMessageDraft {
+        QString studentEmail;
+        QString text;
+        // An attachment has a non-blank file name; with the cloud on it needs its bytes.
+        std::optional<QByteArray> attachmentBytes = std::nullopt;
+        std::optional<QString> attachmentFileName = std::nullopt;
+        std::optional<QString> attachmentName = std::nullopt;
+    };
+    // The name staff without an advisor record send under.
+    static constexpr const char* staffNameFallback = "Velmora Staff";
+    // Backend first (attachment, then the message), then memory, then the guarded follow-ups. Fails with
+    // a sentence for the sender, and then nothing reaches memory.
+    QCoro::Task<void> addDirectMessageAndSync(DirectMessageDraft message);
+    // None offline, for a blank name, or when the lookup fails.
+    QCoro::Task<std::optional<QUrl>> directMessageAttachmentDownloadUrl(QString storedFileName,
+                                                                        QString studentEmail);
+    // The student's open shared staff-chat case, opened when there is none.
+    QCoro::Task<records::SupportCase> ensureSharedStaffChatCaseAndSync(QString studentEmail);
+
+    // --- Shortlist, course choice and application requests (Applications.cpp) ---
+    bool isShortlisted(const QString& studentEmail, const QString& universityId) const;
+    // Requested universities are locked: their shortlist entry and course choice no longer change.
+    bool isApplicationChoiceLocked(const QString& studentEmail, const QString& universityId) const;
+    void toggleShortlist(const QString& studentEmail, const QString& universityId);
+    QCoro::Task<void> toggleShortlistAndSync(QString studentEmail, QString universityId);
+    QCoro::Task<void> saveCourseSelectionAndSync(records::Course course, QString studentEmail,
+                                                 records::University university);
+    QStringList selectedUniversityCourseLabels(const QString& studentEmail) const;
+    records::TextMap selectedUniversityCourseLabelsByUniversityId(const QString& studentEmail) const;
+    QStringList applicationRequestLabels(const QString& studentEmail) const;
+    // Locks the new choices among the given ids and, when there is any, opens or refreshes the cases,
+    // gives staff one documents task per case and tells everyone about it.
+    QCoro::Task<void> submitApplicationRequestsAndSync(QString studentEmail, QStringList universityIds);
+    QCoro::Task<void> syncApplicationCasesForRequestedUniversities(QString studentEmail);
+    static QList<records::ApplicationChecklistItem>
+    defaultChecklistForStudentApplication(const std::optional<records::Course>& course);
+    // Earliest deadline first; equal deadlines keep their stored order.
+    QList<records::StudentApplicationCase> applicationCasesForStudent(const QString& studentEmail) const;
+    // The identifier of a case's automated documents task; it names the student, so two students with
+    // a case for the same course keep their own tasks.
+    static QString applicationDocumentsTaskId(const QString& studentEmail, const QString& caseId);
+
+    // --- Student documents (DocumentUploads.cpp; the checks are in DocumentUploadAssessment.h) ---
+    struct DocumentUploadDraft {
+        QString studentEmail;
+        QString documentLabel;
+        QString fileName;
+        QByteArray bytes;
+    };
+    // The sentence of every storage failure of an upload.
+    static constexpr const char* uploadUnavailableSentence =
+        "Secure upload is unavailable right now. Please try again shortly.";
+    // Refuses a file the assessment refuses, with its sentence, before anything is stored. A name that
+    // another label of the student records already is stored under a unique name.
+    QCoro::Task<void> uploadDocumentAndSync(DocumentUploadDraft upload);
+    // The in-memory part: the label's file and the matching checklist items "Received"; notifies.
+    void uploadDocument(const QString& documentLabel, const QString& fileName, const QString& studentEmail);
+    std::optional<QString> uploadedDocumentName(const QString& documentLabel, const QString& studentEmail) const;
+    bool hasUploadedDocument(const QString& documentLabel, const QString& studentEmail) const;
+    // None offline, for a blank name, or when the lookup fails.
+    QCoro::Task<std::optional<QUrl>> studentDocumentDownloadUrl(QString fileName, QString studentEmail);
+    QCoro::Task<std::optional<QUrl>> staffSharedDocumentDownloadUrl(QString fileName, QString studentEmail);
+
+    // --- Accommodation choices and requests (Accommodation.cpp) ---
+    bool isAccommodationSelected(const QString& listingId, const QString& studentEmail) const;
+    bool isAccommodationRequestLocked(const QString& listingId, const QString& studentEmail) const;
+    QCoro::Task<void> toggleAccommodationSelectionAndSync(records::AccommodationListing listing,
+                                                          QString studentEmail);
+    // The marked listings that resolve (catalogue, seed, then partner listings fetched in this run).
+    QList<records::AccommodationListing> selectedAccommodationListings(const QString& studentEmail) const;
+    records::TextMap selectedAccommodationLabelsById(const QString& studentEmail) const;
+    // Sends the newly marked listings among the given ids to staff as one support case; returns how
+    // many were sent (0: nothing was asked of staff).
+    QCoro::Task<int> submitAccommodationRequestsAndSync(QStringList listingIds, QString studentEmail);
+    // One page of the partner's inventory; its listings are kept for this run, so accommodationById
+    // finds them.
+    QCoro::Task<AmberInventoriesPage> fetchPartnerAccommodationPage(HttpClient& http, QString location, int page);
+
+    // --- Arrival checklist, data-rights requests, reminders (StudentJourney.cpp; the task lists are
+    // in StudentSetupTask.h) ---
+    struct DataRightsRequestDraft {
+        QString studentEmail;
+        QString requestType;
+        QString details;
+    };
+    QCoro::Task<void> toggleArrivalChecklistTaskAndSync(QString studentEmail, QString task);
+    QCoro::Task<void> submitDataRightsRequestAndSync(DataRightsRequestDraft request);
+    QList<records::SupportCase> privacyRequestsForStudent(const QString& studentEmail) const;
+    // Earliest due first; equal due times keep case order, then the arrival reminder.
+    QList<AutomationReminder> automatedRemindersForStudent(const QString& studentEmail) const;
+    QList<AutomationReminder> allAutomatedReminders() const;
+    // The document labels still without a file, over every loaded student.
+    int pendingDocumentCount() const;
+
+    // --- Operations records (OperationsRecords.cpp) ---
+    // Each saves one record: replaced in place when its id is known, else put first; then the audit
+    // entry, then the merge write of the record's document.
+    QCoro::Task<void> upsertLeadAndSync(records::LeadRecord lead);
+    QCoro::Task<void> upsertStaffTaskAndSync(records::StaffTaskEntry task);
+    QCoro::Task<void> upsertIncidentAndSync(records::IncidentRecord incident);
+    QCoro::Task<void> upsertTestimonialAndSync(records::TestimonialEntry testimonial);
+    // Earliest deadline first.
+    QList<records::StaffTaskEntry> tasksForAdvisor(const QString& email) const;
+    // Newest first.
+    QList<records::ReferralRecord> referralsForStudent(const QString& email) const;
+    // Published testimonials only: featured ones first, then newest first.
+    QList<records::TestimonialEntry> publishedTestimonials() const;
+    int publishedTestimonialCount() const;
 
 Q_SIGNALS:
     void changed();
@@ -377,6 +643,9 @@ private:
     QList<records::BroadcastMessage> broadcasts_;
     QList<records::PlatformBackupRecord> systemBackups_;
 
+    // Listings of the partner feed fetched in this run, by identifier.
+    QHash<QString, records::AccommodationListing> partnerListings_;
+
     QList<records::CommunityPost> communityPosts_;
     bool communityLoaded_ = false;
     bool communityLoading_ = false;
@@ -387,6 +656,11 @@ private:
 
     // --- Private helpers, one block per area, in the order of the sections above ---
 
+    // Student document: the loaded student with the address (trimmed, lower-cased), or null; never
+    // creates one, so queries stay free of side effects.
+    std::shared_ptr<records::StudentRecord> findStudent(const QString& email) const;
+    // The loaded student, or a fresh one with the defaults that joins no list (for queries).
+    std::shared_ptr<const records::StudentRecord> studentOrDefault(const QString& email) const;
     // Student document: reads a stored document into the student key by key; throws
     // records::RecordTypeError at the first value of the wrong kind, the keys before it staying applied.
     static void applyStudentData(records::StudentRecord& student, const cloud::Map& data);
@@ -438,6 +712,24 @@ private:
 
     // Backend and session: the backend is there to be used (cloud enabled and opened).
     bool hasBackend() const { return cloudEnabled_ && backend_ != nullptr; }
+    // A staff member is signed in (the role and an address).
+    bool signedInAsStaff() const;
+
+    // Store operations: who stands on the staff side of a contact-log entry that a student's own action
+    // causes: the signed-in user under the visible staff name (the address's local part as fallback),
+    // or the student when nobody is signed in.
+    struct StaffSide {
+        QString email;
+        QString name;
+    };
+    StaffSide actingStaffSide(const QString& studentEmail, const QString& studentName) const;
+    // Support routing: the advisor that stands in when nobody can take a case; never stored.
+    records::StaffAdvisor placeholderAdvisor(const QString& category) const;
+    // Student documents: the download address of students/{e-mail}/{folder}/{file name}; none offline,
+    // for a blank name, or when the lookup fails.
+    QCoro::Task<std::optional<QUrl>> storedFileUrl(QString folder, QString fileName, QString studentEmail);
+    // Private chat: the in-memory part of a sent message; appends it and notifies.
+    void addDirectMessage(const QString& studentEmail, records::DirectMessage message);
 
     // Lookups
     QCoro::Task<void> runDetached(QCoro::Task<void> task, QString source, QString title);

@@ -59,7 +59,11 @@ protected:
             .set(Path{"universities", "u-pub"}, Map{{"isPublished", true}})
             .set(Path{"universities", "u-draft"}, Map{{"isPublished", false}})
             .set(Path{"auditTrail", "a-bob"}, Map{{"actorEmail", "bob@example.com"}})
-            .set(Path{"appErrors", "e-1"}, Map{{"title", "x"}});
+            .set(Path{"appErrors", "e-1"}, Map{{"title", "x"}})
+            .set(Path{"students", "ann@example.com"},
+                 Map{{"applicationCases", List{Map{{"id", "ucl-cs"}}, Map{{"id", "kcl-law"}}}}})
+            .set(Path{"staffTasks", "task-ann@example.com-kcl-law-documents"},
+                 Map{{"studentEmail", "bob@example.com"}, {"automated", true}});
         await(backend->database().commit(seed));
     }
 
@@ -83,6 +87,7 @@ protected:
 
 TEST_F(AccessRulesTest, AllowsWhatEachRoleNeeds) {
     const Map annBooking{{"studentEmail", "ann@example.com"}, {"status", "Scheduled"}};
+    const Map annTask{{"studentEmail", "Ann@Example.com "}, {"automated", true}, {"title", "Prepare Ann documents"}};
     const Case allowed[] = {
         // Start-up before sign-in.
         get(nobody, "publicConfig/runtimeServices"),
@@ -128,6 +133,9 @@ TEST_F(AccessRulesTest, AllowsWhatEachRoleNeeds) {
         write(ann, Operation::Set, "auditTrail/audit-1-x", {{"actorEmail", "ann@example.com"}}),
         write(ann, Operation::Set, "appErrors/e-2", {{"title", "x"}}),
         write(ann, Operation::Set, "appAnalytics/ev-1", {{"label", "x"}}),
+        // The documents task of one of the student's own cases, made by an application request.
+        write(ann, Operation::Set, "staffTasks/task-ann@example.com-ucl-cs-documents", annTask),
+        write(ann, Operation::Merge, "staffTasks/task-ann@example.com-ucl-cs-documents", annTask),
         // Staff.
         list(staff, "students"),
         list(staff, "students/bob@example.com/staffNotes"),
@@ -153,6 +161,8 @@ TEST_F(AccessRulesTest, AllowsWhatEachRoleNeeds) {
 
 TEST_F(AccessRulesTest, RefusesEverythingElse) {
     const Map bobBooking{{"studentEmail", "bob@example.com"}};
+    const Map annTask{{"studentEmail", "ann@example.com"}, {"automated", true}};
+    const Map annManualTask{{"studentEmail", "ann@example.com"}, {"automated", false}};
     const Case refused[] = {
         // Nobody signed in reads only what start-up reads, and writes nothing.
         get(nobody, "publicConfig/consultationAvailability"),
@@ -199,6 +209,20 @@ TEST_F(AccessRulesTest, RefusesEverythingElse) {
         write(ann, Operation::Set, "auditTrail/a-bob", {{"actorEmail", "ann@example.com"}}),
         write(ann, Operation::Set, "auditTrail/audit-2", {{"actorEmail", "bob@example.com"}}),
         write(ann, Operation::Set, "appErrors/e-1", {{"title", "y"}}),
+        // Staff tasks other than the automated documents task of the student's own stored cases.
+        write(ann, Operation::Set, "staffTasks/task-ann@example.com-lse-econ-documents", annTask),
+        write(ann, Operation::Set, "staffTasks/task-bob@example.com-ucl-cs-documents", annTask),
+        write(ann, Operation::Set, "staffTasks/task-ann@example.com-ucl-cs-documents", annManualTask),
+        write(ann, Operation::Set, "staffTasks/task-ann@example.com-ucl-cs-documents",
+              {{"studentEmail", "bob@example.com"}, {"automated", true}}),
+        write(ann, Operation::Set, "staffTasks/task-ann@example.com-ucl-cs-notes", annTask),
+        write(ann, Operation::Set, "staffTasks/task-ann@example.com--documents", annTask),
+        write(ann, Operation::Set, "staffTasks/task-1700000000000", annTask),
+        write(ann, Operation::Merge, "staffTasks/task-ann@example.com-kcl-law-documents", annTask),
+        write(ann, Operation::Create, "staffTasks", annTask),
+        write(ann, Operation::Delete, "staffTasks/task-ann@example.com-ucl-cs-documents"),
+        get(ann, "staffTasks/task-ann@example.com-kcl-law-documents"),
+        write(nobody, Operation::Set, "staffTasks/task-ann@example.com-ucl-cs-documents", annTask),
         list(ann, "appErrors"),
         list(ann, "outboundEmails"),
         // The unpublished catalogue and staff data.
@@ -242,7 +266,8 @@ TEST_F(AccessRulesTest, FilesFollowTheSameOwnership) {
         {ann, Op::Put, "students/ann@example.com/direct_messages/a.png", true},
         {ann, Op::Read, "students/ann@example.com/staff_documents/offer.pdf", true},
         {ann, Op::Put, "students/ann@example.com/staff_documents/offer.pdf", false},
-        {ann, Op::Delete, "students/ann@example.com/direct_messages/a.png", false},
+        {ann, Op::Delete, "students/ann@example.com/direct_messages/a.png", true},
+        {ann, Op::Delete, "students/bob@example.com/direct_messages/a.png", false},
         {ann, Op::Read, "students/bob@example.com/documents/cv.pdf", false},
         {ann, Op::Put, "students/bob@example.com/documents/cv.pdf", false},
         {ann, Op::Read, "catalog/universities/logo.png", true},

@@ -161,7 +161,7 @@ TEST(ErrorCaptureOffline, recordsStayInMemoryWithoutABackend) {
 
     await(store.captureAppError(failure("offline"), "s", "t"));
     await(store.trackAnalyticsEventAndSync("Auth", "Student signed in", "student_sign_in"));
-    await(store.appendAuditTrailAndSync("Signed in", "", "ann@example.com", "student"));
+    await(store.appendAuditTrailAndSync({"Signed in", "", "ann@example.com", "student"}));
 
     EXPECT_EQ(store.appErrors().size(), 1);
     EXPECT_EQ(store.analyticsEvents().size(), 1);
@@ -206,7 +206,7 @@ TEST_F(ErrorCaptureTest, memoryKeepsTheNewest240EventsAnd250AuditEntries) {
     for (int i = 0; i < 241; ++i)
         await(store->trackAnalyticsEventAndSync("c", QString::number(i), "t"));
     for (int i = 0; i < 251; ++i)
-        await(store->appendAuditTrailAndSync("Updated case", QString::number(i), "target", "case"));
+        await(store->appendAuditTrailAndSync({"Updated case", QString::number(i), "target", "case"}));
 
     ASSERT_EQ(store->analyticsEvents().size(), 240);
     EXPECT_EQ(store->analyticsEvents().first().label, "240");
@@ -250,7 +250,7 @@ TEST(AuditTrailActor, actorAndLabelFollowTheGivenValuesThenTheSessionThenTheSyst
     };
     for (const auto& c : cases) {
         StoreTestAccess::setSession(store, c.session, std::nullopt);
-        await(store.appendAuditTrailAndSync("Reviewed", "", "", "", c.actorEmail, c.actorLabel));
+        await(store.appendAuditTrailAndSync({"Reviewed", "", "", "", c.actorEmail, c.actorLabel}));
         EXPECT_EQ(store.auditTrail().first().actorEmail, c.expectedEmail) << c.expectedEmail.toStdString();
         EXPECT_EQ(store.auditTrail().first().actorLabel, c.expectedLabel) << c.expectedEmail.toStdString();
     }
@@ -261,8 +261,8 @@ TEST_F(ErrorCaptureTest, auditEntryIsWrittenWholeUnderItsActionSlug) {
     signIn("ann@example.com");
 
     await(
-        store->appendAuditTrailAndSync("  Created student account ", "Account opened", "Ann Lee", "student"));
-    await(store->appendAuditTrailAndSync("  Created student account ", "Again", "Ann Lee", "student"));
+        store->appendAuditTrailAndSync({"  Created student account ", "Account opened", "Ann Lee", "student"}));
+    await(store->appendAuditTrailAndSync({"  Created student account ", "Again", "Ann Lee", "student"}));
 
     ASSERT_EQ(store->auditTrail().size(), 2);
     const AuditTrailEntry& first = store->auditTrail()[1];
@@ -288,7 +288,7 @@ TEST_F(ErrorCaptureTest, refusedAuditWriteFailsTheCallerAfterTheEntryIsInMemory)
 
     // A student may only add entries that name themselves.
     try {
-        await(store->appendAuditTrailAndSync("Changed case", "", "Bob", "case", QString("bob@example.com")));
+        await(store->appendAuditTrailAndSync({"Changed case", "", "Bob", "case", QString("bob@example.com")}));
         FAIL() << "the write was accepted";
     } catch (const cloud::CloudError& error) {
         EXPECT_EQ(error.code(), "permission-denied");
