@@ -373,7 +373,7 @@ public:
         QString staffEmail;
         QString staffName;
         QString summary;
-        QString nextStep;
+        QString nextStep = {};
     };
     // In memory only: the newest 12 are kept; the next save of the student carries it.
     void addStudentLiveUpdate(const LiveUpdateDraft& update);

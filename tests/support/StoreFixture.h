@@ -17,6 +17,33 @@ public:
     static void setStaffAdvisors(VelmoraStore& store, QList<records::StaffAdvisor> advisors) {
         store.staffAdvisors_ = std::move(advisors);
     }
+    static void setUniversities(VelmoraStore& store, QList<records::University> universities) {
+        store.universities_ = std::move(universities);
+    }
+    static void setConsultationAvailability(VelmoraStore& store, records::ConsultationAvailabilityConfig availability) {
+        store.consultationAvailability_ = std::move(availability);
+    }
+    static void setSupportCases(VelmoraStore& store, QList<records::SupportCase> cases) {
+        store.supportCases_ = std::move(cases);
+    }
+    static void setSupportAssignmentMode(VelmoraStore& store, records::SupportAssignmentMode mode) {
+        store.supportAssignmentMode_ = mode;
+    }
+    static void setLastAssignedStaffEmail(VelmoraStore& store, std::optional<QString> email) {
+        store.lastAssignedStaffEmail_ = std::move(email);
+    }
+    static void setBroadcasts(VelmoraStore& store, QList<records::BroadcastMessage> broadcasts) {
+        store.broadcasts_ = std::move(broadcasts);
+    }
+    static void setStaffTasks(VelmoraStore& store, QList<records::StaffTaskEntry> tasks) {
+        store.staffTasks_ = std::move(tasks);
+    }
+    static void setReferrals(VelmoraStore& store, QList<records::ReferralRecord> referrals) {
+        store.referrals_ = std::move(referrals);
+    }
+    static void setPushDelivery(VelmoraStore& store, bool enabled) {
+        store.runtimeServiceConfig_.pushDeliveryEnabled = enabled;
+    }
 };
 
 // A store on a real, access-checked data folder, with helpers to provision and sign in accounts.

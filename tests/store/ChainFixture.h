@@ -1,0 +1,105 @@
+#pragma once
+
+#include "StoreFixture.h"
+
+#include "cloud/AccessRules.h"
+#include "cloud/Clock.h"
+#include "cloud/CloudError.h"
+#include "cloud/Sqlite.h"
+
+#include <QStringList>
+
+#include <functional>
+
+// A store on a checked data folder under a fixed clock, with a journal of every write it asks of the
+// backend, in order: "<operation> <collection path>" for documents (the student document is
+// "merge students"), "<operation> <file path>" for files. The access rules still decide each call.
+class ChainFixture : public StoreFixture {
+protected:
+    static constexpr const char* student = "ann@example.com";
+    static constexpr const char* staff = "lee@velmora.example";
+
+    ChainFixture() {
+        backend->database().setAccessCheck([this](const cloud::AccessRequest& request) {
+            rules.check(backend->principal(), request);
+            record(request);
+        });
+        backend->storage().setAccessCheck([this](cloud::Storage::Operation operation, const QString& path) {
+            rules.checkFile(backend->principal(), operation, path);
+            static const char* names[] = {"put", "read", "delete"};
+            if (operation != cloud::Storage::Operation::Read)
+                journal.append(QString::fromLatin1(names[int(operation)]) + u' ' + path);
+        });
+    }
+
+    void signInStudent(const QString& name = QStringLiteral("Ann Lee")) {
+        provision(student);
+        signIn(student);
+        store->studentByEmail(student)->name = name;
+    }
+    void signInStaff() {
+        provision(staff, true, QStringLiteral("Lee Park"));
+        signIn(staff);
+    }
+
+    // The writes asked for since the last call.
+    QStringList takeWrites() {
+        QStringList writes = journal;
+        journal.clear();
+        return writes;
+    }
+
+    // Every document of a collection, past the access rules.
+    std::vector<cloud::DocumentSnapshot> documents(const cloud::Path& collection) {
+        auto& store = backend->database().store();
+        return backend->worker().runBlocking(
+            [&](cloud::SqliteConnection& db) { return store.query(db, cloud::Query(collection)); });
+    }
+    qsizetype count(const cloud::Path& collection) { return qsizetype(documents(collection).size()); }
+    cloud::Map studentDocument() { return stored(cloud::Path{"students", student}).data; }
+
+    // The sentence an operation fails with ("" when it succeeds).
+    template <class T> QString failure(QCoro::Task<T>&& task) {
+        try {
+            await(std::move(task));
+        } catch (const cloud::CloudError& error) {
+            return error.code();
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QString();
+    }
+
+    void failWrite(int n) { backend->database().store().failNthWrite(n); }
+
+    static qint64 nextStartMicros() {
+        // Each test starts a day after the one before (identifiers never repeat within a process).
+        static qint64 start = 1'767'268'800'000'000; // 2026-01-01 12:00 UTC
+        return start += 86'400'000'000;
+    }
+
+    const qint64 startMicros = nextStartMicros();
+    cloud::FixedClock clock{startMicros};
+    cloud::ScopedClock scopedClock{clock};
+    QDateTime now() const { return cloud::toDateTime(cloud::Timestamp{startMicros}); }
+    QStringList journal;
+
+private:
+    void record(const cloud::AccessRequest& request) {
+        using Operation = cloud::AccessRequest::Operation;
+        static const char* names[] = {"get", "query", "add", "set", "merge", "delete", "delete collection"};
+        if (request.operation == Operation::Get || request.operation == Operation::Query)
+            return;
+        const cloud::Path& path = request.path;
+        const bool document = request.operation != Operation::Create && request.operation != Operation::DeleteCollection;
+        const QString where = document ? path.parent().text() : path.text();
+        journal.append(QString::fromLatin1(names[int(request.operation)]) + u' ' + where);
+    }
+
+    cloud::AccessRules rules{[this](const cloud::Path& path) -> std::optional<cloud::Map> {
+        auto& documents = backend->database().store();
+        const cloud::DocumentSnapshot snapshot =
+            backend->worker().runBlocking([&](cloud::SqliteConnection& db) { return documents.get(db, path); });
+        return snapshot.exists ? std::optional<cloud::Map>(snapshot.data) : std::nullopt;
+    }};
+};

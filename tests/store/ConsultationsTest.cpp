@@ -1,0 +1,244 @@
+#include "ChainFixture.h"
+
+#include "records/MapReader.h"
+
+using cloud::Path;
+using records::ConsultationAvailabilityConfig;
+using records::ConsultationSlotDefinition;
+using records::StaffAdvisor;
+using records::StaffConsultationAvailability;
+
+namespace {
+
+const QString unavailable = QString::fromUtf8(VelmoraStore::slotUnavailableSentence);
+const QString monday = QStringLiteral("Monday, 10:00 AM");
+
+StaffAdvisor advisor(const QString& email, const QString& name) {
+    StaffAdvisor a;
+    a.email = email;
+    a.name = name;
+    return a;
+}
+
+ConsultationSlotDefinition slot(const QString& label, bool available = true) {
+    return ConsultationSlotDefinition{records::consultationSlotIdFromLabel(label), label, available};
+}
+
+class ConsultationsTest : public ChainFixture {
+protected:
+    void offer(QList<ConsultationSlotDefinition> global, QList<StaffConsultationAvailability> calendars = {}) {
+        ConsultationAvailabilityConfig availability;
+        availability.slots = std::move(global);
+        availability.staffCalendars = std::move(calendars);
+        StoreTestAccess::setConsultationAvailability(*store, availability);
+    }
+    QStringList calendarSummary() {
+        QStringList summary;
+        for (const StaffConsultationAvailability& c : store->consultationStaffCalendars())
+            summary.append(c.staffEmail + " | " + c.staffName + " | " + QString::number(c.slots.size()));
+        return summary;
+    }
+    VelmoraStore::ConsultationBookingDraft booking(const QString& slotLabel, const QString& email = student) {
+        return {.studentEmail = email, .studentName = "Ann Lee", .topic = "Visa planning", .timeSlot = slotLabel,
+                .notes = "About my CAS"};
+    }
+};
+
+} // namespace
+
+TEST_F(ConsultationsTest, calendarsComeFromAdvisorsThenStoredCalendarsOfOtherAddresses) {
+    offer(records::defaultConsultationSlots(),
+          {
+              StaffConsultationAvailability{" Amy@Velmora.example ", "Amy stored", {slot("Tuesday, 9:00 AM")}},
+              StaffConsultationAvailability{"guest@partner.example", "", {slot("Friday, 3:00 PM")}},
+              StaffConsultationAvailability{"named@partner.example", "Named Host", {}},
+              StaffConsultationAvailability{"", "Nobody", {slot("Sunday, 1:00 PM")}},
+              StaffConsultationAvailability{"GUEST@partner.example", "Twice", {slot("Saturday")}},
+          });
+    StoreTestAccess::setStaffAdvisors(*store, {advisor("amy@velmora.example", "Amy"), advisor("bo@velmora.example", "Bo")});
+    EXPECT_EQ(calendarSummary(), (QStringList{
+                                     "amy@velmora.example | Amy | 1",        // its own stored slots, the advisor's name
+                                     "bo@velmora.example | Bo | 5",          // the default slots
+                                     "guest@partner.example | guest | 1",    // blank stored name: the local part
+                                     "named@partner.example | Named Host | 5", // no slots of its own: the defaults
+                                 }));
+    QStringList labels = store->availableConsultationSlots();
+    EXPECT_EQ(labels.first(), "Tuesday, 9:00 AM · Amy");
+    EXPECT_EQ(labels.count(monday + " · Bo"), 1);
+    EXPECT_EQ(labels.size(), 1 + 5 + 1 + 5);
+    // Every advisor offers the same weekly time under a label of its own; the global list is not used.
+    EXPECT_FALSE(labels.contains(monday));
+}
+
+TEST_F(ConsultationsTest, withoutCalendarsOnlyAStaffSessionOffersItsOwnAndStudentsGetTheGlobalSlots) {
+    offer({slot(monday), slot("Closed", false), slot("   "), slot(" Thursday, 2:00 PM ")});
+    EXPECT_TRUE(store->consultationStaffCalendars().isEmpty());
+    EXPECT_EQ(store->availableConsultationSlots(), (QStringList{monday, "Thursday, 2:00 PM"}));
+
+    signInStudent();
+    EXPECT_TRUE(store->consultationStaffCalendars().isEmpty()) << "no calendar under the student's address";
+    EXPECT_EQ(store->availableConsultationSlots(), (QStringList{monday, "Thursday, 2:00 PM"}));
+
+    StoreTestAccess::setSession(*store, QString(staff), records::UserRole::staff);
+    EXPECT_EQ(calendarSummary(), QStringList{"lee@velmora.example | lee | 4"});
+    EXPECT_EQ(store->availableConsultationSlots(), (QStringList{monday + " · lee", "Thursday, 2:00 PM · lee"}));
+    EXPECT_EQ(store->consultationCalendarForStaff(" LEE@velmora.example", "Other").staffName, "lee");
+    EXPECT_EQ(store->consultationCalendarForStaff("new@velmora.example", "  ").staffName, "new");
+    EXPECT_EQ(store->consultationCalendarForStaff("", " Typed ").staffName, "Typed");
+    EXPECT_EQ(store->consultationCalendarForStaff("", " Typed ").slots.size(), 4);
+}
+
+TEST_F(ConsultationsTest, aSlotIsFoundByItsTrimmedDisplayLabel) {
+    offer({slot(monday)});
+    const auto found = store->bookableConsultationSlotByDisplayLabel("  Monday, 10:00 AM ");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, (BookableConsultationSlot{monday, monday, ""}));
+    EXPECT_FALSE(store->bookableConsultationSlotByDisplayLabel("   "));
+    EXPECT_FALSE(store->bookableConsultationSlotByDisplayLabel("Monday"));
+}
+
+TEST_F(ConsultationsTest, aBookingRunsItsChainAndWritesTheBookingLast) {
+    signInStudent();
+    offer({slot(monday)});
+    await(store->addConsultationAndSync(booking(" Monday, 10:00 AM ", " Ann@Example.com ")));
+
+    ASSERT_EQ(store->consultations().size(), 1);
+    const records::ConsultationRecord& booked = store->consultations().first();
+    EXPECT_EQ(booked.id, "consultation-" + QString::number(startMicros / 1000));
+    EXPECT_EQ(booked.studentEmail, student);
+    EXPECT_EQ(booked.timeSlot, monday);
+    EXPECT_EQ(booked.status, "Scheduled");
+    EXPECT_EQ(takeWrites(), (QStringList{"merge students", "set students/ann@example.com/communicationLog",
+                                         "set auditTrail", "set appAnalytics", "set consultations"}));
+    const cloud::Map document = stored(Path{"consultations", booked.id}).data;
+    EXPECT_EQ(records::ConsultationRecord::fromMap(booked.id, document), booked);
+    EXPECT_EQ(records::readMapEntries(studentDocument(), "liveUpdates").size(), 1) << "saved by the notification";
+
+    const auto log = store->communicationLogForStudent(student).first();
+    EXPECT_EQ(log.summary, "Consultation booked for Visa planning at Monday, 10:00 AM.");
+    EXPECT_EQ(log.staffEmail, student) << "the acting user is the signed-in student";
+    EXPECT_EQ(log.staffName, "ann");
+    EXPECT_EQ(store->auditTrail().first().detail, "Ann Lee booked Visa planning for Monday, 10:00 AM.");
+    EXPECT_EQ(store->consultationsForStudent("ANN@example.com ").size(), 1);
+
+    // The slot stays bookable: the same student and anybody else may name it again.
+    await(store->addConsultationAndSync(booking(monday)));
+    EXPECT_EQ(store->consultations().size(), 2);
+    EXPECT_NE(store->consultations()[0].id, store->consultations()[1].id);
+}
+
+TEST_F(ConsultationsTest, withConsultationAlertsOffTheLiveUpdateIsSavedAllTheSame) {
+    signInStudent();
+    offer({slot(monday)});
+    store->studentByEmail(student)->notificationPreferences.consultationAlerts = false;
+    await(store->addConsultationAndSync(booking(monday)));
+    EXPECT_TRUE(store->studentByEmail(student)->notifications.isEmpty());
+    EXPECT_EQ(takeWrites().first(), "merge students");
+    const auto updates = records::readMapEntries(studentDocument(), "liveUpdates");
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(records::readText(updates.front(), "title"), "Consultation booked");
+}
+
+TEST_F(ConsultationsTest, aFailedStepEndsTheBookingWithWhatCameBeforeItDone) {
+    struct Row {
+        int failingWrite;
+        QString failure;
+        bool logWritten, bookingWritten;
+    };
+    // Writes: student save, contact log, audit entry, analytics event, booking.
+    const Row rows[] = {
+        {1, "aborted", false, false},
+        {2, "aborted", false, false},
+        {3, "aborted", true, false}, // the audit write fails with the backend's own error
+        {4, "", true, true},         // analytics never fails an operation
+        {5, "aborted", true, false},
+    };
+    signInStudent();
+    offer({slot(monday)});
+    for (const Row& row : rows) {
+        const qsizetype logs = count(Path{"students", student, "communicationLog"});
+        const qsizetype bookings = count(Path{"consultations"});
+        const qsizetype inMemory = store->consultations().size();
+        failWrite(row.failingWrite);
+        EXPECT_EQ(failure(store->addConsultationAndSync(booking(monday))), row.failure) << row.failingWrite;
+        failWrite(0);
+        EXPECT_EQ(store->consultations().size(), inMemory + 1) << "the booking stays in memory";
+        EXPECT_EQ(count(Path{"students", student, "communicationLog"}) - logs, row.logWritten ? 1 : 0)
+            << row.failingWrite;
+        EXPECT_EQ(count(Path{"consultations"}) - bookings, row.bookingWritten ? 1 : 0) << row.failingWrite;
+    }
+}
+
+TEST_F(ConsultationsTest, aSlotThatIsNotOfferedIsRefusedWithNothingChanged) {
+    signInStudent();
+    offer({slot(monday), slot("Closed", false)});
+    for (const QString& label : {QString("Closed"), QString("Sunday"), QString(""), QString(monday + " · Amy")})
+        EXPECT_EQ(failure(store->addConsultationAndSync(booking(label))), unavailable) << label.toStdString();
+    EXPECT_TRUE(store->consultations().isEmpty());
+    EXPECT_TRUE(store->studentByEmail(student)->liveUpdates.isEmpty());
+    EXPECT_TRUE(takeWrites().isEmpty());
+}
+
+TEST_F(ConsultationsTest, reschedulingMovesOnlyAScheduledConsultationToAnotherOfferedSlot) {
+    signInStudent();
+    offer({slot(monday), slot("Wednesday, 4:00 PM"), slot("Gone", false)});
+    await(store->addConsultationAndSync(booking(monday)));
+    const QString id = store->consultations().first().id;
+    takeWrites();
+
+    // Nothing for an unknown id, an empty slot or the current slot; a slot not offered is refused.
+    await(store->rescheduleConsultationAndSync({"consultation-0", "Wednesday, 4:00 PM", student}));
+    await(store->rescheduleConsultationAndSync({id, "   ", student}));
+    await(store->rescheduleConsultationAndSync({id, " Monday, 10:00 AM", student}));
+    EXPECT_EQ(failure(store->rescheduleConsultationAndSync({id, "Gone", student})), unavailable);
+    EXPECT_TRUE(takeWrites().isEmpty());
+
+    await(store->rescheduleConsultationAndSync({id, " Wednesday, 4:00 PM ", " ANN@example.com"}));
+    EXPECT_EQ(store->consultations().first().timeSlot, "Wednesday, 4:00 PM");
+    EXPECT_EQ(takeWrites(),
+              (QStringList{"merge students", "merge students", "set students/ann@example.com/communicationLog",
+                           "set auditTrail", "set appAnalytics", "add outboundEmails", "merge consultations"}));
+    const cloud::Map email = documents(Path{"outboundEmails"}).front().data;
+    EXPECT_EQ(email["templateKind"], cloud::Value("consultation_rescheduled"));
+    EXPECT_EQ(email["context"], cloud::Value(cloud::Map{{"topic", "Visa planning"},
+                                                        {"oldTimeSlot", monday},
+                                                        {"newTimeSlot", "Wednesday, 4:00 PM"}}));
+    EXPECT_EQ(stored(Path{"consultations", id}).data["timeSlot"], cloud::Value("Wednesday, 4:00 PM"));
+    EXPECT_EQ(store->auditTrail().first().detail,
+              "Ann Lee moved Visa planning from Monday, 10:00 AM to Wednesday, 4:00 PM.");
+
+    // A cancelled consultation stays in the list and neither moves nor cancels again.
+    await(store->cancelConsultationAndSync(id, student));
+    EXPECT_EQ(takeWrites(), (QStringList{"merge students", "merge students",
+                                         "set students/ann@example.com/communicationLog", "set auditTrail",
+                                         "set appAnalytics", "merge consultations"}));
+    EXPECT_EQ(stored(Path{"consultations", id}).data["status"], cloud::Value("Cancelled"));
+    await(store->cancelConsultationAndSync(id, student));
+    await(store->rescheduleConsultationAndSync({id, monday, student}));
+    EXPECT_TRUE(takeWrites().isEmpty());
+    EXPECT_EQ(store->consultations().first().status, "Cancelled");
+    EXPECT_EQ(store->consultations().first().timeSlot, "Wednesday, 4:00 PM");
+}
+
+TEST_F(ConsultationsTest, savingACalendarReplacesTheStaffMembersOwnAndSortsByName) {
+    signInStaff();
+    offer({}, {StaffConsultationAvailability{"zed@velmora.example", "zed", {slot("A")}},
+               StaffConsultationAvailability{" LEE@velmora.example", "Old name", {slot("Old")}},
+               StaffConsultationAvailability{"bo@velmora.example", "Bo", {slot("B")}}});
+    const QList<ConsultationSlotDefinition> mine{slot("Monday, 9:00 AM"), slot("Tuesday", false)};
+    await(store->updateConsultationAvailabilityForStaffAndSync({"Lee@Velmora.example ", "  ", mine, "Bring your CAS."}));
+
+    const ConsultationAvailabilityConfig& saved = store->consultationAvailability();
+    QStringList names;
+    for (const auto& c : saved.staffCalendars)
+        names.append(c.staffName);
+    EXPECT_EQ(names, (QStringList{"Bo", "lee", "zed"})) << "code-unit order: upper case first";
+    EXPECT_EQ(saved.staffCalendars[1].slots, mine);
+    EXPECT_EQ(saved.slots, mine) << "an empty global list takes the saved slots";
+    EXPECT_EQ(saved.guidanceNote, "Bring your CAS.");
+    EXPECT_EQ(saved.lastUpdated, now());
+    EXPECT_EQ(takeWrites(), QStringList{"merge publicConfig"});
+
+    await(store->updateConsultationAvailabilityForStaffAndSync({"  ", "Nobody", mine, "x"}));
+    EXPECT_EQ(store->consultationAvailability().guidanceNote, "Bring your CAS.");
+}
