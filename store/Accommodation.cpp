@@ -54,10 +54,9 @@ QCoro::Task<void> VelmoraStore::toggleAccommodationSelectionAndSync(Accommodatio
     records::TextMap context;
     context.set(QStringLiteral("studentEmail"), email);
     context.set(QStringLiteral("listingId"), listing.id);
-    co_await trackAnalyticsEventAndSync(accommodationKind, label,
-                                        unmarking ? QStringLiteral("accommodation_unselected")
-                                                  : QStringLiteral("accommodation_selected"),
-                                        std::move(context));
+    const QString type =
+        unmarking ? QStringLiteral("accommodation_unselected") : QStringLiteral("accommodation_selected");
+    co_await trackAnalyticsEventAndSync(accommodationKind, label, type, std::move(context));
 }
 
 QList<AccommodationListing> VelmoraStore::selectedAccommodationListings(const QString& studentEmail) const {
@@ -124,8 +123,8 @@ QCoro::Task<int> VelmoraStore::submitAccommodationRequestsAndSync(QStringList li
     co_await appendAuditTrailAndSync(audit);
     records::TextMap context;
     context.set(QStringLiteral("studentEmail"), email);
-    co_await trackAnalyticsEventAndSync(accommodationKind,
-                                        sent == 1 ? choices : QString::number(sent) + QStringLiteral(" choices"),
+    const QString analyticsLabel = sent == 1 ? choices : QString::number(sent) + QStringLiteral(" choices");
+    co_await trackAnalyticsEventAndSync(accommodationKind, analyticsLabel,
                                         QStringLiteral("accommodation_request_submitted"), std::move(context));
     co_return sent;
 }

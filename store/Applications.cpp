@@ -96,10 +96,8 @@ QCoro::Task<void> VelmoraStore::toggleShortlistAndSync(QString studentEmail, QSt
     co_await saveStudentToCloud(*studentByEmail(email));
     records::TextMap context;
     context.set(QStringLiteral("studentEmail"), email);
-    co_await trackAnalyticsEventAndSync(QStringLiteral("Explore"), universityId,
-                                        wasShortlisted ? QStringLiteral("university_unsaved")
-                                                       : QStringLiteral("university_saved"),
-                                        std::move(context));
+    const QString type = wasShortlisted ? QStringLiteral("university_unsaved") : QStringLiteral("university_saved");
+    co_await trackAnalyticsEventAndSync(QStringLiteral("Explore"), universityId, type, std::move(context));
 }
 
 QCoro::Task<void> VelmoraStore::saveCourseSelectionAndSync(Course course, QString studentEmail, University university) {
@@ -235,9 +233,9 @@ QCoro::Task<void> VelmoraStore::submitApplicationRequestsAndSync(QString student
     co_await addStudentNotificationAndSync(notification);
     records::TextMap analyticsContext;
     analyticsContext.set(QStringLiteral("studentEmail"), email);
-    co_await trackAnalyticsEventAndSync(applicationKind,
-                                        newIds.size() == 1 ? choices : countLabel(newIds.size(), " choices"),
-                                        QStringLiteral("application_request_submitted"), std::move(analyticsContext));
+    const QString analyticsLabel = newIds.size() == 1 ? choices : countLabel(newIds.size(), " choices");
+    co_await trackAnalyticsEventAndSync(applicationKind, analyticsLabel, QStringLiteral("application_request_submitted"),
+                                        std::move(analyticsContext));
 
     // The tasks cover every accepted case, also those requested before.
     QList<StudentApplicationCase> taskCases;

@@ -164,10 +164,10 @@ QCoro::Task<void> VelmoraStore::addDirectMessageAndSync(DirectMessageDraft draft
         context.set(QStringLiteral("studentEmail"), email);
         context.set(QStringLiteral("fromStaff"), yesNo(fromStaff));
         context.set(QStringLiteral("hasAttachment"), yesNo(hasAttachment));
-        co_await trackAnalyticsEventAndSync(QStringLiteral("Support"),
-                                            fromStaff ? QStringLiteral("Staff direct message")
-                                                      : QStringLiteral("Student direct message"),
-                                            QStringLiteral("direct_message_sent"), std::move(context));
+        const QString label =
+            fromStaff ? QStringLiteral("Staff direct message") : QStringLiteral("Student direct message");
+        co_await trackAnalyticsEventAndSync(QStringLiteral("Support"), label, QStringLiteral("direct_message_sent"),
+                                            std::move(context));
         const QString attachmentNote = message.attachmentName.isEmpty()
                                            ? QString()
                                            : QStringLiteral(" with attachment ") + message.attachmentName;

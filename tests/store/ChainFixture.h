@@ -73,8 +73,9 @@ protected:
     void failWrite(int n) { backend->database().store().failNthWrite(n); }
 
     static qint64 nextStartMicros() {
-        // Each test starts a day after the one before (identifiers never repeat within a process).
-        static qint64 start = 1'767'268'800'000'000; // 2026-01-01 12:00 UTC
+        // Each test starts a day after the one before, and after any other time the tests of this program
+        // use (identifiers never repeat within a process, so they move on past the latest one).
+        static qint64 start = 3'471'336'000'000'000; // 2080-01-01 12:00 UTC, before the error-capture tests' 2100
         return start += 86'400'000'000;
     }
 

@@ -200,10 +200,11 @@ TEST_F(SupportCasesTest, aFailedCaseWriteEndsTheOperationWithTheCaseAndAssignmen
 
 TEST_F(SupportCasesTest, onlyPrivacyCasesGetATargetOneCalendarMonthAheadClampedToTheMonth) {
     signInStudent();
-    clock.set(cloud::toTimestamp(QDateTime(QDate(2027, 1, 31), QTime(9, 30))).micros);
+    // Earlier than every test's start, so no later test meets identifiers of this time.
+    clock.set(cloud::toTimestamp(QDateTime(QDate(2079, 1, 31), QTime(9, 30))).micros);
     const SupportCase privacy = await(store->createSupportCaseAndSync(draft(" privacy & DATA rights ")));
     ASSERT_TRUE(privacy.targetResponseAt);
-    EXPECT_EQ(*privacy.targetResponseAt, QDateTime(QDate(2027, 2, 28), QTime(9, 30)));
+    EXPECT_EQ(*privacy.targetResponseAt, QDateTime(QDate(2079, 2, 28), QTime(9, 30)));
     EXPECT_FALSE(await(store->createSupportCaseAndSync(draft("Accommodation"))).targetResponseAt);
 }
 
