@@ -1,0 +1,116 @@
+#include "ChainFixture.h"
+
+#include "store/SeedCatalogue.h"
+
+using cloud::Path;
+using records::AccommodationListing;
+
+namespace {
+
+// The partner's inventory service, answering every page with the same body.
+class FixedFeed : public HttpClient {
+public:
+    explicit FixedFeed(QString body) : body_(std::move(body)) {}
+    QCoro::Task<HttpResponse> get(QUrl, HttpQuery) override { co_return HttpResponse{200, body_}; }
+
+private:
+    QString body_;
+};
+
+class AccommodationTest : public ChainFixture {
+protected:
+    // Two listings of the seed catalogue, which the store resolves online too.
+    const AccommodationListing first = accommodationRepository()[0];
+    const AccommodationListing second = accommodationRepository()[1];
+    QString label(const AccommodationListing& listing) { return listing.title + " · " + listing.city; }
+    std::shared_ptr<records::StudentRecord> ann() { return store->studentByEmail(student); }
+};
+
+} // namespace
+
+TEST_F(AccommodationTest, markingMovesTheStatusForwardAndUnmarkingTheLastMovesItBack) {
+    signInStudent();
+    await(store->toggleAccommodationSelectionAndSync(first, " Ann@Example.com"));
+    EXPECT_TRUE(store->isAccommodationSelected(first.id, student));
+    EXPECT_EQ(ann()->accommodationStatus, "Options selected");
+    EXPECT_EQ(takeWrites(), (QStringList{"merge students", "set auditTrail", "set appAnalytics"}));
+    EXPECT_EQ(store->auditTrail().first().action, "Selected accommodation choice");
+    EXPECT_EQ(store->auditTrail().first().targetLabel, label(first));
+    EXPECT_EQ(store->analyticsEvents().first().context,
+              (records::TextMap{{"studentEmail", student}, {"listingId", first.id}}));
+
+    await(store->toggleAccommodationSelectionAndSync(first, student));
+    EXPECT_FALSE(store->isAccommodationSelected(first.id, student));
+    EXPECT_EQ(ann()->accommodationStatus, "Not started");
+    EXPECT_EQ(store->auditTrail().first().action, "Removed accommodation choice");
+    EXPECT_EQ(store->analyticsEvents().first().type, "accommodation_unselected");
+}
+
+TEST_F(AccommodationTest, aRequestSendsTheNewChoicesAsOneRoutedCaseAndLocksThem) {
+    signInStudent();
+    await(store->toggleAccommodationSelectionAndSync(first, student));
+    await(store->toggleAccommodationSelectionAndSync(second, student));
+    takeWrites();
+
+    EXPECT_EQ(await(store->submitAccommodationRequestsAndSync({second.id, first.id, "unknown"}, student)), 2);
+    EXPECT_EQ(ann()->accommodationStatus, "Staff review requested");
+    EXPECT_TRUE(store->isAccommodationRequestLocked(first.id, student));
+    EXPECT_EQ(takeWrites(), (QStringList{"merge students", "merge students", "merge students", "set supportCases",
+                                         "set auditTrail", "set appAnalytics"}));
+    const records::SupportCase& request = store->supportCases().first();
+    EXPECT_EQ(request.category, "Accommodation");
+    EXPECT_EQ(request.summary, "Student asked Velmora to proceed with selected accommodation options: " +
+                                   label(second) + ", " + label(first) + ". Listing IDs: " + second.id + ", " +
+                                   first.id + ".");
+    EXPECT_EQ(ann()->liveUpdates.first().detail,
+              "You asked Velmora to help proceed with: " + label(second) + ", " + label(first) + ".");
+    EXPECT_EQ(store->auditTrail().first().targetLabel, "2 accommodation choices");
+    EXPECT_EQ(store->analyticsEvents().first().label, "2 choices");
+
+    // A sent listing stays marked; the status stays once something was sent.
+    await(store->toggleAccommodationSelectionAndSync(first, student));
+    EXPECT_TRUE(store->isAccommodationSelected(first.id, student));
+    EXPECT_TRUE(takeWrites().isEmpty());
+    const AccommodationListing third = accommodationRepository()[2];
+    await(store->toggleAccommodationSelectionAndSync(third, student));
+    EXPECT_EQ(ann()->accommodationStatus, "Staff review requested");
+    await(store->toggleAccommodationSelectionAndSync(third, student));
+    EXPECT_EQ(ann()->accommodationStatus, "Staff review requested");
+
+    // Nothing new: only the student is saved and nothing is reported as sent.
+    takeWrites();
+    EXPECT_EQ(await(store->submitAccommodationRequestsAndSync({first.id, second.id}, student)), 0);
+    EXPECT_EQ(takeWrites(), QStringList{"merge students"});
+    EXPECT_EQ(store->supportCases().size(), 1);
+}
+
+TEST_F(AccommodationTest, oneNewChoiceIsNamedByItsLabel) {
+    signInStudent();
+    await(store->toggleAccommodationSelectionAndSync(first, student));
+    EXPECT_EQ(await(store->submitAccommodationRequestsAndSync({first.id}, student)), 1);
+    EXPECT_EQ(store->auditTrail().first().targetLabel, label(first));
+    EXPECT_EQ(store->analyticsEvents().first().label, label(first));
+}
+
+TEST_F(AccommodationTest, aPartnerListingFetchedInThisRunResolvesAndCanBeSent) {
+    signInStudent();
+    const AccommodationListing partner = [] {
+        AccommodationListing l;
+        l.id = "amber-77";
+        l.title = "Scape Camden, London";
+        l.city = "London";
+        return l;
+    }();
+    await(store->toggleAccommodationSelectionAndSync(partner, student));
+    EXPECT_TRUE(store->selectedAccommodationListings(student).isEmpty()) << "not fetched: nobody holds it";
+    EXPECT_EQ(await(store->submitAccommodationRequestsAndSync({partner.id}, student)), 0);
+
+    FixedFeed feed(R"({"data": {"result": [{"id": 77, "name": "Scape Camden, London"}]}})");
+    const AmberInventoriesPage page = await(store->fetchPartnerAccommodationPage(feed, "London", 1));
+    ASSERT_EQ(page.listings.size(), 1);
+    ASSERT_EQ(page.listings.first().id, partner.id);
+    ASSERT_TRUE(store->accommodationById(partner.id));
+    EXPECT_EQ(store->selectedAccommodationLabelsById(student), (records::TextMap{{partner.id, "Scape Camden, London · London"}}));
+    EXPECT_EQ(await(store->submitAccommodationRequestsAndSync({partner.id}, student)), 1);
+    EXPECT_TRUE(store->supportCases().first().summary.contains("amber-77"));
+}
