@@ -74,7 +74,8 @@ records::TextMap VelmoraStore::selectedAccommodationLabelsById(const QString& st
     return labels;
 }
 
-QCoro::Task<int> VelmoraStore::submitAccommodationRequestsAndSync(QStringList listingIds, QString studentEmail) {
+QCoro::Task<int> VelmoraStore::submitAccommodationRequestsAndSync(QStringList listingIds,
+                                                                  QString studentEmail) {
     const QString email = normalizedEmail(studentEmail);
     const std::shared_ptr<records::StudentRecord> student = studentByEmail(email);
     const records::TextMap labels = selectedAccommodationLabelsById(email);
@@ -103,13 +104,15 @@ QCoro::Task<int> VelmoraStore::submitAccommodationRequestsAndSync(QStringList li
     SupportCaseDraft request{
         .studentEmail = email,
         .category = accommodationKind,
-        .summary = QStringLiteral("Student asked Velmora to proceed with selected accommodation options: ") + choices +
-                   QStringLiteral(". Listing IDs: ") + newIds.values().join(QStringLiteral(", ")) + u'.',
+        .summary = QStringLiteral("Student asked Velmora to proceed with selected accommodation options: ") +
+                   choices + QStringLiteral(". Listing IDs: ") + newIds.values().join(QStringLiteral(", ")) +
+                   u'.',
         .liveUpdateTitle = QStringLiteral("Accommodation choices sent"),
         .liveUpdateDetail = QStringLiteral("You asked Velmora to help proceed with: ") + choices + u'.',
         .notificationTitle = QStringLiteral("Accommodation choices received"),
-        .notificationDetail = QStringLiteral("Velmora received your selected accommodation options and can now "
-                                             "help compare, confirm, and book."),
+        .notificationDetail =
+            QStringLiteral("Velmora received your selected accommodation options and can now "
+                           "help compare, confirm, and book."),
     };
     co_await createSupportCaseAndSync(std::move(request));
     const AuditTrailDraft audit{
@@ -125,12 +128,13 @@ QCoro::Task<int> VelmoraStore::submitAccommodationRequestsAndSync(QStringList li
     context.set(QStringLiteral("studentEmail"), email);
     const QString analyticsLabel = sent == 1 ? choices : QString::number(sent) + QStringLiteral(" choices");
     co_await trackAnalyticsEventAndSync(accommodationKind, analyticsLabel,
-                                        QStringLiteral("accommodation_request_submitted"), std::move(context));
+                                        QStringLiteral("accommodation_request_submitted"),
+                                        std::move(context));
     co_return sent;
 }
 
-QCoro::Task<AmberInventoriesPage> VelmoraStore::fetchPartnerAccommodationPage(HttpClient& http, QString location,
-                                                                               int page) {
+QCoro::Task<AmberInventoriesPage> VelmoraStore::fetchPartnerAccommodationPage(HttpClient& http,
+                                                                              QString location, int page) {
     AmberInventoriesPage fetched = co_await fetchAmberInventoriesPage(http, location, page);
     for (const AccommodationListing& listing : fetched.listings)
         partnerListings_.insert(listing.id, listing);

@@ -63,7 +63,8 @@ QString missingDocumentLabels(const QList<StudentApplicationCase>& cases) {
 } // namespace
 
 QString VelmoraStore::applicationDocumentsTaskId(const QString& studentEmail, const QString& caseId) {
-    return QStringLiteral("task-") + normalizedEmail(studentEmail) + u'-' + caseId + QStringLiteral("-documents");
+    return QStringLiteral("task-") + normalizedEmail(studentEmail) + u'-' + caseId +
+           QStringLiteral("-documents");
 }
 
 bool VelmoraStore::isShortlisted(const QString& studentEmail, const QString& universityId) const {
@@ -96,11 +97,13 @@ QCoro::Task<void> VelmoraStore::toggleShortlistAndSync(QString studentEmail, QSt
     co_await saveStudentToCloud(*studentByEmail(email));
     records::TextMap context;
     context.set(QStringLiteral("studentEmail"), email);
-    const QString type = wasShortlisted ? QStringLiteral("university_unsaved") : QStringLiteral("university_saved");
+    const QString type =
+        wasShortlisted ? QStringLiteral("university_unsaved") : QStringLiteral("university_saved");
     co_await trackAnalyticsEventAndSync(QStringLiteral("Explore"), universityId, type, std::move(context));
 }
 
-QCoro::Task<void> VelmoraStore::saveCourseSelectionAndSync(Course course, QString studentEmail, University university) {
+QCoro::Task<void> VelmoraStore::saveCourseSelectionAndSync(Course course, QString studentEmail,
+                                                           University university) {
     const QString email = normalizedEmail(studentEmail);
     const std::shared_ptr<records::StudentRecord> student = studentByEmail(email);
     if (student->applicationRequestUniversityIds.contains(university.id))
@@ -166,7 +169,8 @@ QStringList VelmoraStore::selectedUniversityCourseLabels(const QString& studentE
     return labels;
 }
 
-records::TextMap VelmoraStore::selectedUniversityCourseLabelsByUniversityId(const QString& studentEmail) const {
+records::TextMap
+VelmoraStore::selectedUniversityCourseLabelsByUniversityId(const QString& studentEmail) const {
     const std::shared_ptr<const records::StudentRecord> student = studentOrDefault(studentEmail);
     records::TextMap labels;
     for (const University& university : universities_) {
@@ -188,7 +192,8 @@ QStringList VelmoraStore::applicationRequestLabels(const QString& studentEmail) 
     return requested;
 }
 
-QCoro::Task<void> VelmoraStore::submitApplicationRequestsAndSync(QString studentEmail, QStringList universityIds) {
+QCoro::Task<void> VelmoraStore::submitApplicationRequestsAndSync(QString studentEmail,
+                                                                 QStringList universityIds) {
     const QString email = normalizedEmail(studentEmail);
     const std::shared_ptr<records::StudentRecord> student = studentByEmail(email);
     const records::TextMap labels = selectedUniversityCourseLabelsByUniversityId(email);
@@ -234,7 +239,8 @@ QCoro::Task<void> VelmoraStore::submitApplicationRequestsAndSync(QString student
     records::TextMap analyticsContext;
     analyticsContext.set(QStringLiteral("studentEmail"), email);
     const QString analyticsLabel = newIds.size() == 1 ? choices : countLabel(newIds.size(), " choices");
-    co_await trackAnalyticsEventAndSync(applicationKind, analyticsLabel, QStringLiteral("application_request_submitted"),
+    co_await trackAnalyticsEventAndSync(applicationKind, analyticsLabel,
+                                        QStringLiteral("application_request_submitted"),
                                         std::move(analyticsContext));
 
     // The tasks cover every accepted case, also those requested before.
@@ -242,8 +248,8 @@ QCoro::Task<void> VelmoraStore::submitApplicationRequestsAndSync(QString student
     for (const StudentApplicationCase& applicationCase : applicationCasesForStudent(email))
         if (accepted.contains(applicationCase.universityId))
             taskCases.append(applicationCase);
-    const std::optional<QString> signedIn = currentEmail_ ? std::optional(normalizedEmail(*currentEmail_))
-                                                          : std::nullopt;
+    const std::optional<QString> signedIn =
+        currentEmail_ ? std::optional(normalizedEmail(*currentEmail_)) : std::nullopt;
     for (const StudentApplicationCase& applicationCase : taskCases) {
         const QDateTime now = cloud::Clock::dateTime();
         records::StaffTaskEntry task;
@@ -256,9 +262,10 @@ QCoro::Task<void> VelmoraStore::submitApplicationRequestsAndSync(QString student
                       applicationCase.courseName + QStringLiteral(" and check: ") +
                       firstLabels.join(QStringLiteral(", ")) + u'.';
         // A student's own session is no assignee: the task goes to the main administrator then.
-        task.assignedToEmail = student->assignedCounselor.contains(u'@') ? normalizedEmail(student->assignedCounselor)
-                               : signedInAsStaff()                       ? *signedIn
-                                                                         : cloud::Settings::current().mainAdminEmail();
+        task.assignedToEmail = student->assignedCounselor.contains(u'@')
+                                   ? normalizedEmail(student->assignedCounselor)
+                               : signedInAsStaff() ? *signedIn
+                                                   : cloud::Settings::current().mainAdminEmail();
         const std::optional<records::StaffAdvisor> assignee = staffAdvisorByEmail(task.assignedToEmail);
         task.assignedToName = assignee ? assignee->name : QStringLiteral("Velmora Team");
         task.deadline = now.addMSecs(3 * dayMillis);
@@ -289,7 +296,8 @@ QCoro::Task<void> VelmoraStore::submitApplicationRequestsAndSync(QString student
         .staffName = signedIn ? visibleStaffName(*signedIn, emailLocalPart(*signedIn))
                               : QStringLiteral("Velmora Automation"),
         .summary = QStringLiteral("Student asked Velmora to proceed with ") + QString::number(acceptedCount) +
-                   QStringLiteral(" university-course choice") + QLatin1String(acceptedCount == 1 ? "." : "s."),
+                   QStringLiteral(" university-course choice") +
+                   QLatin1String(acceptedCount == 1 ? "." : "s."),
         .nextStep = QStringLiteral("Review the checklist and confirm any missing documents."),
     };
     co_await addCommunicationLogAndSync(log);
@@ -363,7 +371,8 @@ QCoro::Task<void> VelmoraStore::syncApplicationCasesForRequestedUniversities(QSt
 QList<ApplicationChecklistItem>
 VelmoraStore::defaultChecklistForStudentApplication(const std::optional<Course>& course) {
     records::OrderedTextSet labels{QStringLiteral("Passport copy"), QStringLiteral("Academic transcripts"),
-                                   QStringLiteral("English language evidence"), QStringLiteral("Personal statement")};
+                                   QStringLiteral("English language evidence"),
+                                   QStringLiteral("Personal statement")};
     if (course)
         for (const QString& document : course->documentsRequired)
             if (!document.trimmed().isEmpty())
@@ -376,8 +385,9 @@ VelmoraStore::defaultChecklistForStudentApplication(const std::optional<Course>&
 
 QList<StudentApplicationCase> VelmoraStore::applicationCasesForStudent(const QString& studentEmail) const {
     QList<StudentApplicationCase> cases = studentOrDefault(studentEmail)->applicationCases;
-    std::stable_sort(cases.begin(), cases.end(), [](const StudentApplicationCase& a, const StudentApplicationCase& b) {
-        return a.deadline < b.deadline;
-    });
+    std::stable_sort(cases.begin(), cases.end(),
+                     [](const StudentApplicationCase& a, const StudentApplicationCase& b) {
+                         return a.deadline < b.deadline;
+                     });
     return cases;
 }

@@ -16,7 +16,8 @@ const QString consultationKind = QStringLiteral("Consultation");
 const QString separator = QStringLiteral(" · ");
 
 // The stored global slots when there is any, else the built-in ones.
-QList<ConsultationSlotDefinition> defaultSlotList(const records::ConsultationAvailabilityConfig& availability) {
+QList<ConsultationSlotDefinition>
+defaultSlotList(const records::ConsultationAvailabilityConfig& availability) {
     return availability.slots.isEmpty() ? records::defaultConsultationSlots() : availability.slots;
 }
 
@@ -78,7 +79,8 @@ QList<StaffConsultationAvailability> VelmoraStore::consultationStaffCalendars() 
             return normalizedEmail(c.staffEmail) == email;
         });
         const bool hasOwnSlots = own != stored.end() && !own->slots.isEmpty();
-        calendars.append(StaffConsultationAvailability{email, advisor.name, hasOwnSlots ? own->slots : defaults});
+        calendars.append(
+            StaffConsultationAvailability{email, advisor.name, hasOwnSlots ? own->slots : defaults});
         seen.insert(email);
     }
     for (const StaffConsultationAvailability& calendar : stored) {
@@ -98,7 +100,8 @@ QList<StaffConsultationAvailability> VelmoraStore::consultationStaffCalendars() 
         return calendars;
     // A staff member with nobody else on the calendars offers the default slots under their own name.
     const QString own = normalizedEmail(*currentEmail_);
-    calendars.append(StaffConsultationAvailability{own, visibleStaffName(own, emailLocalPart(own)), defaults});
+    calendars.append(
+        StaffConsultationAvailability{own, visibleStaffName(own, emailLocalPart(own)), defaults});
     return calendars;
 }
 
@@ -111,8 +114,8 @@ StaffConsultationAvailability VelmoraStore::consultationCalendarForStaff(const Q
     for (const StaffConsultationAvailability& calendar : consultationStaffCalendars())
         if (normalizedEmail(calendar.staffEmail) == email)
             return calendar;
-    const QString name = staffName.trimmed().isEmpty() ? visibleStaffName(email, emailLocalPart(email))
-                                                       : staffName.trimmed();
+    const QString name =
+        staffName.trimmed().isEmpty() ? visibleStaffName(email, emailLocalPart(email)) : staffName.trimmed();
     return StaffConsultationAvailability{email, name, defaults};
 }
 
@@ -206,7 +209,8 @@ QCoro::Task<void> VelmoraStore::addConsultationAndSync(ConsultationBookingDraft 
     co_await addCommunicationLogAndSync(log);
     const AuditTrailDraft audit{
         .action = QStringLiteral("Booked consultation"),
-        .detail = booking.studentName + QStringLiteral(" booked ") + topic + QStringLiteral(" for ") + slot + u'.',
+        .detail =
+            booking.studentName + QStringLiteral(" booked ") + topic + QStringLiteral(" for ") + slot + u'.',
         .targetLabel = topic,
         .targetType = consultationKind,
         .actorEmail = email,
@@ -251,7 +255,8 @@ QCoro::Task<void> VelmoraStore::rescheduleConsultationAndSync(ConsultationResche
     const LiveUpdateDraft update{
         .studentEmail = email,
         .title = QStringLiteral("Consultation updated"),
-        .detail = topic + QStringLiteral(" has been moved from ") + oldSlot + QStringLiteral(" to ") + newSlot + u'.',
+        .detail = topic + QStringLiteral(" has been moved from ") + oldSlot + QStringLiteral(" to ") +
+                  newSlot + u'.',
     };
     co_await addStudentLiveUpdateAndSync(update);
     const NotificationDraft notification{
@@ -270,8 +275,8 @@ QCoro::Task<void> VelmoraStore::rescheduleConsultationAndSync(ConsultationResche
         .direction = QStringLiteral("Inbound"),
         .staffEmail = staff.email,
         .staffName = staff.name,
-        .summary = QStringLiteral("Consultation rescheduled: ") + topic + QStringLiteral(" moved from ") + oldSlot +
-                   QStringLiteral(" to ") + newSlot + u'.',
+        .summary = QStringLiteral("Consultation rescheduled: ") + topic + QStringLiteral(" moved from ") +
+                   oldSlot + QStringLiteral(" to ") + newSlot + u'.',
         .nextStep = QStringLiteral(
             "Review the updated consultation time and keep the student note in view before the session."),
     };
@@ -330,7 +335,8 @@ QCoro::Task<void> VelmoraStore::cancelConsultationAndSync(QString consultationId
         .studentEmail = email,
         .kind = consultationKind,
         .title = QStringLiteral("Consultation cancelled"),
-        .detail = at + QStringLiteral(" has been cancelled. You can book another slot whenever you are ready."),
+        .detail =
+            at + QStringLiteral(" has been cancelled. You can book another slot whenever you are ready."),
     };
     co_await addStudentNotificationAndSync(notification);
     const StaffSide staff = actingStaffSide(email, name);
@@ -356,8 +362,8 @@ QCoro::Task<void> VelmoraStore::cancelConsultationAndSync(QString consultationId
     co_await appendAuditTrailAndSync(audit);
     records::TextMap context;
     context.set(QStringLiteral("studentEmail"), email);
-    co_await trackAnalyticsEventAndSync(consultationKind, cancelled.topic, QStringLiteral("consultation_cancelled"),
-                                        std::move(context));
+    co_await trackAnalyticsEventAndSync(consultationKind, cancelled.topic,
+                                        QStringLiteral("consultation_cancelled"), std::move(context));
 
     if (!hasBackend())
         co_return;

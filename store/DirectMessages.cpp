@@ -33,7 +33,8 @@ cloud::Map messageDocument(const records::DirectMessage& message, bool hasAttach
 
 // The path of a chat attachment; throws "invalid-argument" for a name that is no single path segment.
 QString attachmentPath(const QString& studentEmail, const QString& storedName) {
-    return cloud::Path{QStringLiteral("students"), studentEmail, QStringLiteral("direct_messages"), storedName}
+    return cloud::Path{QStringLiteral("students"), studentEmail, QStringLiteral("direct_messages"),
+                       storedName}
         .text();
 }
 
@@ -100,8 +101,10 @@ QCoro::Task<void> VelmoraStore::addDirectMessageAndSync(DirectMessageDraft draft
             if (uploadFailure) {
                 records::TextMap context = attachmentContext();
                 co_await captureAppError(uploadFailure, source,
-                                         QStringLiteral("Direct message attachment upload failed"), std::move(context));
-                throw std::runtime_error("The attachment could not be uploaded right now. Please try again shortly.");
+                                         QStringLiteral("Direct message attachment upload failed"),
+                                         std::move(context));
+                throw std::runtime_error(
+                    "The attachment could not be uploaded right now. Please try again shortly.");
             }
         }
         std::exception_ptr sendFailure;
@@ -123,7 +126,8 @@ QCoro::Task<void> VelmoraStore::addDirectMessageAndSync(DirectMessageDraft draft
             records::TextMap context;
             context.set(QStringLiteral("studentEmail"), email);
             context.set(QStringLiteral("hasAttachment"), yesNo(hasAttachment));
-            context.set(QStringLiteral("attachmentFileName"), hasAttachment ? message.attachmentFileName : QString());
+            context.set(QStringLiteral("attachmentFileName"),
+                        hasAttachment ? message.attachmentFileName : QString());
             co_await captureAppError(sendFailure, source, QStringLiteral("Direct message sync failed"),
                                      std::move(context));
             throw std::runtime_error("Your message could not be sent right now. Please try again shortly.");
@@ -132,9 +136,8 @@ QCoro::Task<void> VelmoraStore::addDirectMessageAndSync(DirectMessageDraft draft
 
     addDirectMessage(email, message);
 
-    const QString counsellor = student->assignedCounselor.contains(u'@')
-                                   ? normalizedEmail(student->assignedCounselor)
-                                   : QString();
+    const QString counsellor =
+        student->assignedCounselor.contains(u'@') ? normalizedEmail(student->assignedCounselor) : QString();
     const bool fromStaff = message.fromStaff;
     std::exception_ptr followUpFailure;
     try {
@@ -144,9 +147,12 @@ QCoro::Task<void> VelmoraStore::addDirectMessageAndSync(DirectMessageDraft draft
             .channel = QStringLiteral("Portal chat"),
             .direction = fromStaff ? QStringLiteral("Outbound") : QStringLiteral("Inbound"),
             .staffEmail = fromStaff ? message.senderEmail : counsellor,
-            .staffName = fromStaff ? message.senderName : visibleStaffName(counsellor, QStringLiteral("Velmora Team")),
-            .summary = message.text.isEmpty() ? QStringLiteral("Shared an attachment in private chat.") : message.text,
-            .nextStep = fromStaff ? QStringLiteral("Await student reply.") : QStringLiteral("Advisor to respond if needed."),
+            .staffName =
+                fromStaff ? message.senderName : visibleStaffName(counsellor, QStringLiteral("Velmora Team")),
+            .summary = message.text.isEmpty() ? QStringLiteral("Shared an attachment in private chat.")
+                                              : message.text,
+            .nextStep = fromStaff ? QStringLiteral("Await student reply.")
+                                  : QStringLiteral("Advisor to respond if needed."),
         };
         co_await addCommunicationLogAndSync(log);
         if (fromStaff) {
@@ -154,9 +160,10 @@ QCoro::Task<void> VelmoraStore::addDirectMessageAndSync(DirectMessageDraft draft
                 .studentEmail = email,
                 .kind = QStringLiteral("Support"),
                 .title = QStringLiteral("New reply from Velmora"),
-                .detail = message.senderName + (message.text.isEmpty()
-                                                    ? QStringLiteral(" shared an attachment in your private chat.")
-                                                    : QStringLiteral(" replied in your private chat.")),
+                .detail =
+                    message.senderName + (message.text.isEmpty()
+                                              ? QStringLiteral(" shared an attachment in your private chat.")
+                                              : QStringLiteral(" replied in your private chat.")),
             };
             co_await addStudentNotificationAndSync(notification);
         }
@@ -166,8 +173,8 @@ QCoro::Task<void> VelmoraStore::addDirectMessageAndSync(DirectMessageDraft draft
         context.set(QStringLiteral("hasAttachment"), yesNo(hasAttachment));
         const QString label =
             fromStaff ? QStringLiteral("Staff direct message") : QStringLiteral("Student direct message");
-        co_await trackAnalyticsEventAndSync(QStringLiteral("Support"), label, QStringLiteral("direct_message_sent"),
-                                            std::move(context));
+        co_await trackAnalyticsEventAndSync(QStringLiteral("Support"), label,
+                                            QStringLiteral("direct_message_sent"), std::move(context));
         const QString attachmentNote = message.attachmentName.isEmpty()
                                            ? QString()
                                            : QStringLiteral(" with attachment ") + message.attachmentName;
@@ -188,7 +195,8 @@ QCoro::Task<void> VelmoraStore::addDirectMessageAndSync(DirectMessageDraft draft
         records::TextMap context;
         context.set(QStringLiteral("studentEmail"), email);
         context.set(QStringLiteral("senderEmail"), message.senderEmail);
-        co_await captureAppError(followUpFailure, source, QStringLiteral("Direct message follow-up logging failed"),
+        co_await captureAppError(followUpFailure, source,
+                                 QStringLiteral("Direct message follow-up logging failed"),
                                  std::move(context));
     }
 }
@@ -210,8 +218,9 @@ QCoro::Task<records::SupportCase> VelmoraStore::ensureSharedStaffChatCaseAndSync
         .liveUpdateDetail = QStringLiteral("Velmora opened a live staff chat for your request. Any available "
                                            "advisor can now continue with you in private chat."),
         .notificationTitle = QStringLiteral("Staff chat opened"),
-        .notificationDetail = QStringLiteral("Your message has been sent to the Velmora team. A staff member can "
-                                             "now reply in your private chat."),
+        .notificationDetail =
+            QStringLiteral("Your message has been sent to the Velmora team. A staff member can "
+                           "now reply in your private chat."),
         .assignedStaffEmailOverride = QString(),
         .assignedStaffNameOverride = QStringLiteral("Velmora Team"),
         .sharedInbox = true,

@@ -24,24 +24,31 @@ DetectedDocumentKind detectDocumentKind(const QString& fileName) {
     const QString name = fileName.trimmed().toLower();
     if (name.contains(QLatin1String("passport")))
         return {QStringLiteral("Passport document"),
-                {QStringLiteral("Passport holder name"), QStringLiteral("Passport number"), QStringLiteral("Expiry date")}};
+                {QStringLiteral("Passport holder name"), QStringLiteral("Passport number"),
+                 QStringLiteral("Expiry date")}};
     if (containsAny(name, {"transcript", "academic", "marksheet"}))
         return {QStringLiteral("Academic transcript"),
-                {QStringLiteral("Institution"), QStringLiteral("Award or qualification"), QStringLiteral("Overall grade")}};
+                {QStringLiteral("Institution"), QStringLiteral("Award or qualification"),
+                 QStringLiteral("Overall grade")}};
     if (name.contains(QLatin1String("cas")))
         return {QStringLiteral("CAS letter"),
-                {QStringLiteral("CAS number"), QStringLiteral("Sponsor name"), QStringLiteral("Course start date")}};
+                {QStringLiteral("CAS number"), QStringLiteral("Sponsor name"),
+                 QStringLiteral("Course start date")}};
     if (containsAny(name, {"english", "ielts", "pte"}))
-        return {QStringLiteral("English language evidence"),
-                {QStringLiteral("Test provider"), QStringLiteral("Overall score"), QStringLiteral("Test date")}};
+        return {
+            QStringLiteral("English language evidence"),
+            {QStringLiteral("Test provider"), QStringLiteral("Overall score"), QStringLiteral("Test date")}};
     if (containsAny(name, {"finance", "bank", "statement"}))
         return {QStringLiteral("Financial evidence"),
-                {QStringLiteral("Bank name"), QStringLiteral("Statement date"), QStringLiteral("Available balance")}};
+                {QStringLiteral("Bank name"), QStringLiteral("Statement date"),
+                 QStringLiteral("Available balance")}};
     return {QStringLiteral("Application document"),
-            {QStringLiteral("Document type"), QStringLiteral("Owner or issuer"), QStringLiteral("Date visible on file")}};
+            {QStringLiteral("Document type"), QStringLiteral("Owner or issuer"),
+             QStringLiteral("Date visible on file")}};
 }
 
-DocumentUploadAssessment assessDocumentUpload(const QString& fileName, const std::optional<QByteArray>& bytes) {
+DocumentUploadAssessment assessDocumentUpload(const QString& fileName,
+                                              const std::optional<QByteArray>& bytes) {
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1).trimmed().toLower();
     const DetectedDocumentKind kind = detectDocumentKind(fileName);
@@ -50,21 +57,26 @@ DocumentUploadAssessment assessDocumentUpload(const QString& fileName, const std
     assessment.detectedKind = kind.kind;
     assessment.reviewFields = kind.reviewFields;
     if (bytes && bytes->size() > maxStudentUploadBytes) {
-        assessment.summary = kind.kind + QStringLiteral(" detected. Files must stay under 12 MB for secure upload review.");
-        assessment.errorMessage = QStringLiteral("This file is too large for the secure student upload flow.");
-    } else if (isOneOf(extension, {"apk", "app", "bat", "cmd", "com", "dmg", "exe", "jar", "js", "msi", "pkg", "ps1",
-                                   "rar", "scr", "sh", "zip"})) {
         assessment.summary =
-            kind.kind + QStringLiteral(" detected, but executable or archive formats are blocked for security.");
+            kind.kind + QStringLiteral(" detected. Files must stay under 12 MB for secure upload review.");
         assessment.errorMessage =
-            QStringLiteral("This file type is blocked. Please upload a PDF, image, or Word document instead.");
+            QStringLiteral("This file is too large for the secure student upload flow.");
+    } else if (isOneOf(extension, {"apk", "app", "bat", "cmd", "com", "dmg", "exe", "jar", "js", "msi", "pkg",
+                                   "ps1", "rar", "scr", "sh", "zip"})) {
+        assessment.summary =
+            kind.kind +
+            QStringLiteral(" detected, but executable or archive formats are blocked for security.");
+        assessment.errorMessage = QStringLiteral(
+            "This file type is blocked. Please upload a PDF, image, or Word document instead.");
     } else if (isOneOf(extension, {"pdf", "png", "jpg", "jpeg", "doc", "docx"})) {
         assessment.accepted = true;
         assessment.summary =
-            kind.kind + QStringLiteral(" detected. Velmora will route it to the right review checklist automatically.");
+            kind.kind +
+            QStringLiteral(" detected. Velmora will route it to the right review checklist automatically.");
     } else {
         assessment.summary =
-            kind.kind + QStringLiteral(" detected, but this file format is not in the approved secure upload list.");
+            kind.kind +
+            QStringLiteral(" detected, but this file format is not in the approved secure upload list.");
         assessment.errorMessage = QStringLiteral("Supported formats are PDF, PNG, JPG, JPEG, DOC, and DOCX.");
     }
     return assessment;

@@ -11,7 +11,8 @@ namespace {
 const QString documentsKind = QStringLiteral("Documents");
 
 // Another label of the student already records the name (its file would be overwritten).
-bool nameTakenByAnotherLabel(const records::StudentRecord& student, const QString& label, const QString& fileName) {
+bool nameTakenByAnotherLabel(const records::StudentRecord& student, const QString& label,
+                             const QString& fileName) {
     for (const auto& [otherLabel, stored] : student.uploadedDocuments)
         if (otherLabel != label && stored == fileName)
             return true;
@@ -75,10 +76,12 @@ QCoro::Task<void> VelmoraStore::uploadDocumentAndSync(DocumentUploadDraft upload
     const LiveUpdateDraft update{
         .studentEmail = email,
         .title = online ? QStringLiteral("Document uploaded") : QStringLiteral("Document added"),
-        .detail = label +
-                  (online ? QStringLiteral(" has been uploaded successfully and is now visible to your consultant. ")
-                          : QStringLiteral(" was attached to your file list and is ready for staff review. ")) +
-                  assessment.summary,
+        .detail =
+            label +
+            (online
+                 ? QStringLiteral(" has been uploaded successfully and is now visible to your consultant. ")
+                 : QStringLiteral(" was attached to your file list and is ready for staff review. ")) +
+            assessment.summary,
     };
     if (online) {
         addStudentLiveUpdate(update);
@@ -90,9 +93,10 @@ QCoro::Task<void> VelmoraStore::uploadDocumentAndSync(DocumentUploadDraft upload
         .studentEmail = email,
         .kind = documentsKind,
         .title = online ? QStringLiteral("Document uploaded") : QStringLiteral("Document ready for review"),
-        .detail = label + (online ? QStringLiteral(" is now in your portal and can be checked against your active "
-                                                   "application checklist.")
-                                  : QStringLiteral(" is now attached to your case and visible to the Velmora team.")),
+        .detail = label +
+                  (online ? QStringLiteral(" is now in your portal and can be checked against your active "
+                                           "application checklist.")
+                          : QStringLiteral(" is now attached to your case and visible to the Velmora team.")),
     };
     co_await addStudentNotificationAndSync(notification);
     const StaffSide staff = actingStaffSide(email, student->name);
@@ -137,12 +141,14 @@ bool VelmoraStore::hasUploadedDocument(const QString& documentLabel, const QStri
     return studentOrDefault(studentEmail)->uploadedDocuments.contains(documentLabel);
 }
 
-QCoro::Task<std::optional<QUrl>> VelmoraStore::storedFileUrl(QString folder, QString fileName, QString studentEmail) {
+QCoro::Task<std::optional<QUrl>> VelmoraStore::storedFileUrl(QString folder, QString fileName,
+                                                             QString studentEmail) {
     if (!hasBackend() || fileName.trimmed().isEmpty())
         co_return std::nullopt;
     std::optional<QUrl> address;
     try {
-        const QString path = cloud::Path{QStringLiteral("students"), normalizedEmail(studentEmail), folder, fileName}.text();
+        const QString path =
+            cloud::Path{QStringLiteral("students"), normalizedEmail(studentEmail), folder, fileName}.text();
         address = co_await backend_->storage().downloadUrl(path);
     } catch (...) {
         // No address: the screens offer the file as not ready yet.
@@ -150,7 +156,8 @@ QCoro::Task<std::optional<QUrl>> VelmoraStore::storedFileUrl(QString folder, QSt
     co_return address;
 }
 
-QCoro::Task<std::optional<QUrl>> VelmoraStore::studentDocumentDownloadUrl(QString fileName, QString studentEmail) {
+QCoro::Task<std::optional<QUrl>> VelmoraStore::studentDocumentDownloadUrl(QString fileName,
+                                                                          QString studentEmail) {
     co_return co_await storedFileUrl(QStringLiteral("documents"), fileName, studentEmail);
 }
 

@@ -417,9 +417,9 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
     QList<RefusedDocument> refused;
     auto convert = [&](const DocumentSnapshot& document, const StudentSubcollections& subcollections) {
         const QString id = document.id();
-        auto student = std::make_shared<records::StudentRecord>(QStringLiteral("New Student"), normalizedEmail(id),
-                                                                QString(), QStringLiteral("Not set"),
-                                                                QStringLiteral("Upcoming intake"));
+        auto student = std::make_shared<records::StudentRecord>(
+            QStringLiteral("New Student"), normalizedEmail(id), QString(), QStringLiteral("Not set"),
+            QStringLiteral("Upcoming intake"));
         try {
             applyStudentData(*student, document.data);
         } catch (const records::RecordTypeError&) {

@@ -27,7 +27,8 @@ qint64 sortableMillis(const QDateTime& time) {
 QCoro::Task<void> VelmoraStore::upsertLeadAndSync(records::LeadRecord lead) {
     const bool created = putRecord(leads_, lead);
     notifyListeners();
-    const QString owner = lead.counselorOwnerName.isEmpty() ? QStringLiteral("the team") : lead.counselorOwnerName;
+    const QString owner =
+        lead.counselorOwnerName.isEmpty() ? QStringLiteral("the team") : lead.counselorOwnerName;
     const AuditTrailDraft audit{
         .action = created ? QStringLiteral("Created lead") : QStringLiteral("Updated lead"),
         .detail = lead.source + QStringLiteral(" lead is now ") + lead.status.toLower() +
@@ -64,7 +65,8 @@ QCoro::Task<void> VelmoraStore::upsertIncidentAndSync(records::IncidentRecord in
     const bool created = putRecord(incidents_, incident);
     notifyListeners();
     const AuditTrailDraft audit{
-        .action = created ? QStringLiteral("Created incident record") : QStringLiteral("Updated incident record"),
+        .action =
+            created ? QStringLiteral("Created incident record") : QStringLiteral("Updated incident record"),
         .detail = incident.type + QStringLiteral(" incident is ") + incident.status.toLower() + u'.',
         .targetLabel = incident.title,
         .targetType = QStringLiteral("Incident"),
@@ -100,9 +102,10 @@ QList<records::StaffTaskEntry> VelmoraStore::tasksForAdvisor(const QString& emai
     for (const records::StaffTaskEntry& task : staffTasks_)
         if (normalizedEmail(task.assignedToEmail) == wanted)
             tasks.append(task);
-    std::stable_sort(tasks.begin(), tasks.end(), [](const records::StaffTaskEntry& a, const records::StaffTaskEntry& b) {
-        return sortableMillis(a.deadline) < sortableMillis(b.deadline);
-    });
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [](const records::StaffTaskEntry& a, const records::StaffTaskEntry& b) {
+                         return sortableMillis(a.deadline) < sortableMillis(b.deadline);
+                     });
     return tasks;
 }
 

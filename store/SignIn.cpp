@@ -143,8 +143,9 @@ QCoro::Task<void> VelmoraStore::registerStudent(StudentRegistration registration
     const LiveUpdateDraft welcomeUpdate{
         .studentEmail = student->email,
         .title = QStringLiteral("Account created"),
-        .detail = QStringLiteral("Your Velmora portal is ready. Start by saving a university and selecting the "
-                                 "course you want us to help you apply for."),
+        .detail =
+            QStringLiteral("Your Velmora portal is ready. Start by saving a university and selecting the "
+                           "course you want us to help you apply for."),
     };
     addStudentLiveUpdate(welcomeUpdate);
     co_await saveStudentToCloud(*student);

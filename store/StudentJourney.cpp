@@ -23,8 +23,9 @@ bool isOpenChecklistStatus(const QString& status) {
 }
 
 bool hasOpenChecklistItem(const StudentApplicationCase& applicationCase) {
-    return std::any_of(applicationCase.documentChecklist.begin(), applicationCase.documentChecklist.end(),
-                       [](const records::ApplicationChecklistItem& item) { return isOpenChecklistStatus(item.status); });
+    return std::any_of(
+        applicationCase.documentChecklist.begin(), applicationCase.documentChecklist.end(),
+        [](const records::ApplicationChecklistItem& item) { return isOpenChecklistStatus(item.status); });
 }
 
 int tickedArrivalTasks(const StudentRecord& student) {
@@ -37,21 +38,24 @@ bool notBlank(const QString& text) {
 }
 
 // A student's reminders as computed at now, in the order they were found.
-void addRemindersOf(QList<AutomationReminder>& reminders, const StudentRecord& student, const QDateTime& now) {
+void addRemindersOf(QList<AutomationReminder>& reminders, const StudentRecord& student,
+                    const QDateTime& now) {
     // The cases in deadline order (equal deadlines keep their stored order), without copying them.
     std::vector<const StudentApplicationCase*> cases;
     cases.reserve(student.applicationCases.size());
     for (const StudentApplicationCase& c : student.applicationCases)
         cases.push_back(&c);
-    std::stable_sort(cases.begin(), cases.end(), [](const StudentApplicationCase* a, const StudentApplicationCase* b) {
-        return a->deadline < b->deadline;
-    });
+    std::stable_sort(cases.begin(), cases.end(),
+                     [](const StudentApplicationCase* a, const StudentApplicationCase* b) {
+                         return a->deadline < b->deadline;
+                     });
     const QDateTime soon = now.addMSecs(7 * dayMillis);
     for (const StudentApplicationCase* caseRef : cases) {
         const StudentApplicationCase& c = *caseRef;
         auto add = [&](QString title, QString detail, const char* priority, const char* category) {
             reminders.append(AutomationReminder{std::move(title), std::move(detail), student.name,
-                                                QString::fromLatin1(priority), c.deadline, QString::fromLatin1(category)});
+                                                QString::fromLatin1(priority), c.deadline,
+                                                QString::fromLatin1(category)});
         };
         QStringList missing;
         for (const records::ApplicationChecklistItem& item : c.documentChecklist)
@@ -59,16 +63,18 @@ void addRemindersOf(QList<AutomationReminder>& reminders, const StudentRecord& s
                 missing.append(item.label);
         if (!missing.isEmpty())
             add(QStringLiteral("Missing documents for ") + c.universityName,
-                QStringLiteral("Still needed: ") + missing.mid(0, 3).join(QStringLiteral(", ")) + u'.', "High",
-                "Documents");
+                QStringLiteral("Still needed: ") + missing.mid(0, 3).join(QStringLiteral(", ")) + u'.',
+                "High", "Documents");
         if (c.depositStatus != QLatin1String("Paid") && c.offerStatus == QLatin1String("Offer received"))
             add(QStringLiteral("Deposit still pending"),
-                c.universityName + QStringLiteral(" is at offer stage, but the deposit is still not marked paid."),
+                c.universityName +
+                    QStringLiteral(" is at offer stage, but the deposit is still not marked paid."),
                 "High", "Deposit");
         if (c.offerStatus == QLatin1String("Offer accepted") && c.casStatus != QLatin1String("Issued"))
             add(QStringLiteral("CAS follow-up needed"),
                 c.universityName +
-                    QStringLiteral(" is waiting for CAS progress. Keep financial and identity documents ready."),
+                    QStringLiteral(
+                        " is waiting for CAS progress. Keep financial and identity documents ready."),
                 "Medium", "CAS");
         if (c.visaStatus != QLatin1String("Approved") && c.stage == QLatin1String("Ready to travel"))
             add(QStringLiteral("Visa approval still pending"),
@@ -77,8 +83,8 @@ void addRemindersOf(QList<AutomationReminder>& reminders, const StudentRecord& s
                 "High", "Visa");
         if (c.deadline < soon)
             add(QStringLiteral("Application deadline approaching"),
-                c.universityName + QStringLiteral(" has a live case deadline on ") + formatCalendarDate(c.deadline) +
-                    u'.',
+                c.universityName + QStringLiteral(" has a live case deadline on ") +
+                    formatCalendarDate(c.deadline) + u'.',
                 "High", "Deadline");
     }
     if (student.applicationStage != QLatin1String("Ready to travel"))
@@ -96,8 +102,9 @@ void addRemindersOf(QList<AutomationReminder>& reminders, const StudentRecord& s
 
 // Stable, so equal due times keep the order they were found in.
 void sortByDue(QList<AutomationReminder>& reminders) {
-    std::stable_sort(reminders.begin(), reminders.end(),
-                     [](const AutomationReminder& a, const AutomationReminder& b) { return a.dueAt < b.dueAt; });
+    std::stable_sort(
+        reminders.begin(), reminders.end(),
+        [](const AutomationReminder& a, const AutomationReminder& b) { return a.dueAt < b.dueAt; });
 }
 
 } // namespace
@@ -122,15 +129,17 @@ QCoro::Task<void> VelmoraStore::submitDataRightsRequestAndSync(DataRightsRequest
         .category = QStringLiteral("Privacy & data rights"),
         .summary = details.isEmpty() ? submitted + u'.' : submitted + QStringLiteral(". Details: ") + details,
         .liveUpdateTitle = QStringLiteral("Privacy request sent"),
-        .liveUpdateDetail = QStringLiteral("Your ") + type +
-                            QStringLiteral(" request has been sent to Velmora for review. Current target response "
-                                           "date: ") +
-                            respondBy + u'.',
+        .liveUpdateDetail =
+            QStringLiteral("Your ") + type +
+            QStringLiteral(" request has been sent to Velmora for review. Current target response "
+                           "date: ") +
+            respondBy + u'.',
         .notificationTitle = QStringLiteral("Privacy request received"),
-        .notificationDetail = QStringLiteral("We have logged your ") + type +
-                              QStringLiteral(" request, assigned it to a staff member, and set a current target "
-                                             "response date of ") +
-                              respondBy + u'.',
+        .notificationDetail =
+            QStringLiteral("We have logged your ") + type +
+            QStringLiteral(" request, assigned it to a staff member, and set a current target "
+                           "response date of ") +
+            respondBy + u'.',
     };
     const records::SupportCase created = co_await createSupportCaseAndSync(std::move(draft));
 
@@ -144,8 +153,8 @@ QCoro::Task<void> VelmoraStore::submitDataRightsRequestAndSync(DataRightsRequest
         .staffName = created.assignedStaffName,
         .summary = details.isEmpty() ? type + QStringLiteral(" request submitted.")
                                      : type + QStringLiteral(" request submitted. ") + details,
-        .nextStep = QStringLiteral("Review the student privacy request and respond by ") + formatCalendarDate(target) +
-                    u'.',
+        .nextStep = QStringLiteral("Review the student privacy request and respond by ") +
+                    formatCalendarDate(target) + u'.',
     };
     co_await addCommunicationLogAndSync(log);
     const AuditTrailDraft audit{
@@ -203,31 +212,36 @@ QList<StudentSetupTask> buildStudentSetupTasks(const StudentRecord& student,
             return c.status == QLatin1String("Scheduled");
         });
     return {
-        StudentSetupTask(QStringLiteral("Complete your profile"),
-                         QStringLiteral("Add your phone number, country, study interest, budget, and intake so staff "
-                                        "can guide you properly."),
-                         profileComplete, QStringLiteral("account_circle"), QStringLiteral("Open profile"),
-                         QStringLiteral("profile")),
-        StudentSetupTask(QStringLiteral("Choose a course"),
-                         QStringLiteral("Select the course you want under each university so Velmora can see your "
-                                        "exact preferences."),
-                         !student.selectedCourseByUniversity.isEmpty(), QStringLiteral("school"),
-                         QStringLiteral("Choose a course"), QStringLiteral("explore")),
-        StudentSetupTask(QStringLiteral("Upload key documents"),
-                         QStringLiteral("Start with core files like passport copy, transcripts, and English results "
-                                        "to move faster."),
-                         student.uploadedDocuments.size() >= 3, QStringLiteral("upload_file"),
-                         QStringLiteral("Upload documents"), QStringLiteral("documents")),
-        StudentSetupTask(QStringLiteral("Book a consultation"),
-                         QStringLiteral("Use a consultation to confirm your plan with an advisor before applications "
-                                        "move forward."),
-                         booked, QStringLiteral("calendar_month"), QStringLiteral("Book consultation"),
-                         QStringLiteral("consultation")),
-        StudentSetupTask(QStringLiteral("Send choices to staff"),
-                         QStringLiteral("Once you are ready, proceed with your selected courses so staff can start "
-                                        "application support."),
-                         !student.applicationRequestUniversityIds.isEmpty(), QStringLiteral("check_circle_outline"),
-                         QStringLiteral("Open selected courses"), QStringLiteral("explore")),
+        StudentSetupTask(
+            QStringLiteral("Complete your profile"),
+            QStringLiteral("Add your phone number, country, study interest, budget, and intake so staff "
+                           "can guide you properly."),
+            profileComplete, QStringLiteral("account_circle"), QStringLiteral("Open profile"),
+            QStringLiteral("profile")),
+        StudentSetupTask(
+            QStringLiteral("Choose a course"),
+            QStringLiteral("Select the course you want under each university so Velmora can see your "
+                           "exact preferences."),
+            !student.selectedCourseByUniversity.isEmpty(), QStringLiteral("school"),
+            QStringLiteral("Choose a course"), QStringLiteral("explore")),
+        StudentSetupTask(
+            QStringLiteral("Upload key documents"),
+            QStringLiteral("Start with core files like passport copy, transcripts, and English results "
+                           "to move faster."),
+            student.uploadedDocuments.size() >= 3, QStringLiteral("upload_file"),
+            QStringLiteral("Upload documents"), QStringLiteral("documents")),
+        StudentSetupTask(
+            QStringLiteral("Book a consultation"),
+            QStringLiteral("Use a consultation to confirm your plan with an advisor before applications "
+                           "move forward."),
+            booked, QStringLiteral("calendar_month"), QStringLiteral("Book consultation"),
+            QStringLiteral("consultation")),
+        StudentSetupTask(
+            QStringLiteral("Send choices to staff"),
+            QStringLiteral("Once you are ready, proceed with your selected courses so staff can start "
+                           "application support."),
+            !student.applicationRequestUniversityIds.isEmpty(), QStringLiteral("check_circle_outline"),
+            QStringLiteral("Open selected courses"), QStringLiteral("explore")),
     };
 }
 
@@ -235,39 +249,46 @@ QList<StudentSetupTask> buildStudentWorkflowTasks(const StudentRecord& student,
                                                   const QList<StudentApplicationCase>& cases) {
     QList<StudentSetupTask> tasks;
     if (cases.isEmpty()) {
-        tasks.append(StudentSetupTask(QStringLiteral("Create your first application case"),
-                                      QStringLiteral("Choose a course, proceed with it, and let Velmora open a "
-                                                     "working application case for you."),
-                                      false, QStringLiteral("assignment")));
+        tasks.append(
+            StudentSetupTask(QStringLiteral("Create your first application case"),
+                             QStringLiteral("Choose a course, proceed with it, and let Velmora open a "
+                                            "working application case for you."),
+                             false, QStringLiteral("assignment")));
     } else {
         const bool checklistOpen = std::any_of(cases.begin(), cases.end(), hasOpenChecklistItem);
         tasks.append(StudentSetupTask(
             QStringLiteral("Finish your application checklist"),
-            checklistOpen ? QStringLiteral("At least one active application still has documents to prepare or update.")
-                          : QStringLiteral("Your current application checklists look complete."),
+            checklistOpen
+                ? QStringLiteral("At least one active application still has documents to prepare or update.")
+                : QStringLiteral("Your current application checklists look complete."),
             !checklistOpen, QStringLiteral("checklist_rtl")));
         const bool offer = std::any_of(cases.begin(), cases.end(), [](const StudentApplicationCase& c) {
             return c.offerStatus == QLatin1String("Offer received");
         });
-        tasks.append(StudentSetupTask(QStringLiteral("Review offer progress"),
-                                      offer ? QStringLiteral("You have at least one offer-related case to review with staff.")
-                                            : QStringLiteral("Keep monitoring your applications until an offer arrives."),
-                                      offer, QStringLiteral("mark_email_read")));
+        tasks.append(StudentSetupTask(
+            QStringLiteral("Review offer progress"),
+            offer ? QStringLiteral("You have at least one offer-related case to review with staff.")
+                  : QStringLiteral("Keep monitoring your applications until an offer arrives."),
+            offer, QStringLiteral("mark_email_read")));
         const bool visaWork = std::any_of(cases.begin(), cases.end(), [](const StudentApplicationCase& c) {
             return c.casStatus == QLatin1String("Issued") || c.visaStatus == QLatin1String("Submitted") ||
                    c.visaStatus == QLatin1String("Approved");
         });
         tasks.append(StudentSetupTask(
             QStringLiteral("Track CAS and visa progress"),
-            visaWork ? QStringLiteral("Your case has already moved into CAS or visa work.")
-                     : QStringLiteral("This section will become important once your offer and deposit steps are complete."),
+            visaWork
+                ? QStringLiteral("Your case has already moved into CAS or visa work.")
+                : QStringLiteral(
+                      "This section will become important once your offer and deposit steps are complete."),
             visaWork, QStringLiteral("flight_takeoff")));
     }
     const bool arrivalStarted = tickedArrivalTasks(student) >= 3;
     tasks.append(StudentSetupTask(
         QStringLiteral("Prepare for arrival support"),
-        arrivalStarted ? QStringLiteral("You have already started the practical UK arrival checklist.")
-                       : QStringLiteral("Use the arrival checklist to organise SIM, travel, banking, and registration support."),
+        arrivalStarted
+            ? QStringLiteral("You have already started the practical UK arrival checklist.")
+            : QStringLiteral(
+                  "Use the arrival checklist to organise SIM, travel, banking, and registration support."),
         arrivalStarted, QStringLiteral("travel_explore")));
     return tasks;
 }

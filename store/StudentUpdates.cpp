@@ -174,8 +174,8 @@ QCoro::Task<void> VelmoraStore::queueBrandedEmailAndSync(BrandedEmailDraft email
     if (!hasBackend() || !knownEmailKind(email.templateKind))
         co_return;
     const QString recipient = normalizedEmail(email.recipientEmail);
-    cloud::Map request = brandedEmailRequest(recipient, email.recipientName, email.templateKind, email.context,
-                                             currentEmail_.value_or(recipient));
+    cloud::Map request = brandedEmailRequest(recipient, email.recipientName, email.templateKind,
+                                             email.context, currentEmail_.value_or(recipient));
     cloud::Path queue{QStringLiteral("outboundEmails")};
     co_await backend_->database().add(std::move(queue), std::move(request));
 }
@@ -203,7 +203,8 @@ QCoro::Task<void> VelmoraStore::addCommunicationLogAndSync(CommunicationLogDraft
     co_await backend_->database().set(std::move(path), std::move(data));
 }
 
-QList<records::CommunicationLogEntry> VelmoraStore::communicationLogForStudent(const QString& studentEmail) const {
+QList<records::CommunicationLogEntry>
+VelmoraStore::communicationLogForStudent(const QString& studentEmail) const {
     return newestFirst(communicationLogByStudent_.value(normalizedEmail(studentEmail)),
                        &records::CommunicationLogEntry::occurredAt);
 }
@@ -215,7 +216,8 @@ QList<records::StudentUpdateEntry> VelmoraStore::liveUpdatesForStudent(const QSt
     return newestFirst(student->liveUpdates, &records::StudentUpdateEntry::timestamp);
 }
 
-QList<records::StudentNotificationEntry> VelmoraStore::notificationsForStudent(const QString& studentEmail) const {
+QList<records::StudentNotificationEntry>
+VelmoraStore::notificationsForStudent(const QString& studentEmail) const {
     const std::shared_ptr<records::StudentRecord> student = findStudent(studentEmail);
     if (!student)
         return {};
@@ -295,10 +297,11 @@ QList<records::BroadcastMessage> VelmoraStore::broadcastsForStudent(const QStrin
             intakeMatches)
             kept.append(broadcast);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const records::BroadcastMessage& a, const records::BroadcastMessage& b) {
-        if (a.pinned != b.pinned)
-            return a.pinned;
-        return a.createdAt > b.createdAt;
-    });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const records::BroadcastMessage& a, const records::BroadcastMessage& b) {
+                         if (a.pinned != b.pinned)
+                             return a.pinned;
+                         return a.createdAt > b.createdAt;
+                     });
     return kept;
 }

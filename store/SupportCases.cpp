@@ -77,9 +77,10 @@ QString formatSupportTargetLabel(const SupportCase& supportCase) {
 StaffAdvisor VelmoraStore::placeholderAdvisor(const QString& category) const {
     StaffAdvisor advisor;
     // A student's case never goes to the student: only a staff session stands in for itself.
-    advisor.email = signedInAsStaff()
-                        ? normalizedEmail(*currentEmail_)
-                        : normalizedEmail(cloud::Settings::current().value(QStringLiteral("staff/placeholder_email")));
+    advisor.email =
+        signedInAsStaff()
+            ? normalizedEmail(*currentEmail_)
+            : normalizedEmail(cloud::Settings::current().value(QStringLiteral("staff/placeholder_email")));
     advisor.name = QString::fromUtf8(placeholderAdvisorName);
     advisor.specialty = category;
     advisor.isAvailable = true;
@@ -91,7 +92,8 @@ QCoro::Task<SupportCase> VelmoraStore::createSupportCaseAndSync(SupportCaseDraft
     const QString email = normalizedEmail(draft.studentEmail);
     const std::shared_ptr<records::StudentRecord> student = studentByEmail(email);
     const std::optional<StaffAdvisor> advisor =
-        draft.sharedInbox ? std::nullopt : std::optional<StaffAdvisor>(assignAdvisorForCategory(draft.category));
+        draft.sharedInbox ? std::nullopt
+                          : std::optional<StaffAdvisor>(assignAdvisorForCategory(draft.category));
 
     SupportCase created;
     created.createdAt = cloud::Clock::dateTime();
@@ -101,7 +103,8 @@ QCoro::Task<SupportCase> VelmoraStore::createSupportCaseAndSync(SupportCaseDraft
     created.category = draft.category;
     created.summary = draft.summary;
     created.assignedStaffName = draft.assignedStaffNameOverride.value_or(advisor ? advisor->name : QString());
-    created.assignedStaffEmail = draft.assignedStaffEmailOverride.value_or(advisor ? advisor->email : QString());
+    created.assignedStaffEmail =
+        draft.assignedStaffEmailOverride.value_or(advisor ? advisor->email : QString());
     created.status = QStringLiteral("Open");
     if (isPrivacySupportCase(created))
         created.targetResponseAt = addCalendarMonths(created.createdAt, 1);
@@ -145,9 +148,10 @@ StaffAdvisor VelmoraStore::assignAdvisorForCategory(const QString& category) con
     if (candidates.isEmpty())
         candidates = online;
 
-    const std::optional<StaffAdvisor> pick = supportAssignmentMode_ == records::SupportAssignmentMode::roundRobin
-                                                 ? pickRoundRobinAdvisor(candidates)
-                                                 : pickWorkloadBasedAdvisor(candidates);
+    const std::optional<StaffAdvisor> pick =
+        supportAssignmentMode_ == records::SupportAssignmentMode::roundRobin
+            ? pickRoundRobinAdvisor(candidates)
+            : pickWorkloadBasedAdvisor(candidates);
     if (pick)
         return *pick;
     // Nobody online: the first advisor by name, whatever their availability.
@@ -164,7 +168,8 @@ QList<StaffAdvisor> VelmoraStore::onlineStaffAdvisors() const {
     return online;
 }
 
-std::optional<StaffAdvisor> VelmoraStore::pickWorkloadBasedAdvisor(const QList<StaffAdvisor>& candidates) const {
+std::optional<StaffAdvisor>
+VelmoraStore::pickWorkloadBasedAdvisor(const QList<StaffAdvisor>& candidates) const {
     if (candidates.isEmpty())
         return std::nullopt;
     struct Ranked {
@@ -263,15 +268,17 @@ QCoro::Task<void> VelmoraStore::updateSupportCaseStatus(QString caseId, QString 
     const bool privacy = isPrivacySupportCase(updated);
     QString text;
     if (privacy) {
-        text = QStringLiteral("Your privacy or data request is now marked as ") + status + QStringLiteral(" with ") +
-               updated.assignedStaffName + u'.';
+        text = QStringLiteral("Your privacy or data request is now marked as ") + status +
+               QStringLiteral(" with ") + updated.assignedStaffName + u'.';
         if (updated.targetResponseAt && !isClosedSupportStatus(status))
-            text += QStringLiteral(" Target response date: ") + formatCalendarDate(*updated.targetResponseAt) + u'.';
+            text += QStringLiteral(" Target response date: ") +
+                    formatCalendarDate(*updated.targetResponseAt) + u'.';
     } else {
-        text = updated.category + QStringLiteral(" support is now marked as ") + status + QStringLiteral(" with ") +
-               updated.assignedStaffName + u'.';
+        text = updated.category + QStringLiteral(" support is now marked as ") + status +
+               QStringLiteral(" with ") + updated.assignedStaffName + u'.';
     }
-    const QString title = privacy ? QStringLiteral("Privacy request updated") : QStringLiteral("Support update");
+    const QString title =
+        privacy ? QStringLiteral("Privacy request updated") : QStringLiteral("Support update");
 
     const LiveUpdateDraft update{.studentEmail = updated.studentEmail, .title = title, .detail = text};
     co_await addStudentLiveUpdateAndSync(update);
@@ -284,8 +291,8 @@ QCoro::Task<void> VelmoraStore::updateSupportCaseStatus(QString caseId, QString 
     co_await addStudentNotificationAndSync(notification);
     const AuditTrailDraft audit{
         .action = QStringLiteral("Updated support case"),
-        .detail = updated.category + QStringLiteral(" support is now ") + status.toLower() + QStringLiteral(" with ") +
-                  updated.assignedStaffName + u'.',
+        .detail = updated.category + QStringLiteral(" support is now ") + status.toLower() +
+                  QStringLiteral(" with ") + updated.assignedStaffName + u'.',
         .targetLabel = updated.studentName,
         .targetType = supportKind,
     };

@@ -121,7 +121,8 @@ public:
     // The loaded entries only (no seed fallback), except accommodationById, which falls back to the seed
     // and then to the partner listings fetched in this run.
     std::optional<records::University> universityById(const QString& universityId) const;
-    std::optional<records::Course> courseForUniversity(const QString& courseSlug, const QString& universityId) const;
+    std::optional<records::Course> courseForUniversity(const QString& courseSlug,
+                                                       const QString& universityId) const;
     // The course the student chose at the university; none without a choice or when it is not loaded.
     std::optional<records::Course> selectedCourseForUniversity(const QString& studentEmail,
                                                                const QString& universityId);
@@ -170,7 +171,9 @@ public:
 
     // --- Students ---
     const QList<std::shared_ptr<records::StudentRecord>>& students() const { return students_; }
-    const QHash<QString, QList<records::StaffNoteEntry>>& staffNotesByStudent() const { return staffNotesByStudent_; }
+    const QHash<QString, QList<records::StaffNoteEntry>>& staffNotesByStudent() const {
+        return staffNotesByStudent_;
+    }
     const QHash<QString, QList<records::CommunicationLogEntry>>& communicationLogByStudent() const {
         return communicationLogByStudent_;
     }
@@ -255,10 +258,12 @@ public:
     // The student with the address (trimmed, lower-cased), created at the head of the list when missing;
     // for a found one every given, non-empty detail replaces its field. Notifies, also when nothing changed.
     std::shared_ptr<records::StudentRecord> ensureStudent(const QString& email);
-    std::shared_ptr<records::StudentRecord> ensureStudent(const QString& email, const StudentDetails& details);
+    std::shared_ptr<records::StudentRecord> ensureStudent(const QString& email,
+                                                          const StudentDetails& details);
     // Never null: a missing student is created with the defaults.
     std::shared_ptr<records::StudentRecord> studentByEmail(const QString& email);
-    // Merges the whole student document into "students"/e-mail (built when called); fails when the write fails.
+    // Merges the whole student document into "students"/e-mail (built when called); fails when the write
+    // fails.
     QCoro::Task<void> saveStudentToCloud(const records::StudentRecord& student);
     // The signed-in student's document and sub-collections; writes the in-memory student when there is no
     // document yet. Fails when a read fails or a value has the wrong kind.
@@ -434,11 +439,12 @@ public:
     // session gets one calendar of its own; anybody else none (the global slots apply).
     QList<records::StaffConsultationAvailability> consultationStaffCalendars() const;
     records::StaffConsultationAvailability consultationCalendarForStaff(const QString& staffEmail,
-                                                                       const QString& staffName) const;
+                                                                        const QString& staffName) const;
     // The open slots of every calendar, or of the global list when there is no calendar.
     QList<BookableConsultationSlot> bookableConsultationSlots() const;
     QStringList availableConsultationSlots() const;
-    std::optional<BookableConsultationSlot> bookableConsultationSlotByDisplayLabel(const QString& label) const;
+    std::optional<BookableConsultationSlot>
+    bookableConsultationSlotByDisplayLabel(const QString& label) const;
     // Refuses a slot that is not offered with slotUnavailableSentence, changing nothing. A booking never
     // takes its slot.
     QCoro::Task<void> addConsultationAndSync(ConsultationBookingDraft booking);
@@ -472,8 +478,10 @@ public:
     // Never fails: an online advisor (specialty first), else the first advisor, else the placeholder.
     records::StaffAdvisor assignAdvisorForCategory(const QString& category) const;
     QList<records::StaffAdvisor> onlineStaffAdvisors() const;
-    std::optional<records::StaffAdvisor> pickWorkloadBasedAdvisor(const QList<records::StaffAdvisor>& candidates) const;
-    std::optional<records::StaffAdvisor> pickRoundRobinAdvisor(const QList<records::StaffAdvisor>& candidates) const;
+    std::optional<records::StaffAdvisor>
+    pickWorkloadBasedAdvisor(const QList<records::StaffAdvisor>& candidates) const;
+    std::optional<records::StaffAdvisor>
+    pickRoundRobinAdvisor(const QList<records::StaffAdvisor>& candidates) const;
     // The loaded cases assigned to the advisor that are not closed.
     int activeCasesForAdvisor(const QString& advisorEmail) const;
     // Sets the last assignee at once and records the assignment without waiting for it.
@@ -547,7 +555,8 @@ public:
     QCoro::Task<void> uploadDocumentAndSync(DocumentUploadDraft upload);
     // The in-memory part: the label's file and the matching checklist items "Received"; notifies.
     void uploadDocument(const QString& documentLabel, const QString& fileName, const QString& studentEmail);
-    std::optional<QString> uploadedDocumentName(const QString& documentLabel, const QString& studentEmail) const;
+    std::optional<QString> uploadedDocumentName(const QString& documentLabel,
+                                                const QString& studentEmail) const;
     bool hasUploadedDocument(const QString& documentLabel, const QString& studentEmail) const;
     // None offline, for a blank name, or when the lookup fails.
     QCoro::Task<std::optional<QUrl>> studentDocumentDownloadUrl(QString fileName, QString studentEmail);
@@ -566,7 +575,8 @@ public:
     QCoro::Task<int> submitAccommodationRequestsAndSync(QStringList listingIds, QString studentEmail);
     // One page of the partner's inventory; its listings are kept for this run, so accommodationById
     // finds them.
-    QCoro::Task<AmberInventoriesPage> fetchPartnerAccommodationPage(HttpClient& http, QString location, int page);
+    QCoro::Task<AmberInventoriesPage> fetchPartnerAccommodationPage(HttpClient& http, QString location,
+                                                                    int page);
 
     // --- Arrival checklist, data-rights requests, reminders (StudentJourney.cpp; the task lists are
     // in StudentSetupTask.h) ---
@@ -680,7 +690,8 @@ private:
                                       Read read);
     QCoro::Task<void> notifyOnly();
     // Starts one error capture per refused document, naming its collection and identifier.
-    void captureRefusedDocuments(const QString& source, const QList<RefusedDocument>& refused, bool writeToCloud);
+    void captureRefusedDocuments(const QString& source, const QList<RefusedDocument>& refused,
+                                 bool writeToCloud);
     // The community load in flight, shared by every caller of ensureCommunityLoaded.
     std::shared_ptr<SharedLoad> communityLoadFuture_;
     QCoro::Task<void> runCommunityLoad(std::shared_ptr<SharedLoad> load);

@@ -87,7 +87,8 @@ protected:
 
 TEST_F(AccessRulesTest, AllowsWhatEachRoleNeeds) {
     const Map annBooking{{"studentEmail", "ann@example.com"}, {"status", "Scheduled"}};
-    const Map annTask{{"studentEmail", "Ann@Example.com "}, {"automated", true}, {"title", "Prepare Ann documents"}};
+    const Map annTask{
+        {"studentEmail", "Ann@Example.com "}, {"automated", true}, {"title", "Prepare Ann documents"}};
     const Case allowed[] = {
         // Start-up before sign-in.
         get(nobody, "publicConfig/runtimeServices"),

@@ -10,7 +10,8 @@ namespace {
 // The partner's inventory service, answering every page with the same body.
 class FixedFeed : public HttpClient {
 public:
-    explicit FixedFeed(QString body) : body_(std::move(body)) {}
+    explicit FixedFeed(QString body)
+        : body_(std::move(body)) {}
     QCoro::Task<HttpResponse> get(QUrl, HttpQuery) override { co_return HttpResponse{200, body_}; }
 
 private:
@@ -55,13 +56,13 @@ TEST_F(AccommodationTest, aRequestSendsTheNewChoicesAsOneRoutedCaseAndLocksThem)
     EXPECT_EQ(await(store->submitAccommodationRequestsAndSync({second.id, first.id, "unknown"}, student)), 2);
     EXPECT_EQ(ann()->accommodationStatus, "Staff review requested");
     EXPECT_TRUE(store->isAccommodationRequestLocked(first.id, student));
-    EXPECT_EQ(takeWrites(), (QStringList{"merge students", "merge students", "merge students", "set supportCases",
-                                         "set auditTrail", "set appAnalytics"}));
+    EXPECT_EQ(takeWrites(), (QStringList{"merge students", "merge students", "merge students",
+                                         "set supportCases", "set auditTrail", "set appAnalytics"}));
     const records::SupportCase& request = store->supportCases().first();
     EXPECT_EQ(request.category, "Accommodation");
-    EXPECT_EQ(request.summary, "Student asked Velmora to proceed with selected accommodation options: " +
-                                   label(second) + ", " + label(first) + ". Listing IDs: " + second.id + ", " +
-                                   first.id + ".");
+    EXPECT_EQ(request.summary,
+              "Student asked Velmora to proceed with selected accommodation options: " + label(second) +
+                  ", " + label(first) + ". Listing IDs: " + second.id + ", " + first.id + ".");
     EXPECT_EQ(ann()->liveUpdates.first().detail,
               "You asked Velmora to help proceed with: " + label(second) + ", " + label(first) + ".");
     EXPECT_EQ(store->auditTrail().first().targetLabel, "2 accommodation choices");
@@ -110,7 +111,21 @@ TEST_F(AccommodationTest, aPartnerListingFetchedInThisRunResolvesAndCanBeSent) {
     ASSERT_EQ(page.listings.size(), 1);
     ASSERT_EQ(page.listings.first().id, partner.id);
     ASSERT_TRUE(store->accommodationById(partner.id));
-    EXPECT_EQ(store->selectedAccommodationLabelsById(student), (records::TextMap{{partner.id, "Scape Camden, London · London"}}));
+    EXPECT_EQ(store->selectedAccommodationLabelsById(student),
+              (records::TextMap{{partner.id, "Scape Camden, London · London"}}));
     EXPECT_EQ(await(store->submitAccommodationRequestsAndSync({partner.id}, student)), 1);
     EXPECT_TRUE(store->supportCases().first().summary.contains("amber-77"));
+}
+
+TEST_F(AccommodationTest, aFailedCaseWriteEndsTheRequestWithTheListingsLocked) {
+    signInStudent();
+    await(store->toggleAccommodationSelectionAndSync(first, student));
+    failWrite(4); // the student save, the case's live update and notification, then the case
+    EXPECT_EQ(failure(store->submitAccommodationRequestsAndSync({first.id}, student)), "aborted");
+    EXPECT_TRUE(store->isAccommodationRequestLocked(first.id, student));
+    EXPECT_EQ(ann()->accommodationStatus, "Staff review requested");
+    EXPECT_EQ(store->supportCases().size(), 1);
+    EXPECT_EQ(count(Path{"supportCases"}), 0);
+    EXPECT_EQ(store->auditTrail().first().action, "Selected accommodation choice")
+        << "no audit after the failure";
 }

@@ -36,8 +36,9 @@ class ApplicationsTest : public ChainFixture {
 protected:
     ApplicationsTest() {
         StoreTestAccess::setUniversities(
-            *store, {university("ucl", "UCL", {course("Computer Science", {"Passport copy", " CV ", "Portfolio", ""}),
-                                               course("Law")}),
+            *store, {university("ucl", "UCL",
+                                {course("Computer Science", {"Passport copy", " CV ", "Portfolio", ""}),
+                                 course("Law")}),
                      university("kcl", "King's College", {course("Nursing", {"DBS check"})}),
                      university("lse", "LSE", {course("Economics")})});
     }
@@ -86,17 +87,19 @@ TEST_F(ApplicationsTest, choosingACourseShortlistsItsUniversityAndTellsTheStuden
     choose("ucl", "Computer Science");
     EXPECT_TRUE(store->isShortlisted(student, "ucl"));
     EXPECT_EQ(ann()->selectedCourseByUniversity.value("ucl"), "computer-science");
-    EXPECT_EQ(ann()->liveUpdates.first().detail,
-              "You selected Computer Science at UCL. Our team can now review this choice and start application "
-              "support.");
+    EXPECT_EQ(
+        ann()->liveUpdates.first().detail,
+        "You selected Computer Science at UCL. Our team can now review this choice and start application "
+        "support.");
     ASSERT_EQ(ann()->notifications.size(), 2);
     EXPECT_EQ(ann()->notifications[0].kind, "Documents");
-    EXPECT_EQ(ann()->notifications[0].detail,
-              "For Computer Science, Velmora expects to review documents such as Passport copy,  CV , Portfolio,  "
-              "once you ask us to proceed.");
+    EXPECT_EQ(
+        ann()->notifications[0].detail,
+        "For Computer Science, Velmora expects to review documents such as Passport copy,  CV , Portfolio,  "
+        "once you ask us to proceed.");
     EXPECT_EQ(ann()->notifications[1].title, "Course saved");
-    EXPECT_EQ(takeWrites(), (QStringList{"merge students", "merge students", "merge students", "set auditTrail",
-                                         "set appAnalytics"}));
+    EXPECT_EQ(takeWrites(), (QStringList{"merge students", "merge students", "merge students",
+                                         "set auditTrail", "set appAnalytics"}));
     EXPECT_EQ(store->auditTrail().first().targetLabel, "UCL · Computer Science");
 
     // Without required documents only "Course saved" is sent; choosing again runs everything again.
@@ -114,8 +117,10 @@ TEST_F(ApplicationsTest, labelsFollowTheCatalogueAndSkipWhatItDoesNotHold) {
     record->selectedCourseByUniversity.set("kcl", "retired-course");
     record->selectedCourseByUniversity.set("gone", "anything");
     EXPECT_EQ(store->selectedUniversityCourseLabels(student),
-              (QStringList{"UCL · Law", "King's College · awaiting course choice", "LSE · awaiting course choice"}));
-    EXPECT_EQ(store->selectedUniversityCourseLabelsByUniversityId(student), (records::TextMap{{"ucl", "UCL · Law"}}));
+              (QStringList{"UCL · Law", "King's College · awaiting course choice",
+                           "LSE · awaiting course choice"}));
+    EXPECT_EQ(store->selectedUniversityCourseLabelsByUniversityId(student),
+              (records::TextMap{{"ucl", "UCL · Law"}}));
     record->applicationRequestUniversityIds.insert("kcl");
     record->applicationRequestUniversityIds.insert("ucl");
     EXPECT_EQ(store->applicationRequestLabels(student), QStringList{"UCL · Law"});
@@ -141,27 +146,30 @@ TEST_F(ApplicationsTest, aFirstRequestOpensCasesGivesStaffTasksAndTellsEveryone)
     EXPECT_EQ(cs.visaStatus, "Planning");
     EXPECT_EQ(cs.deadline, now().addDays(30));
     EXPECT_EQ(labelsOf(cs.documentChecklist),
-              (QStringList{"Passport copy", "Academic transcripts", "English language evidence", "Personal statement",
-                           "CV", "Portfolio"}));
+              (QStringList{"Passport copy", "Academic transcripts", "English language evidence",
+                           "Personal statement", "CV", "Portfolio"}));
 
     EXPECT_EQ(takeWrites(),
-              (QStringList{"merge students", "merge students", "merge students", "set appAnalytics", "set auditTrail",
-                           "merge staffTasks", "set auditTrail", "merge staffTasks",
-                           "set students/ann@example.com/communicationLog", "add outboundEmails", "add outboundEmails",
-                           "set auditTrail"}));
-    EXPECT_EQ(ann()->liveUpdates.first().detail,
-              "You asked Velmora to proceed with: UCL · Computer Science, King's College · Nursing. Staff can now "
-              "prepare the application with you.");
+              (QStringList{"merge students", "merge students", "merge students", "set appAnalytics",
+                           "set auditTrail", "merge staffTasks", "set auditTrail", "merge staffTasks",
+                           "set students/ann@example.com/communicationLog", "add outboundEmails",
+                           "add outboundEmails", "set auditTrail"}));
+    EXPECT_EQ(
+        ann()->liveUpdates.first().detail,
+        "You asked Velmora to proceed with: UCL · Computer Science, King's College · Nursing. Staff can now "
+        "prepare the application with you.");
     EXPECT_EQ(store->analyticsEvents().first().label, "2 choices");
 
     // One task per case, for the staff: a student's own session is no assignee.
     ASSERT_EQ(count(Path{"staffTasks"}), 2);
     const QString taskId = VelmoraStore::applicationDocumentsTaskId(student, "ucl-computer-science");
     EXPECT_EQ(taskId, "task-ann@example.com-ucl-computer-science-documents");
-    const records::StaffTaskEntry task = records::StaffTaskEntry::fromMap(taskId, stored(Path{"staffTasks", taskId}).data);
+    const records::StaffTaskEntry task =
+        records::StaffTaskEntry::fromMap(taskId, stored(Path{"staffTasks", taskId}).data);
     EXPECT_EQ(task.title, "Prepare Ann Lee documents");
-    EXPECT_EQ(task.detail, "Review UCL · Computer Science and check: Passport copy, Academic transcripts, English "
-                           "language evidence, Personal statement, CV.");
+    EXPECT_EQ(task.detail,
+              "Review UCL · Computer Science and check: Passport copy, Academic transcripts, English "
+              "language evidence, Personal statement, CV.");
     EXPECT_EQ(task.assignedToEmail, "admin@velmora.example");
     EXPECT_EQ(task.assignedToName, "Velmora Team");
     EXPECT_EQ(task.createdByEmail, student);
@@ -181,9 +189,10 @@ TEST_F(ApplicationsTest, aFirstRequestOpensCasesGivesStaffTasksAndTellsEveryone)
     const cloud::Map& missing =
         emails[0]["templateKind"] == cloud::Value("missing_documents") ? emails[0] : emails[1];
     EXPECT_EQ(missing["context"],
-              cloud::Value(cloud::Map{{"choices", "UCL · Computer Science, King's College · Nursing"},
-                                      {"documents", "Passport copy, Academic transcripts, English language evidence, "
-                                                    "Personal statement, CV, Portfolio"}}));
+              cloud::Value(
+                  cloud::Map{{"choices", "UCL · Computer Science, King's College · Nursing"},
+                             {"documents", "Passport copy, Academic transcripts, English language evidence, "
+                                           "Personal statement, CV, Portfolio"}}));
     EXPECT_EQ(store->auditTrail().first().detail,
               "Requested applications: UCL · Computer Science, King's College · Nursing.");
 }
@@ -205,9 +214,9 @@ TEST_F(ApplicationsTest, aLaterRequestNamesOnlyTheNewChoiceAndRefreshesEveryCase
     EXPECT_EQ(ann()->applicationCases[0].universityName, "UCL");
     EXPECT_EQ(ann()->applicationCases[0].lastUpdated, now().addSecs(3600));
     EXPECT_EQ(ann()->applicationCases[0].deadline, now().addDays(30));
-    EXPECT_EQ(ann()->liveUpdates.first().detail,
-              "You asked Velmora to proceed with: King's College · Nursing. Staff can now prepare the application with "
-              "you.");
+    EXPECT_EQ(ann()->liveUpdates.first().detail, "You asked Velmora to proceed with: King's College · "
+                                                 "Nursing. Staff can now prepare the application with "
+                                                 "you.");
     EXPECT_EQ(store->analyticsEvents().first().label, "King's College · Nursing");
     EXPECT_EQ(store->communicationLogForStudent(student).first().summary,
               "Student asked Velmora to proceed with 2 university-course choices.");
@@ -279,11 +288,13 @@ TEST_F(ApplicationsTest, casesOfUniversitiesTheCatalogueLacksUseTheSeedOrAPlaceh
 
 TEST(ApplicationChecklist, defaultsThenTheCoursesDocumentsWithoutRepeatsSixAtMost) {
     EXPECT_EQ(labelsOf(VelmoraStore::defaultChecklistForStudentApplication(std::nullopt)),
-              (QStringList{"Passport copy", "Academic transcripts", "English language evidence", "Personal statement"}));
+              (QStringList{"Passport copy", "Academic transcripts", "English language evidence",
+                           "Personal statement"}));
     const auto checklist = VelmoraStore::defaultChecklistForStudentApplication(
         course("X", {"Passport copy", " Portfolio ", "passport copy", "CV", "Reference"}));
-    EXPECT_EQ(labelsOf(checklist), (QStringList{"Passport copy", "Academic transcripts", "English language evidence",
-                                                "Personal statement", "Portfolio", "passport copy"}));
+    EXPECT_EQ(labelsOf(checklist),
+              (QStringList{"Passport copy", "Academic transcripts", "English language evidence",
+                           "Personal statement", "Portfolio", "passport copy"}));
     EXPECT_EQ(checklist.first(), (ApplicationChecklistItem{"Passport copy", "Pending", ""}));
 }
 

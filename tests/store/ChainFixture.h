@@ -75,7 +75,8 @@ protected:
     static qint64 nextStartMicros() {
         // Each test starts a day after the one before, and after any other time the tests of this program
         // use (identifiers never repeat within a process, so they move on past the latest one).
-        static qint64 start = 3'471'336'000'000'000; // 2080-01-01 12:00 UTC, before the error-capture tests' 2100
+        static qint64 start =
+            3'471'336'000'000'000; // 2080-01-01 12:00 UTC, before the error-capture tests' 2100
         return start += 86'400'000'000;
     }
 
@@ -92,15 +93,16 @@ private:
         if (request.operation == Operation::Get || request.operation == Operation::Query)
             return;
         const cloud::Path& path = request.path;
-        const bool document = request.operation != Operation::Create && request.operation != Operation::DeleteCollection;
+        const bool document =
+            request.operation != Operation::Create && request.operation != Operation::DeleteCollection;
         const QString where = document ? path.parent().text() : path.text();
         journal.append(QString::fromLatin1(names[int(request.operation)]) + u' ' + where);
     }
 
     cloud::AccessRules rules{[this](const cloud::Path& path) -> std::optional<cloud::Map> {
         auto& documents = backend->database().store();
-        const cloud::DocumentSnapshot snapshot =
-            backend->worker().runBlocking([&](cloud::SqliteConnection& db) { return documents.get(db, path); });
+        const cloud::DocumentSnapshot snapshot = backend->worker().runBlocking(
+            [&](cloud::SqliteConnection& db) { return documents.get(db, path); });
         return snapshot.exists ? std::optional<cloud::Map>(snapshot.data) : std::nullopt;
     }};
 };

@@ -26,7 +26,8 @@ ConsultationSlotDefinition slot(const QString& label, bool available = true) {
 
 class ConsultationsTest : public ChainFixture {
 protected:
-    void offer(QList<ConsultationSlotDefinition> global, QList<StaffConsultationAvailability> calendars = {}) {
+    void offer(QList<ConsultationSlotDefinition> global,
+               QList<StaffConsultationAvailability> calendars = {}) {
         ConsultationAvailabilityConfig availability;
         availability.slots = std::move(global);
         availability.staffCalendars = std::move(calendars);
@@ -39,7 +40,10 @@ protected:
         return summary;
     }
     VelmoraStore::ConsultationBookingDraft booking(const QString& slotLabel, const QString& email = student) {
-        return {.studentEmail = email, .studentName = "Ann Lee", .topic = "Visa planning", .timeSlot = slotLabel,
+        return {.studentEmail = email,
+                .studentName = "Ann Lee",
+                .topic = "Visa planning",
+                .timeSlot = slotLabel,
                 .notes = "About my CAS"};
     }
 };
@@ -47,21 +51,24 @@ protected:
 } // namespace
 
 TEST_F(ConsultationsTest, calendarsComeFromAdvisorsThenStoredCalendarsOfOtherAddresses) {
-    offer(records::defaultConsultationSlots(),
-          {
-              StaffConsultationAvailability{" Amy@Velmora.example ", "Amy stored", {slot("Tuesday, 9:00 AM")}},
-              StaffConsultationAvailability{"guest@partner.example", "", {slot("Friday, 3:00 PM")}},
-              StaffConsultationAvailability{"named@partner.example", "Named Host", {}},
-              StaffConsultationAvailability{"", "Nobody", {slot("Sunday, 1:00 PM")}},
-              StaffConsultationAvailability{"GUEST@partner.example", "Twice", {slot("Saturday")}},
-          });
-    StoreTestAccess::setStaffAdvisors(*store, {advisor("amy@velmora.example", "Amy"), advisor("bo@velmora.example", "Bo")});
-    EXPECT_EQ(calendarSummary(), (QStringList{
-                                     "amy@velmora.example | Amy | 1",        // its own stored slots, the advisor's name
-                                     "bo@velmora.example | Bo | 5",          // the default slots
-                                     "guest@partner.example | guest | 1",    // blank stored name: the local part
-                                     "named@partner.example | Named Host | 5", // no slots of its own: the defaults
-                                 }));
+    offer(
+        records::defaultConsultationSlots(),
+        {
+            StaffConsultationAvailability{" Amy@Velmora.example ", "Amy stored", {slot("Tuesday, 9:00 AM")}},
+            StaffConsultationAvailability{"guest@partner.example", "", {slot("Friday, 3:00 PM")}},
+            StaffConsultationAvailability{"named@partner.example", "Named Host", {}},
+            StaffConsultationAvailability{"", "Nobody", {slot("Sunday, 1:00 PM")}},
+            StaffConsultationAvailability{"GUEST@partner.example", "Twice", {slot("Saturday")}},
+        });
+    StoreTestAccess::setStaffAdvisors(
+        *store, {advisor("amy@velmora.example", "Amy"), advisor("bo@velmora.example", "Bo")});
+    EXPECT_EQ(calendarSummary(),
+              (QStringList{
+                  "amy@velmora.example | Amy | 1",          // its own stored slots, the advisor's name
+                  "bo@velmora.example | Bo | 5",            // the default slots
+                  "guest@partner.example | guest | 1",      // blank stored name: the local part
+                  "named@partner.example | Named Host | 5", // no slots of its own: the defaults
+              }));
     QStringList labels = store->availableConsultationSlots();
     EXPECT_EQ(labels.first(), "Tuesday, 9:00 AM · Amy");
     EXPECT_EQ(labels.count(monday + " · Bo"), 1);
@@ -81,7 +88,8 @@ TEST_F(ConsultationsTest, withoutCalendarsOnlyAStaffSessionOffersItsOwnAndStuden
 
     StoreTestAccess::setSession(*store, QString(staff), records::UserRole::staff);
     EXPECT_EQ(calendarSummary(), QStringList{"lee@velmora.example | lee | 4"});
-    EXPECT_EQ(store->availableConsultationSlots(), (QStringList{monday + " · lee", "Thursday, 2:00 PM · lee"}));
+    EXPECT_EQ(store->availableConsultationSlots(),
+              (QStringList{monday + " · lee", "Thursday, 2:00 PM · lee"}));
     EXPECT_EQ(store->consultationCalendarForStaff(" LEE@velmora.example", "Other").staffName, "lee");
     EXPECT_EQ(store->consultationCalendarForStaff("new@velmora.example", "  ").staffName, "new");
     EXPECT_EQ(store->consultationCalendarForStaff("", " Typed ").staffName, "Typed");
@@ -112,7 +120,8 @@ TEST_F(ConsultationsTest, aBookingRunsItsChainAndWritesTheBookingLast) {
                                          "set auditTrail", "set appAnalytics", "set consultations"}));
     const cloud::Map document = stored(Path{"consultations", booked.id}).data;
     EXPECT_EQ(records::ConsultationRecord::fromMap(booked.id, document), booked);
-    EXPECT_EQ(records::readMapEntries(studentDocument(), "liveUpdates").size(), 1) << "saved by the notification";
+    EXPECT_EQ(records::readMapEntries(studentDocument(), "liveUpdates").size(), 1)
+        << "saved by the notification";
 
     const auto log = store->communicationLogForStudent(student).first();
     EXPECT_EQ(log.summary, "Consultation booked for Visa planning at Monday, 10:00 AM.");
@@ -147,8 +156,7 @@ TEST_F(ConsultationsTest, aFailedStepEndsTheBookingWithWhatCameBeforeItDone) {
     };
     // Writes: student save, contact log, audit entry, analytics event, booking.
     const Row rows[] = {
-        {1, "aborted", false, false},
-        {2, "aborted", false, false},
+        {1, "aborted", false, false}, {2, "aborted", false, false},
         {3, "aborted", true, false}, // the audit write fails with the backend's own error
         {4, "", true, true},         // analytics never fails an operation
         {5, "aborted", true, false},
@@ -172,7 +180,8 @@ TEST_F(ConsultationsTest, aFailedStepEndsTheBookingWithWhatCameBeforeItDone) {
 TEST_F(ConsultationsTest, aSlotThatIsNotOfferedIsRefusedWithNothingChanged) {
     signInStudent();
     offer({slot(monday), slot("Closed", false)});
-    for (const QString& label : {QString("Closed"), QString("Sunday"), QString(""), QString(monday + " · Amy")})
+    for (const QString& label :
+         {QString("Closed"), QString("Sunday"), QString(""), QString(monday + " · Amy")})
         EXPECT_EQ(failure(store->addConsultationAndSync(booking(label))), unavailable) << label.toStdString();
     EXPECT_TRUE(store->consultations().isEmpty());
     EXPECT_TRUE(store->studentByEmail(student)->liveUpdates.isEmpty());
@@ -195,9 +204,9 @@ TEST_F(ConsultationsTest, reschedulingMovesOnlyAScheduledConsultationToAnotherOf
 
     await(store->rescheduleConsultationAndSync({id, " Wednesday, 4:00 PM ", " ANN@example.com"}));
     EXPECT_EQ(store->consultations().first().timeSlot, "Wednesday, 4:00 PM");
-    EXPECT_EQ(takeWrites(),
-              (QStringList{"merge students", "merge students", "set students/ann@example.com/communicationLog",
-                           "set auditTrail", "set appAnalytics", "add outboundEmails", "merge consultations"}));
+    EXPECT_EQ(takeWrites(), (QStringList{"merge students", "merge students",
+                                         "set students/ann@example.com/communicationLog", "set auditTrail",
+                                         "set appAnalytics", "add outboundEmails", "merge consultations"}));
     const cloud::Map email = documents(Path{"outboundEmails"}).front().data;
     EXPECT_EQ(email["templateKind"], cloud::Value("consultation_rescheduled"));
     EXPECT_EQ(email["context"], cloud::Value(cloud::Map{{"topic", "Visa planning"},
@@ -226,7 +235,8 @@ TEST_F(ConsultationsTest, savingACalendarReplacesTheStaffMembersOwnAndSortsByNam
                StaffConsultationAvailability{" LEE@velmora.example", "Old name", {slot("Old")}},
                StaffConsultationAvailability{"bo@velmora.example", "Bo", {slot("B")}}});
     const QList<ConsultationSlotDefinition> mine{slot("Monday, 9:00 AM"), slot("Tuesday", false)};
-    await(store->updateConsultationAvailabilityForStaffAndSync({"Lee@Velmora.example ", "  ", mine, "Bring your CAS."}));
+    await(store->updateConsultationAvailabilityForStaffAndSync(
+        {"Lee@Velmora.example ", "  ", mine, "Bring your CAS."}));
 
     const ConsultationAvailabilityConfig& saved = store->consultationAvailability();
     QStringList names;

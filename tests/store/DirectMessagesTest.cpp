@@ -12,7 +12,8 @@ using records::DirectMessage;
 
 namespace {
 
-const QString sendFailed = QStringLiteral("Your message could not be sent right now. Please try again shortly.");
+const QString sendFailed =
+    QStringLiteral("Your message could not be sent right now. Please try again shortly.");
 
 class DirectMessagesTest : public ChainFixture {
 protected:
@@ -35,7 +36,8 @@ protected:
 
 TEST_F(DirectMessagesTest, aStudentsMessageIsStoredThenShownThenLogged) {
     signInStudent();
-    await(store->addDirectMessageAndSync({.studentEmail = " Ann@Example.com ", .text = "Hello, can you help?"}));
+    await(store->addDirectMessageAndSync(
+        {.studentEmail = " Ann@Example.com ", .text = "Hello, can you help?"}));
 
     ASSERT_EQ(messages().size(), 1);
     const DirectMessage& sent = messages().first();
@@ -73,8 +75,9 @@ TEST_F(DirectMessagesTest, anAttachmentIsStoredUnderAUniqueSanitisedNameBeforeTh
     ASSERT_EQ(messages().size(), 1);
     EXPECT_EQ(messages().first().attachmentFileName, storedName);
     EXPECT_EQ(messages().first().attachmentName, "My CV (final).pdf");
-    EXPECT_EQ(takeWrites().mid(0, 2), (QStringList{"put students/ann@example.com/direct_messages/" + storedName,
-                                                   "add students/ann@example.com/directMessages"}));
+    EXPECT_EQ(takeWrites().mid(0, 2),
+              (QStringList{"put students/ann@example.com/direct_messages/" + storedName,
+                           "add students/ann@example.com/directMessages"}));
     EXPECT_EQ(storedFiles(), QStringList{storedName});
     const auto log = store->communicationLogForStudent(student).first();
     EXPECT_EQ(log.summary, "Shared an attachment in private chat.");
@@ -116,7 +119,8 @@ TEST_F(DirectMessagesTest, aStaffReplyIsSentAsTheSignedInStaffMemberAndNotifiesT
     StoreTestAccess::setStaffAdvisors(*store, {lee});
     await(store->addDirectMessageAndSync({.studentEmail = student, .text = "See you Monday"}));
     EXPECT_EQ(messages().last().senderName, "Lee Park");
-    EXPECT_EQ(store->studentByEmail(student)->notifications.first().detail, "Lee Park replied in your private chat.");
+    EXPECT_EQ(store->studentByEmail(student)->notifications.first().detail,
+              "Lee Park replied in your private chat.");
     EXPECT_EQ(store->auditTrail().first().detail, "Lee Park added a portal chat message.");
     EXPECT_EQ(store->auditTrail().first().actorEmail, staff);
 }
@@ -131,9 +135,11 @@ TEST_F(DirectMessagesTest, attachmentsThatCannotOrMustNotBeSentChangeNothing) {
     VelmoraStore::DirectMessageDraft noBytes = withFile("scan.pdf");
     noBytes.attachmentBytes.reset();
     const Row rows[] = {
-        {noBytes, "The selected attachment could not be read in this browser. Please choose it again and retry.",
+        {noBytes,
+         "The selected attachment could not be read in this browser. Please choose it again and retry.",
          "Direct message attachment bytes missing"},
-        {withFile("setup.exe"), "This file type is blocked. Please upload a PDF, image, or Word document instead.", ""},
+        {withFile("setup.exe"),
+         "This file type is blocked. Please upload a PDF, image, or Word document instead.", ""},
         {withFile("notes"), "Supported formats are PDF, PNG, JPG, JPEG, DOC, and DOCX.", ""},
         {withFile("big.pdf", QByteArray(maxStudentUploadBytes + 1, 'x')),
          "This file is too large for the secure student upload flow.", ""},
@@ -198,8 +204,10 @@ TEST_F(DirectMessagesTest, aFailedFollowUpIsCapturedAndTheMessageCountsAsSent) {
 
 TEST(DirectMessagesOffline, aMessageLivesInMemoryWithItsAttachmentOnlyNamed) {
     VelmoraStore store(false, nullptr);
-    await(store.addDirectMessageAndSync(
-        {.studentEmail = "ann@example.com", .text = "", .attachmentFileName = "My CV.pdf", .attachmentName = "My CV.pdf"}));
+    await(store.addDirectMessageAndSync({.studentEmail = "ann@example.com",
+                                         .text = "",
+                                         .attachmentFileName = "My CV.pdf",
+                                         .attachmentName = "My CV.pdf"}));
     const auto& messages = store.studentByEmail("ann@example.com")->directMessages;
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.first().attachmentFileName, "My CV.pdf");

@@ -13,7 +13,8 @@ using records::StudentApplicationCase;
 namespace {
 
 const QString tooLarge = QStringLiteral("This file is too large for the secure student upload flow.");
-const QString blocked = QStringLiteral("This file type is blocked. Please upload a PDF, image, or Word document instead.");
+const QString blocked =
+    QStringLiteral("This file type is blocked. Please upload a PDF, image, or Word document instead.");
 const QString unsupported = QStringLiteral("Supported formats are PDF, PNG, JPG, JPEG, DOC, and DOCX.");
 const QString unavailable = QString::fromUtf8(VelmoraStore::uploadUnavailableSentence);
 
@@ -54,12 +55,17 @@ TEST(DocumentUploadAssessment, namesAndSizesDecideTheVerdict) {
         QString summaryEnd;
     };
     const Row rows[] = {
-        {"passport.PDF", limit, "Passport document", "", " detected. Velmora will route it to the right review checklist automatically."},
-        {"passport.PDF", over, "Passport document", tooLarge, " detected. Files must stay under 12 MB for secure upload review."},
-        {"setup.exe", over, "Application document", tooLarge, " detected. Files must stay under 12 MB for secure upload review."},
-        {"setup.exe", std::nullopt, "Application document", blocked, " detected, but executable or archive formats are blocked for security."},
+        {"passport.PDF", limit, "Passport document", "",
+         " detected. Velmora will route it to the right review checklist automatically."},
+        {"passport.PDF", over, "Passport document", tooLarge,
+         " detected. Files must stay under 12 MB for secure upload review."},
+        {"setup.exe", over, "Application document", tooLarge,
+         " detected. Files must stay under 12 MB for secure upload review."},
+        {"setup.exe", std::nullopt, "Application document", blocked,
+         " detected, but executable or archive formats are blocked for security."},
         {" Results.ZIP ", std::nullopt, "Application document", blocked, ""},
-        {"notes", std::nullopt, "Application document", unsupported, " detected, but this file format is not in the approved secure upload list."},
+        {"notes", std::nullopt, "Application document", unsupported,
+         " detected, but this file format is not in the approved secure upload list."},
         {"scan.heic", std::nullopt, "Application document", unsupported, ""},
         {"transcript.", std::nullopt, "Academic transcript", unsupported, ""},
         {"archive.tar.gz", std::nullopt, "Application document", unsupported, ""},
@@ -104,7 +110,8 @@ TEST(DocumentVisuals, theFirstMatchingKeywordPicksIconAndColours) {
         {"offer.pdf", "insert_drive_file", 0xFFEDEFE9, 0xFF5C6C65},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(documentVisualForName(row.name), (DocumentVisualSpec{row.icon, row.background, row.accent})) << row.name;
+        EXPECT_EQ(documentVisualForName(row.name), (DocumentVisualSpec{row.icon, row.background, row.accent}))
+            << row.name;
 }
 
 TEST_F(DocumentUploadsTest, anUploadStoresTheFileFirstThenMarksTheChecklistAndTellsEveryone) {
@@ -112,9 +119,10 @@ TEST_F(DocumentUploadsTest, anUploadStoresTheFileFirstThenMarksTheChecklistAndTe
     giveCases();
     await(store->uploadDocumentAndSync(upload("Passport copy", "passport.pdf")));
 
-    EXPECT_EQ(takeWrites(), (QStringList{"put students/ann@example.com/documents/passport.pdf", "merge students",
-                                         "merge students", "set students/ann@example.com/communicationLog",
-                                         "set auditTrail", "set appAnalytics"}));
+    EXPECT_EQ(takeWrites(),
+              (QStringList{"put students/ann@example.com/documents/passport.pdf", "merge students",
+                           "merge students", "set students/ann@example.com/communicationLog",
+                           "set auditTrail", "set appAnalytics"}));
     EXPECT_EQ(storedBytes("passport.pdf"), "%PDF-1.7");
     EXPECT_EQ(store->uploadedDocumentName("Passport copy", student), "passport.pdf");
     EXPECT_TRUE(store->hasUploadedDocument("Passport copy", " ANN@example.com"));
@@ -123,7 +131,8 @@ TEST_F(DocumentUploadsTest, anUploadStoresTheFileFirstThenMarksTheChecklistAndTe
     EXPECT_EQ(ann()->applicationCases[0].documentChecklist[1].status, "Pending");
     EXPECT_EQ(ann()->applicationCases[1].lastUpdated, now()) << "every case is touched";
     EXPECT_EQ(ann()->liveUpdates.first().detail,
-              "Passport copy has been uploaded successfully and is now visible to your consultant. Passport document "
+              "Passport copy has been uploaded successfully and is now visible to your consultant. Passport "
+              "document "
               "detected. Velmora will route it to the right review checklist automatically.");
     EXPECT_EQ(store->communicationLogForStudent(student).first().summary, "Student uploaded Passport copy.");
     EXPECT_EQ(store->auditTrail().first().detail, "Ann Lee uploaded Passport copy to the live case folder.");
@@ -161,8 +170,8 @@ TEST_F(DocumentUploadsTest, aStorageFailureOrAPathlikeNameChangesNothing) {
     EXPECT_EQ(error.source, "uploadDocumentAndSync");
     EXPECT_EQ(error.title, "Student document upload failed");
     EXPECT_EQ(error.context, (records::TextMap{{"studentEmail", student},
-                                                {"documentName", "Passport copy"},
-                                                {"fileName", "passport.pdf"}}));
+                                               {"documentName", "Passport copy"},
+                                               {"fileName", "passport.pdf"}}));
     QFile::remove(documentsFolder());
 
     for (const QString& name : {QString("letters/ref.pdf"), QString("..\\ref.pdf"), QString("../ref.pdf")})

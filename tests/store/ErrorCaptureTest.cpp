@@ -260,8 +260,8 @@ TEST_F(ErrorCaptureTest, auditEntryIsWrittenWholeUnderItsActionSlug) {
     provision("ann@example.com");
     signIn("ann@example.com");
 
-    await(
-        store->appendAuditTrailAndSync({"  Created student account ", "Account opened", "Ann Lee", "student"}));
+    await(store->appendAuditTrailAndSync(
+        {"  Created student account ", "Account opened", "Ann Lee", "student"}));
     await(store->appendAuditTrailAndSync({"  Created student account ", "Again", "Ann Lee", "student"}));
 
     ASSERT_EQ(store->auditTrail().size(), 2);
@@ -288,7 +288,8 @@ TEST_F(ErrorCaptureTest, refusedAuditWriteFailsTheCallerAfterTheEntryIsInMemory)
 
     // A student may only add entries that name themselves.
     try {
-        await(store->appendAuditTrailAndSync({"Changed case", "", "Bob", "case", QString("bob@example.com")}));
+        await(
+            store->appendAuditTrailAndSync({"Changed case", "", "Bob", "case", QString("bob@example.com")}));
         FAIL() << "the write was accepted";
     } catch (const cloud::CloudError& error) {
         EXPECT_EQ(error.code(), "permission-denied");

@@ -84,8 +84,9 @@ TEST_F(OperationsRecordsTest, aSavedRecordIsNewOnceThenReplacedInPlaceAndMergedI
     await(store->upsertStaffTaskAndSync(task("task-9", " Lee@Velmora.example ", 9)));
     EXPECT_EQ(store->staffTasks().first().id, "task-9") << "a new record comes first whatever its deadline";
     EXPECT_EQ(store->auditTrail().first().action, "Created staff task");
-    EXPECT_EQ(store->auditTrail().first().detail,
-              " Lee@Velmora.example  is responsible by " + formatCalendarDate(now().addDays(9)) + " (high priority).");
+    EXPECT_EQ(store->auditTrail().first().detail, " Lee@Velmora.example  is responsible by " +
+                                                      formatCalendarDate(now().addDays(9)) +
+                                                      " (high priority).");
     records::StaffTaskEntry renamed = task("task-9", staff, 2);
     renamed.assignedToName = "Lee Park";
     renamed.title = "Call back";
@@ -94,14 +95,16 @@ TEST_F(OperationsRecordsTest, aSavedRecordIsNewOnceThenReplacedInPlaceAndMergedI
     EXPECT_EQ(store->staffTasks().first(), renamed);
     EXPECT_EQ(store->auditTrail().first().action, "Updated staff task");
     EXPECT_EQ(store->auditTrail().first().targetLabel, "Call back");
-    EXPECT_EQ(takeWrites(), (QStringList{"set auditTrail", "merge staffTasks", "set auditTrail", "merge staffTasks"}));
-    const auto written = records::StaffTaskEntry::fromMap("task-9", stored(Path{"staffTasks", "task-9"}).data);
+    EXPECT_EQ(takeWrites(),
+              (QStringList{"set auditTrail", "merge staffTasks", "set auditTrail", "merge staffTasks"}));
+    const auto written =
+        records::StaffTaskEntry::fromMap("task-9", stored(Path{"staffTasks", "task-9"}).data);
     EXPECT_EQ(written.title, "Call back");
     EXPECT_EQ(written.assignedToName, "Lee Park");
     EXPECT_EQ(written.deadline, now().addDays(2));
 
-    StoreTestAccess::setStaffTasks(*store, {task("late", "LEE@velmora.example ", 5), task("other", "amy@velmora.example", 0),
-                                            task("soon", staff, 1)});
+    StoreTestAccess::setStaffTasks(*store, {task("late", "LEE@velmora.example ", 5),
+                                            task("other", "amy@velmora.example", 0), task("soon", staff, 1)});
     QStringList ids;
     for (const auto& t : store->tasksForAdvisor(" lee@VELMORA.example"))
         ids.append(t.id);
@@ -173,8 +176,9 @@ TEST_F(OperationsRecordsTest, aStudentsReferralsAreTheirsNewestFirst) {
         r.createdAt = now().addDays(day);
         return r;
     };
-    StoreTestAccess::setReferrals(*store, {referral("old", student, 1), referral("bob's", "bob@example.com", 9),
-                                           referral("new", " ANN@example.com", 5)});
+    StoreTestAccess::setReferrals(*store,
+                                  {referral("old", student, 1), referral("bob's", "bob@example.com", 9),
+                                   referral("new", " ANN@example.com", 5)});
     QStringList names;
     for (const auto& r : store->referralsForStudent("Ann@Example.com"))
         names.append(r.friendName);

@@ -60,15 +60,18 @@ TEST_F(StudentJourneyTest, aDataRightsRequestBecomesARoutedCaseLoggedWithItsAdvi
     amy.isOnline = true;
     StoreTestAccess::setStaffAdvisors(*store, {amy});
 
-    await(store->submitDataRightsRequestAndSync({" ANN@example.com", " Data copy ", " Please send my file. "}));
+    await(
+        store->submitDataRightsRequestAndSync({" ANN@example.com", " Data copy ", " Please send my file. "}));
     const QString target = formatCalendarDate(addCalendarMonths(cloud::Clock::dateTime(), 1));
     const records::SupportCase& created = store->supportCases().first();
     EXPECT_EQ(created.category, "Privacy & data rights");
     EXPECT_EQ(created.summary, "Data copy request submitted by Ann Lee. Details: Please send my file.");
     EXPECT_EQ(created.assignedStaffEmail, "amy@velmora.example");
     EXPECT_EQ(formatCalendarDate(*created.targetResponseAt), target);
-    EXPECT_EQ(ann()->liveUpdates.first().detail, "Your Data copy request has been sent to Velmora for review. "
-                                                 "Current target response date: " + target + ".");
+    EXPECT_EQ(ann()->liveUpdates.first().detail,
+              "Your Data copy request has been sent to Velmora for review. "
+              "Current target response date: " +
+                  target + ".");
     EXPECT_EQ(takeWrites(), (QStringList{"merge students", "merge students", "set supportCases",
                                          "set students/ann@example.com/communicationLog", "set auditTrail"}));
     const auto log = store->communicationLogForStudent(student).first();
@@ -111,23 +114,26 @@ TEST_F(StudentJourneyTest, remindersFollowEachCasesOpenWorkEarliestDueFirst) {
     record->applicationStage = "Ready to travel";
 
     const QStringList tasks = defaultTasks();
-    EXPECT_EQ(summary(store->automatedRemindersForStudent(" ANN@example.com")),
-              (QStringList{
-                  "Deadline: Application deadline approaching | Late Uni has a live case deadline on " +
-                      formatCalendarDate(now().addDays(-1)) + ". | High",
-                  "Documents: Missing documents for Today Uni | Still needed: Passport copy. | High",
-                  "Deadline: Application deadline approaching | Today Uni has a live case deadline on " +
-                      formatCalendarDate(now()) + ". | High",
-                  "Arrival: Arrival preparation still open | Finish your remaining arrival tasks: " +
-                      tasks.mid(0, 3).join(", ") + ". | Medium",
-                  "Documents: Missing documents for Docs Uni | Still needed: A, B, C. | High",
-                  "Deposit: Deposit still pending | Deposit Uni is at offer stage, but the deposit is still not marked "
-                  "paid. | High",
-                  "CAS: CAS follow-up needed | CAS Uni is waiting for CAS progress. Keep financial and identity "
-                  "documents ready. | Medium",
-                  "Visa: Visa approval still pending | Your Visa Uni case is almost travel-ready, but the visa stage "
-                  "still needs attention. | High",
-              }));
+    EXPECT_EQ(
+        summary(store->automatedRemindersForStudent(" ANN@example.com")),
+        (QStringList{
+            "Deadline: Application deadline approaching | Late Uni has a live case deadline on " +
+                formatCalendarDate(now().addDays(-1)) + ". | High",
+            "Documents: Missing documents for Today Uni | Still needed: Passport copy. | High",
+            "Deadline: Application deadline approaching | Today Uni has a live case deadline on " +
+                formatCalendarDate(now()) + ". | High",
+            "Arrival: Arrival preparation still open | Finish your remaining arrival tasks: " +
+                tasks.mid(0, 3).join(", ") + ". | Medium",
+            "Documents: Missing documents for Docs Uni | Still needed: A, B, C. | High",
+            "Deposit: Deposit still pending | Deposit Uni is at offer stage, but the deposit is still not "
+            "marked "
+            "paid. | High",
+            "CAS: CAS follow-up needed | CAS Uni is waiting for CAS progress. Keep financial and identity "
+            "documents ready. | Medium",
+            "Visa: Visa approval still pending | Your Visa Uni case is almost travel-ready, but the visa "
+            "stage "
+            "still needs attention. | High",
+        }));
 
     // Every arrival task ticked: no arrival reminder. Equal due times keep case order, then arrival.
     for (const QString& task : tasks)
@@ -176,16 +182,18 @@ TEST_F(StudentJourneyTest, theStartHereTasksFollowTheStudentsProgress) {
     auto record = ann();
     auto doneFlags = [&] {
         QList<bool> flags;
-        for (const StudentSetupTask& task : buildStudentSetupTasks(*record, store->consultationsForStudent(student)))
+        for (const StudentSetupTask& task :
+             buildStudentSetupTasks(*record, store->consultationsForStudent(student)))
             flags.append(task.done());
         return flags;
     };
     const auto tasks = buildStudentSetupTasks(*record, {});
     ASSERT_EQ(tasks.size(), 5);
-    EXPECT_EQ(tasks[0], StudentSetupTask("Complete your profile",
-                                         "Add your phone number, country, study interest, budget, and intake so staff "
-                                         "can guide you properly.",
-                                         false, "account_circle", QString("Open profile"), QString("profile")));
+    EXPECT_EQ(tasks[0],
+              StudentSetupTask("Complete your profile",
+                               "Add your phone number, country, study interest, budget, and intake so staff "
+                               "can guide you properly.",
+                               false, "account_circle", QString("Open profile"), QString("profile")));
     EXPECT_EQ(tasks[4].iconName(), "check_circle_outline");
     EXPECT_EQ(tasks[4].actionKey(), "explore");
     EXPECT_EQ(doneFlags(), (QList<bool>{false, false, false, false, false}));
@@ -229,8 +237,8 @@ TEST_F(StudentJourneyTest, theWorkflowTasksReadTheCasesAndTheArrivalChecklist) {
     StudentApplicationCase open = applicationCase("A", 3);
     open.documentChecklist = {ApplicationChecklistItem{"X", "Requested", ""}};
     EXPECT_EQ(titles(buildStudentWorkflowTasks(*record, {open})),
-              (QStringList{"Finish your application checklist", "Review offer progress", "Track CAS and visa progress",
-                           "Prepare for arrival support"}));
+              (QStringList{"Finish your application checklist", "Review offer progress",
+                           "Track CAS and visa progress", "Prepare for arrival support"}));
 
     StudentApplicationCase done = applicationCase("B", 3);
     done.offerStatus = "Offer received";
@@ -244,4 +252,13 @@ TEST_F(StudentJourneyTest, theWorkflowTasksReadTheCasesAndTheArrivalChecklist) {
                            "Track CAS and visa progress (done)", "Prepare for arrival support (done)"}));
     EXPECT_EQ(workflow[0].description(), "Your current application checklists look complete.");
     EXPECT_EQ(workflow[0].iconName(), "checklist_rtl");
+}
+
+TEST_F(StudentJourneyTest, aFailedCaseWriteEndsTheDataRightsRequestBeforeItsLogEntry) {
+    signInStudent();
+    failWrite(3); // the case's live update and notification, then the case
+    EXPECT_EQ(failure(store->submitDataRightsRequestAndSync({student, "Deletion review", ""})), "aborted");
+    EXPECT_EQ(store->privacyRequestsForStudent(student).size(), 1) << "the case stays in memory";
+    EXPECT_TRUE(store->communicationLogForStudent(student).isEmpty());
+    EXPECT_TRUE(store->auditTrail().isEmpty());
 }

@@ -11,7 +11,8 @@ namespace {
 
 class StudentUpdatesTest : public ChainFixture {
 protected:
-    VelmoraStore::NotificationDraft notice(const QString& kind, const QString& title = QStringLiteral("Title")) {
+    VelmoraStore::NotificationDraft notice(const QString& kind,
+                                           const QString& title = QStringLiteral("Title")) {
         return {.studentEmail = student, .kind = kind, .title = title, .detail = QStringLiteral("Detail")};
     }
     void subscribe(bool pushSwitch, bool subscriptionEnabled) {
@@ -79,7 +80,8 @@ TEST_F(StudentUpdatesTest, aNotificationIsGatedByTheSwitchOfItsKind) {
         record->notifications.clear();
     }
     // A kind outside the table has no switch: always added, whatever the switches say.
-    record->notificationPreferences = records::NotificationPreferenceProfile{false, false, false, false, false, false, false};
+    record->notificationPreferences =
+        records::NotificationPreferenceProfile{false, false, false, false, false, false, false};
     await(store->addStudentNotificationAndSync(notice("General")));
     EXPECT_EQ(record->notifications.size(), 1);
 }
@@ -106,7 +108,7 @@ TEST_F(StudentUpdatesTest, aPushRequestNeedsDeliveryTheStudentsSwitchAndAnEnable
         bool delivery, pushSwitch, subscription, queued;
     };
     const Row rows[] = {
-        {true, true, true, true},   {false, true, true, false}, {true, false, true, false},
+        {true, true, true, true},   {false, true, true, false},  {true, false, true, false},
         {true, true, false, false}, {true, false, false, false},
     };
     for (const Row& row : rows) {
@@ -118,8 +120,8 @@ TEST_F(StudentUpdatesTest, aPushRequestNeedsDeliveryTheStudentsSwitchAndAnEnable
             << row.delivery << row.pushSwitch << row.subscription;
     }
     const Map request = documents(Path{"outboundPushNotifications"}).front().data;
-    EXPECT_EQ(keysOf(request), (QStringList{"recipientEmail", "title", "body", "kind", "link", "status", "createdAt",
-                                            "createdBy"}));
+    EXPECT_EQ(keysOf(request), (QStringList{"recipientEmail", "title", "body", "kind", "link", "status",
+                                            "createdAt", "createdBy"}));
     EXPECT_EQ(request["recipientEmail"], cloud::Value(student));
     EXPECT_EQ(request["body"], cloud::Value("Detail"));
     EXPECT_EQ(request["link"], cloud::Value("https://app.velmora.example"));
@@ -155,16 +157,24 @@ TEST_F(StudentUpdatesTest, aFailedSaveEndsTheNotificationBeforeThePushStep) {
 
 TEST_F(StudentUpdatesTest, brandedEmailsGoOutOnlyForTheKnownTemplates) {
     signInStudent();
-    const char* kinds[] = {"welcome",         "application_submitted", "missing_documents",        "offer_received",
-                           "visa_next_steps", "arrival_checklist",     "consultation_rescheduled", "Welcome",
-                           "newsletter",      ""};
+    const char* kinds[] = {"welcome",
+                           "application_submitted",
+                           "missing_documents",
+                           "offer_received",
+                           "visa_next_steps",
+                           "arrival_checklist",
+                           "consultation_rescheduled",
+                           "Welcome",
+                           "newsletter",
+                           ""};
     for (const char* kind : kinds)
-        await(store->queueBrandedEmailAndSync({" Ann@Example.com", "", kind, records::TextMap{{"stage", "x"}}}));
+        await(store->queueBrandedEmailAndSync(
+            {" Ann@Example.com", "", kind, records::TextMap{{"stage", "x"}}}));
     const auto queued = documents(Path{"outboundEmails"});
     ASSERT_EQ(queued.size(), 7);
     const Map& request = queued.front().data;
-    EXPECT_EQ(keysOf(request),
-              (QStringList{"toEmail", "recipientName", "templateKind", "context", "createdBy", "status", "createdAt"}));
+    EXPECT_EQ(keysOf(request), (QStringList{"toEmail", "recipientName", "templateKind", "context",
+                                            "createdBy", "status", "createdAt"}));
     EXPECT_EQ(request["toEmail"], cloud::Value(student));
     EXPECT_EQ(request["recipientName"], cloud::Value(""));
     EXPECT_EQ(request["context"], cloud::Value(Map{{"stage", "x"}}));
@@ -181,7 +191,8 @@ TEST_F(StudentUpdatesTest, contactLogEntriesOfOneAddressMeetInOneListAndOneSubco
                                              .summary = "First",
                                              .nextStep = ""}));
     clock.advance(5'000'000);
-    await(store->addCommunicationLogAndSync({student, "Ann Lee", "Portal chat", "Outbound", "", "", "Second", "Call back"}));
+    await(store->addCommunicationLogAndSync(
+        {student, "Ann Lee", "Portal chat", "Outbound", "", "", "Second", "Call back"}));
 
     const auto log = store->communicationLogForStudent("Ann@Example.com");
     ASSERT_EQ(log.size(), 2);
@@ -192,9 +203,8 @@ TEST_F(StudentUpdatesTest, contactLogEntriesOfOneAddressMeetInOneListAndOneSubco
     EXPECT_EQ(log[1].id, "comm-" + QString::number(startMicros / 1000));
     const auto written = documents(Path{"students", student, "communicationLog"});
     ASSERT_EQ(written.size(), 2);
-    EXPECT_EQ(records::CommunicationLogEntry::fromMap(log[1].id, stored(Path{"students", student, "communicationLog",
-                                                                                log[1].id})
-                                                                         .data),
+    EXPECT_EQ(records::CommunicationLogEntry::fromMap(
+                  log[1].id, stored(Path{"students", student, "communicationLog", log[1].id}).data),
               log[1]);
     EXPECT_TRUE(store->communicationLogForStudent("nobody@example.com").isEmpty());
 }
@@ -210,7 +220,8 @@ TEST_F(StudentUpdatesTest, readViewsMarkAndDeleteWithoutReorderingTheStoredLists
         n.isRead = read;
         return n;
     };
-    record->notifications = {entry("a", 1, false), entry("twin", 3, false), entry("b", 2, true), entry("twin", 0, false)};
+    record->notifications = {entry("a", 1, false), entry("twin", 3, false), entry("b", 2, true),
+                             entry("twin", 0, false)};
     EXPECT_EQ(store->notificationsForStudent(student)[0].createdAt, now().addSecs(3));
     EXPECT_EQ(record->notifications[0].id, "a");
     EXPECT_EQ(store->unreadNotificationCount(student), 3);
@@ -253,8 +264,8 @@ TEST_F(StudentUpdatesTest, broadcastsMatchStageCountryAndIntakeWithAllAsTheOnlyW
     record->applicationStage = "Application planning";
     record->countryOfOrigin = " Kenya ";
     record->intake = "September 2026";
-    auto broadcast = [&](const char* title, const char* stage, const char* country, const char* intake, bool pinned,
-                         int second) {
+    auto broadcast = [&](const char* title, const char* stage, const char* country, const char* intake,
+                         bool pinned, int second) {
         records::BroadcastMessage b;
         b.title = title;
         b.stageFilter = stage;
@@ -264,17 +275,17 @@ TEST_F(StudentUpdatesTest, broadcastsMatchStageCountryAndIntakeWithAllAsTheOnlyW
         b.createdAt = now().addSecs(second);
         return b;
     };
-    StoreTestAccess::setBroadcasts(
-        *store, {
-                    broadcast("all-old", "All", "All", "All", false, 1),
-                    broadcast("stage", " application PLANNING ", "All", "All", false, 5),
-                    broadcast("country-pinned", "All", "kenya", "All", true, 0),
-                    broadcast("intake-part", "All", "All", " 2026 ", false, 3),
-                    broadcast("blank-intake", "All", "All", "", false, 2),
-                    broadcast("lower-all", "all", "All", "All", false, 9),
-                    broadcast("other-country", "All", "Ghana", "All", true, 9),
-                    broadcast("other-intake", "All", "All", "January", false, 9),
-                });
+    StoreTestAccess::setBroadcasts(*store,
+                                   {
+                                       broadcast("all-old", "All", "All", "All", false, 1),
+                                       broadcast("stage", " application PLANNING ", "All", "All", false, 5),
+                                       broadcast("country-pinned", "All", "kenya", "All", true, 0),
+                                       broadcast("intake-part", "All", "All", " 2026 ", false, 3),
+                                       broadcast("blank-intake", "All", "All", "", false, 2),
+                                       broadcast("lower-all", "all", "All", "All", false, 9),
+                                       broadcast("other-country", "All", "Ghana", "All", true, 9),
+                                       broadcast("other-intake", "All", "All", "January", false, 9),
+                                   });
     QStringList titles;
     for (const auto& b : store->broadcastsForStudent(" ANN@example.com"))
         titles.append(b.title);

@@ -84,7 +84,11 @@ TEST_F(SupportCasesTest, workloadRoutingWeighsOpenCasesThenLastAssignmentThenNam
          {},
          "Admissions",
          "bo@velmora.example"},
-        {"code-unit order of names", {advisor("amy"), advisor("Zed")}, {}, "Admissions", "zed@velmora.example"},
+        {"code-unit order of names",
+         {advisor("amy"), advisor("Zed")},
+         {},
+         "Admissions",
+         "zed@velmora.example"},
         {"specialty first, ignoring case and spaces",
          {advisor("Amy"), advisor("Bo", " accommodation ")},
          {openCase("bo@velmora.example")},
@@ -127,7 +131,8 @@ TEST_F(SupportCasesTest, roundRobinTakesTheAdvisorAfterTheLastAssigneeByName) {
     for (const Row& row : rows) {
         StoreTestAccess::setLastAssignedStaffEmail(*store, row.last);
         const auto pick = store->pickRoundRobinAdvisor(row.candidates);
-        EXPECT_EQ(pick ? std::optional(pick->email) : std::nullopt, row.expected) << row.last.value_or("none").toStdString();
+        EXPECT_EQ(pick ? std::optional(pick->email) : std::nullopt, row.expected)
+            << row.last.value_or("none").toStdString();
     }
     EXPECT_FALSE(store->pickWorkloadBasedAdvisor({}));
 }
@@ -146,13 +151,15 @@ TEST_F(SupportCasesTest, withoutAdvisorsAStudentsCaseGoesToThePlaceholderNeverTo
     EXPECT_EQ(store->lastAssignedStaffEmail(), "team@velmora.example");
 
     StoreTestAccess::setSession(*store, QString(staff), records::UserRole::staff);
-    EXPECT_EQ(store->assignAdvisorForCategory("UK life").email, staff) << "a staff session stands in for itself";
+    EXPECT_EQ(store->assignAdvisorForCategory("UK life").email, staff)
+        << "a staff session stands in for itself";
 }
 
 TEST_F(SupportCasesTest, aNewCaseIsRoutedToldToTheStudentAndWrittenLast) {
     signInStudent();
     StoreTestAccess::setStaffAdvisors(*store, {advisor("Amy"), advisor("Bo", "Accommodation")});
-    const SupportCase created = await(store->createSupportCaseAndSync(draft("Accommodation", " ANN@example.com")));
+    const SupportCase created =
+        await(store->createSupportCaseAndSync(draft("Accommodation", " ANN@example.com")));
 
     EXPECT_EQ(created.id, "ann-example-com-" + QString::number(startMicros / 1000));
     EXPECT_EQ(created.studentEmail, student);
@@ -234,7 +241,8 @@ TEST_F(SupportCasesTest, aStatusChangeTellsTheStudentInTheWordsOfTheCasesKind) {
     };
     const Row rows[] = {
         {"p-1", "In review", "Privacy request updated",
-         "Your privacy or data request is now marked as In review with Amy. Target response date: 4 Mar 2026."},
+         "Your privacy or data request is now marked as In review with Amy. Target response date: 4 Mar "
+         "2026."},
         {"p-1", "Completed", "Privacy request updated",
          "Your privacy or data request is now marked as Completed with Amy."},
         {"p-2", "In review", "Privacy request updated",
@@ -253,7 +261,8 @@ TEST_F(SupportCasesTest, aStatusChangeTellsTheStudentInTheWordsOfTheCasesKind) {
     EXPECT_EQ(store->auditTrail().first().actorEmail, staff);
     takeWrites();
     await(store->updateSupportCaseStatus("h-1", "Closed"));
-    EXPECT_EQ(takeWrites(), (QStringList{"merge students", "merge students", "set auditTrail", "merge supportCases"}));
+    EXPECT_EQ(takeWrites(),
+              (QStringList{"merge students", "merge students", "set auditTrail", "merge supportCases"}));
     const cloud::Map written = stored(Path{"supportCases", "h-1"}).data;
     EXPECT_EQ(written["status"], cloud::Value("Closed"));
     EXPECT_EQ(written["resolutionNote"], cloud::Value("Checked identity"));
@@ -317,9 +326,9 @@ TEST_F(SupportCasesTest, aStudentsCasesAreOrderedByTheirLatestChange) {
             c.updatedAt = now().addSecs(*updated);
         return c;
     };
-    StoreTestAccess::setSupportCases(*store, {at("old", student, 0, 10), at("other", "bob@example.com", 50, 50),
-                                              at("fresh", " Ann@Example.com", 20, std::nullopt),
-                                              at("touched", student, 1, 30)});
+    StoreTestAccess::setSupportCases(
+        *store, {at("old", student, 0, 10), at("other", "bob@example.com", 50, 50),
+                 at("fresh", " Ann@Example.com", 20, std::nullopt), at("touched", student, 1, 30)});
     QStringList ids;
     for (const SupportCase& c : store->supportCasesForStudent("ANN@example.com"))
         ids.append(c.id);

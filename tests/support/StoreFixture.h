@@ -20,7 +20,8 @@ public:
     static void setUniversities(VelmoraStore& store, QList<records::University> universities) {
         store.universities_ = std::move(universities);
     }
-    static void setConsultationAvailability(VelmoraStore& store, records::ConsultationAvailabilityConfig availability) {
+    static void setConsultationAvailability(VelmoraStore& store,
+                                            records::ConsultationAvailabilityConfig availability) {
         store.consultationAvailability_ = std::move(availability);
     }
     static void setSupportCases(VelmoraStore& store, QList<records::SupportCase> cases) {
