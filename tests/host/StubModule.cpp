@@ -2,8 +2,9 @@
 // program handed it and answers as it is told.
 //   VELMORA_STUB_RECORD  the file to write: this module's own path, the program path, then every
 //                        argument, each followed by a NUL byte.
-//   VELMORA_STUB_ANSWER  "window-failed": report that the window could not be made; a number: that
-//                        exit code; unset: 0.
+//   VELMORA_STUB_ANSWER  "window-failed": report that the window could not be made; on Windows
+//                        "apartment": 100 plus the COM apartment type of the calling thread (99
+//                        without COM); a number: that exit code; unset: 0.
 
 #include "host/ModuleEntryPoint.h"
 
@@ -14,6 +15,7 @@
 #ifdef _WIN32
 #include "host/Win32Host.h"
 
+#include <objbase.h>
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -39,6 +41,12 @@ std::string setting(const char* name) {
 
 FILE* openRecord(const std::string& file) {
     return _wfopen(win32::Utf8ToUtf16(file).c_str(), L"wb");
+}
+
+int apartmentAnswer() {
+    APTTYPE type{};
+    APTTYPEQUALIFIER qualifier{};
+    return SUCCEEDED(CoGetApartmentType(&type, &qualifier)) ? 100 + static_cast<int>(type) : 99;
 }
 
 #else
@@ -82,5 +90,9 @@ VELMORA_MODULE_EXPORT int velmora_run(const char* programFile, int argumentCount
     const std::string answer = setting("VELMORA_STUB_ANSWER");
     if (answer == "window-failed")
         return moduleCouldNotOpenWindow;
+#ifdef _WIN32
+    if (answer == "apartment")
+        return apartmentAnswer();
+#endif
     return answer.empty() ? 0 : std::atoi(answer.c_str());
 }

@@ -138,6 +138,12 @@ TEST_F(HostProgramTest, NeverLoadsAModulePlantedInTheWorkingFolder) {
         << finished.standardError;
 }
 
+TEST_F(HostProgramTest, CallsTheModuleInASingleThreadedApartment) {
+    installStub(module());
+    const DWORD answer = start(L"", bin_, {{L"VELMORA_STUB_ANSWER", L"apartment"}}).exitCode;
+    EXPECT_TRUE(answer == 100 + APTTYPE_MAINSTA || answer == 100 + APTTYPE_STA) << answer;
+}
+
 TEST_F(HostProgramTest, EndsWithTheModulesExitCode) {
     installStub(module());
     EXPECT_EQ(start(L"", bin_).exitCode, 0u);
