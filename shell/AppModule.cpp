@@ -1,11 +1,24 @@
+#include "host/ModuleEntryPoint.h"
+#include "shell/AppLaunchExperience.h"
 #include "shell/VelmoraApp.h"
 #include "store/EntryPoint.h"
 #include "store/VelmoraScope.h"
 #include "ui/Services.h"
 #include "ui/Theme.h"
 
+#include <QIcon>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include "host/Win32Host.h"
+
+#include <QAbstractNativeEventFilter>
+#endif
 
 namespace {
 
@@ -26,12 +39,62 @@ public:
     }
 };
 
+#ifdef _WIN32
+
+// Qt would follow the system theme on the title bar too; darkmode=0 leaves it to ApplySystemTheme alone.
+void addWindowsPlatformOptions(std::vector<std::string>& qtArguments) {
+    qtArguments.insert(qtArguments.end(), {"-platform", "windows:darkmode=0"});
+}
+
+// Applies the title bar theme again whenever the system's colours change.
+class SystemThemeFilter : public QAbstractNativeEventFilter {
+public:
+    explicit SystemThemeFilter(HWND window)
+        : window_(window) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type == "windows_generic_MSG")
+            win32::followSystemTheme(window_, *static_cast<const MSG*>(message));
+        return false;
+    }
+
+private:
+    HWND window_;
+};
+
+// Before the window is first shown: the frame the Windows host always opened (scaled for the nearest
+// monitor's DPI) and the title bar in the user's theme, kept in it while the filter is installed.
+// None when the window has no native handle.
+std::unique_ptr<SystemThemeFilter> prepareNativeWindow(QWidget& window) {
+    const auto handle = reinterpret_cast<HWND>(window.winId());
+    if (!handle)
+        return nullptr;
+    win32::placeOnNearestMonitor(handle, {window.x(), window.y(), window.width(), window.height()});
+    win32::ApplySystemTheme(handle);
+    auto filter = std::make_unique<SystemThemeFilter>(handle);
+    QCoreApplication::instance()->installNativeEventFilter(filter.get());
+    return filter;
+}
+
+#endif
+
 } // namespace
 
-// The module's one entry point, called by the velmora program with its command line.
-extern "C" __attribute__((visibility("default"))) int velmora_run(int argc, char** argv) {
-    VelmoraApplication application(argc, argv);
+// The module's one entry point, called by the velmora program. The user's arguments are not read; Qt
+// gets the program's path alone.
+VELMORA_MODULE_EXPORT int velmora_run(const char* programFile, int, const char* const*) {
+    std::vector<std::string> qtArguments{programFile};
+#ifdef _WIN32
+    addWindowsPlatformOptions(qtArguments);
+#endif
+    std::vector<char*> argv;
+    for (std::string& argument : qtArguments)
+        argv.push_back(argument.data());
+    int argc = static_cast<int>(argv.size());
+    argv.push_back(nullptr);
+
+    VelmoraApplication application(argc, argv.data());
     ui::applyTheme(application);
+    application.setWindowIcon(QIcon(brandingImageResource));
 
     VelmoraStartup startup = startVelmora(cloud::Settings::load());
     // Local files may be opened only from the data folder's stored files.
@@ -41,8 +104,20 @@ extern "C" __attribute__((visibility("default"))) int velmora_run(int argc, char
     int code = 0;
     {
         VelmoraScope scope(*startup.store);
-        MainWindow window;
-        window.show();
+        std::unique_ptr<MainWindow> window;
+        try {
+            window = std::make_unique<MainWindow>();
+        } catch (...) {
+            return moduleCouldNotOpenWindow;
+        }
+#ifdef _WIN32
+        const std::unique_ptr<SystemThemeFilter> themeFilter = prepareNativeWindow(*window);
+        if (!themeFilter)
+            return moduleCouldNotOpenWindow;
+#endif
+        // Shown as soon as the root view is built: a window that never shows would leave a process the
+        // user cannot close.
+        window->show();
         code = application.exec();
         // The window goes before the scope (declared after it), the scope before the store.
     }
