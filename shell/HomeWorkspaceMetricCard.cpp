@@ -1,6 +1,6 @@
 #include "shell/HomeWorkspaceMetricCard.h"
 
-#include "student/AccentBar.h"
+#include "shell/AccentBar.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Responsive.h"
 

@@ -1,9 +1,9 @@
 #include "LegalPages.h"
 
 #include "cloud/Settings.h"
+#include "shell/HeroSummary.h"
+#include "shell/SectionCard.h"
 #include "shell/StatusBanner.h"
-#include "student/HeroSummary.h"
-#include "student/SectionCard.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FlowLayout.h"
 #include "ui/IconCodepoints.h"
@@ -235,12 +235,13 @@ LegalDocumentPage::LegalDocumentPage(LegalDocumentKind kind, QWidget* parent)
         body->add(new SectionCard(QString::fromUtf8(section.title), bodyText(sectionBody(section))));
     body->add(new SectionCard(
         QStringLiteral("Need help?"),
-        ui::columnOf({ui::textLabel(QStringLiteral("For privacy, content, or rights concerns, contact Velmora "
-                                              "directly."),
-                               ui::TextStyle::bodyLarge),
-                 ui::textLabel(QStringLiteral("Email: ") + contact, ui::TextStyle::bodyLarge, 700),
-                 new LegalFooterLinks(true)},
-                10)));
+        ui::columnOf(
+            {ui::textLabel(QStringLiteral("For privacy, content, or rights concerns, contact Velmora "
+                                          "directly."),
+                           ui::TextStyle::bodyLarge),
+             ui::textLabel(QStringLiteral("Email: ") + contact, ui::TextStyle::bodyLarge, 700),
+             new LegalFooterLinks(true)},
+            10)));
     body->column()->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);

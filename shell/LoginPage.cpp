@@ -3,7 +3,7 @@
 #include "cloud/Settings.h"
 #include "shell/AuthShell.h"
 #include "shell/LegalPages.h"
-#include "shell/SessionRouter.h"
+#include "shell/RouterHandOver.h"
 #include "shell/StaffTotpChallenge.h"
 #include "shell/StudentRegisterPage.h"
 #include "store/VelmoraScope.h"

@@ -1,11 +1,11 @@
 #include "RoleGatewayPage.h"
 
 #include "records/UserRole.h"
+#include "shell/AccentBar.h"
 #include "shell/AppLaunchExperience.h"
 #include "shell/LegalPages.h"
 #include "shell/LoginPage.h"
 #include "shell/RevealOnEntry.h"
-#include "student/AccentBar.h"
 #include "ui/Effects.h"
 #include "ui/IconCodepoints.h"
 #include "ui/Page.h"

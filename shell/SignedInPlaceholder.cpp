@@ -1,6 +1,6 @@
 #include "SignedInPlaceholder.h"
 
-#include "shell/SessionRouter.h"
+#include "shell/RouterHandOver.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "ui/IconCodepoints.h"

@@ -1,11 +1,11 @@
 #include "StudentRegisterPage.h"
 
 #include "shell/AuthShell.h"
+#include "shell/InfoChip.h"
 #include "shell/LegalPages.h"
-#include "shell/SessionRouter.h"
+#include "shell/RouterHandOver.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
-#include "student/InfoChip.h"
 #include "ui/FlowLayout.h"
 #include "ui/Form.h"
 #include "ui/IconCodepoints.h"

@@ -1,10 +1,10 @@
 #include "shell/SuccessStoriesPage.h"
 
+#include "shell/DetailBullet.h"
+#include "shell/HeroSummary.h"
+#include "shell/SectionCard.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
-#include "student/DetailBullet.h"
-#include "student/HeroSummary.h"
-#include "student/SectionCard.h"
 #include "ui/FlowLayout.h"
 #include "ui/Page.h"
 #include "ui/Theme.h"

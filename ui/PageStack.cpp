@@ -120,6 +120,11 @@ void PageStack::replaceAll(QWidget* page) {
     Q_EMIT pagesChanged();
 }
 
+void PageStack::replaceWithRootPage() {
+    if (makeRootPage_)
+        replaceAll(makeRootPage_());
+}
+
 PageStack* PageStack::of(const QWidget* widget) {
     for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
         if (auto* stack = qobject_cast<PageStack*>(w))

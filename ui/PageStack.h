@@ -3,8 +3,8 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
-#include <QPromise>
 #include <QPointer>
+#include <QPromise>
 #include <QVariant>
 #include <QWidget>
 
@@ -33,6 +33,11 @@ public:
     void pop(QVariant result = {});
     // Pushes page and removes every page beneath it in the same step.
     void replaceAll(QWidget* page);
+    // What a fresh start of this stack begins with; whoever makes the stack says (the root view: a new
+    // session router).
+    void setRootPageFactory(std::function<QWidget*()> make) { makeRootPage_ = std::move(make); }
+    // Replaces every page with a new root page; nothing happens without a factory.
+    void replaceWithRootPage();
 
     bool canPop() const { return pages_.size() > 1; }
     int depth() const { return int(pages_.size()); }
@@ -66,6 +71,7 @@ private:
 
     QList<Entry> pages_;
     QHash<QWidget*, std::shared_ptr<QPromise<QVariant>>> results_;
+    std::function<QWidget*()> makeRootPage_;
 };
 
 } // namespace ui

@@ -1,11 +1,11 @@
 #include "WindowFixture.h"
 
+#include "shell/DetailBullet.h"
+#include "shell/HeroSummary.h"
 #include "shell/HomeWorkspaceMetricCard.h"
 #include "shell/PremiumFeatureTile.h"
 #include "shell/StatusBanner.h"
 #include "shell/SuccessStoriesPage.h"
-#include "student/DetailBullet.h"
-#include "student/HeroSummary.h"
 #include "ui/ElidedLabel.h"
 #include "ui/IconCodepoints.h"
 

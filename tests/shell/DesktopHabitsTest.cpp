@@ -3,7 +3,6 @@
 #include "shell/LegalPages.h"
 #include "shell/LoginPage.h"
 #include "shell/RoleGatewayPage.h"
-#include "shell/SessionRouter.h"
 #include "shell/StudentRegisterPage.h"
 #include "ui/Page.h"
 #include "ui/TextField.h"
@@ -33,10 +32,6 @@ protected:
     template <class Page> Page* openAbove(Page* page) {
         stack->push(new QWidget);
         return open(page);
-    }
-    bool handedOverToFreshRouter() const {
-        const QList<QWidget*> pages = stack->pages();
-        return pages.size() == 1 && qobject_cast<SessionRouter*>(pages.first()) != nullptr;
     }
     // Types into the focused widget and presses a key there, as a user at the keyboard does.
     void type(const QString& text) { QTest::keyClicks(window.focusWidget(), text); }

@@ -1,7 +1,6 @@
 #include "WindowFixture.h"
 
 #include "shell/LoginPage.h"
-#include "shell/SessionRouter.h"
 #include "shell/StudentRegisterPage.h"
 #include "ui/TextField.h"
 
@@ -37,10 +36,6 @@ protected:
     // A click without letting the event loop run, to see the state while the operation is under way.
     static void press(QAbstractButton* target) {
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-    }
-    bool handedOverToFreshRouter() const {
-        const QList<QWidget*> pages = stack->pages();
-        return pages.size() == 1 && qobject_cast<SessionRouter*>(pages.first()) != nullptr;
     }
     bool accountExists(const QString& email) {
         bool found = false;

@@ -3,7 +3,6 @@
 #include "cloud/Clock.h"
 #include "cloud/Totp.h"
 #include "shell/LoginPage.h"
-#include "shell/SessionRouter.h"
 #include "shell/StaffTotpChallenge.h"
 #include "store/Formatting.h"
 #include "ui/TextField.h"
@@ -63,10 +62,6 @@ protected:
         ASSERT_NE(field, nullptr);
         field->setText(code);
         click(button(action, dialog));
-    }
-    bool handedOverToFreshRouter() const {
-        const QList<QWidget*> pages = stack->pages();
-        return pages.size() == 1 && qobject_cast<SessionRouter*>(pages.first()) != nullptr;
     }
 };
 

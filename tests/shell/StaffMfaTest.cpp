@@ -3,12 +3,11 @@
 #include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "cloud/Totp.h"
-#include "shell/SessionRouter.h"
+#include "shell/SectionCard.h"
 #include "shell/StaffMfaManagementCard.h"
 #include "shell/StaffMfaRequiredScaffold.h"
 #include "shell/StatusBanner.h"
 #include "store/Formatting.h"
-#include "student/SectionCard.h"
 #include "ui/Page.h"
 #include "ui/Services.h"
 #include "ui/TextField.h"
@@ -541,7 +540,7 @@ TEST_F(StaffMfaTest, signingOutOfTheGateLeavesOneFreshRouter) {
     open(new QWidget);
     open(new StaffMfaRequiredScaffold(staffEmail, false));
     click(button("Sign out of staff workspace"));
-    ASSERT_TRUE(waitUntil([&] { return stack->depth() == 1 && qobject_cast<SessionRouter*>(stack->top()); }));
+    ASSERT_TRUE(waitUntil([&] { return handedOverToFreshRouter(); }));
     EXPECT_FALSE(store->currentEmail().has_value());
     EXPECT_FALSE(backend->auth().currentUser().has_value());
 }

@@ -3,7 +3,6 @@
 #include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "cloud/Totp.h"
-#include "shell/SessionRouter.h"
 #include "shell/StaffMfaRequiredScaffold.h"
 #include "staff/StaffDashboard.h"
 
@@ -190,7 +189,7 @@ TEST_F(StaffDashboardTest, signingOutOfTheWorkspaceLeavesOneFreshRouter) {
     open(new QWidget);
     openDashboard();
     click(button("Sign out"));
-    ASSERT_TRUE(waitUntil([&] { return stack->depth() == 1 && qobject_cast<SessionRouter*>(stack->top()); }));
+    ASSERT_TRUE(waitUntil([&] { return handedOverToFreshRouter(); }));
     EXPECT_FALSE(store->currentEmail().has_value());
     EXPECT_FALSE(backend->auth().currentUser().has_value());
 }

@@ -19,16 +19,31 @@
 #include <functional>
 
 // A window with a page stack over a store on a real data folder, with animations at zero duration.
+// A hand-over to a fresh router starts the stack on a stand-in page named freshRouterName (tests of the
+// root view set the real router as the stack's root page instead).
 class WindowFixture : public StoreFixture {
 protected:
+    static inline const QString freshRouterName = QStringLiteral("freshRouterStandIn");
+
     ui::ScopedDurationScale instant{0};
     VelmoraScope scope{*store};
     QWidget window;
     ui::PageStack* stack = new ui::PageStack(&window);
 
     void SetUp() override {
+        stack->setRootPageFactory([] {
+            auto* standIn = new QWidget;
+            standIn->setObjectName(freshRouterName);
+            return standIn;
+        });
         resizeWindow(1280, 720);
         window.show();
+    }
+
+    // The window was handed to a fresh router: one page is left, the stand-in.
+    bool handedOverToFreshRouter() const {
+        const QList<QWidget*> pages = stack->pages();
+        return pages.size() == 1 && pages.first() && pages.first()->objectName() == freshRouterName;
     }
 
     void resizeWindow(int width, int height) {

@@ -72,9 +72,3 @@ void SessionRouter::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     switcher_->setGeometry(rect());
 }
-
-void replaceWithFreshRouter(QWidget* from) {
-    ui::PageStack* stack = ui::PageStack::of(from);
-    if (stack && ui::PageStack::isShown(from))
-        stack->replaceAll(new SessionRouter);
-}

@@ -1,6 +1,6 @@
+#include "app/VelmoraApp.h"
 #include "host/ModuleEntryPoint.h"
 #include "shell/AppLaunchExperience.h"
-#include "shell/VelmoraApp.h"
 #include "store/EntryPoint.h"
 #include "store/VelmoraScope.h"
 #include "ui/Responsive.h"

@@ -1,6 +1,6 @@
 #include "VelmoraApp.h"
 
-#include "shell/SessionRouter.h"
+#include "app/SessionRouter.h"
 #include "ui/PageStack.h"
 
 #include <QLocale>
@@ -15,5 +15,7 @@ VelmoraApp::VelmoraApp(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     pages_ = new ui::PageStack(this);
     layout->addWidget(pages_);
+    // Every sign-in, registration and sign-out starts the window afresh on a new router.
+    pages_->setRootPageFactory([] { return new SessionRouter; });
     pages_->push(new SessionRouter);
 }

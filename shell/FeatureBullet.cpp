@@ -1,4 +1,4 @@
-#include "student/FeatureBullet.h"
+#include "shell/FeatureBullet.h"
 
 #include "ui/IconCodepoints.h"
 #include "ui/Theme.h"

@@ -1,6 +1,6 @@
-#include "student/PortalHeader.h"
+#include "shell/PortalHeader.h"
 
-#include "student/AccentBar.h"
+#include "shell/AccentBar.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

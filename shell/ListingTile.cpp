@@ -1,4 +1,4 @@
-#include "student/ListingTile.h"
+#include "shell/ListingTile.h"
 
 #include "ui/Theme.h"
 

@@ -1,4 +1,4 @@
-#include "student/SupportStep.h"
+#include "shell/SupportStep.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

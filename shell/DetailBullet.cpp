@@ -1,4 +1,4 @@
-#include "student/DetailBullet.h"
+#include "shell/DetailBullet.h"
 
 #include "ui/IconCodepoints.h"
 #include "ui/Theme.h"

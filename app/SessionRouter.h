@@ -40,7 +40,3 @@ private:
     ui::AnimatedSwitcher* switcher_ = nullptr;
     bool launchFinished_ = false;
 };
-
-// Replaces the whole page stack that holds from with a fresh router (the standard page transition).
-// Callers check first that their view is still shown.
-void replaceWithFreshRouter(QWidget* from);

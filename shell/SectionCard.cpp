@@ -1,6 +1,6 @@
-#include "student/SectionCard.h"
+#include "shell/SectionCard.h"
 
-#include "student/AccentBar.h"
+#include "shell/AccentBar.h"
 #include "ui/IconCodepoints.h"
 
 #include <QHBoxLayout>

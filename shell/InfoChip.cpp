@@ -1,4 +1,4 @@
-#include "student/InfoChip.h"
+#include "shell/InfoChip.h"
 
 #include "ui/ElidedLabel.h"
 #include "ui/Theme.h"

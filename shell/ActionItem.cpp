@@ -1,4 +1,4 @@
-#include "student/ActionItem.h"
+#include "shell/ActionItem.h"
 
 #include "ui/Theme.h"
 

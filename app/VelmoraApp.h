@@ -7,7 +7,8 @@ class PageStack;
 }
 
 // The root view: the theme's page background and the window's page stack, whose first page is a session
-// router. Shown by the entry point under the store's scope.
+// router; a fresh start of the stack (sign-in, registration, sign-out) begins on a new router. Shown by
+// the entry point under the store's scope.
 class VelmoraApp : public QWidget {
     Q_OBJECT
 public:

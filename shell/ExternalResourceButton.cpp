@@ -1,4 +1,4 @@
-#include "student/ExternalResourceButton.h"
+#include "shell/ExternalResourceButton.h"
 
 #include "ui/Messages.h"
 #include "ui/PageStack.h"

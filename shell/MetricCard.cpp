@@ -1,6 +1,6 @@
-#include "student/MetricCard.h"
+#include "shell/MetricCard.h"
 
-#include "student/AccentBar.h"
+#include "shell/AccentBar.h"
 #include "ui/ElidedLabel.h"
 
 #include <QHBoxLayout>

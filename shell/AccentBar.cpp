@@ -1,4 +1,4 @@
-#include "student/AccentBar.h"
+#include "shell/AccentBar.h"
 
 #include "ui/Theme.h"
 

@@ -1,6 +1,6 @@
-#include "student/HeroSummary.h"
+#include "shell/HeroSummary.h"
 
-#include "student/AccentBar.h"
+#include "shell/AccentBar.h"
 #include "ui/ElidedLabel.h"
 #include "ui/IconCodepoints.h"
 #include "ui/Responsive.h"

@@ -1,4 +1,4 @@
-#include "student/AdaptiveWrapGrid.h"
+#include "shell/AdaptiveWrapGrid.h"
 
 #include <QEvent>
 #include <QResizeEvent>

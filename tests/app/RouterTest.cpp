@@ -1,10 +1,11 @@
 #include "WindowFixture.h"
 
+#include "app/SessionRouter.h"
+#include "app/VelmoraApp.h"
 #include "shell/AppLaunchExperience.h"
 #include "shell/RoleGatewayPage.h"
-#include "shell/SessionRouter.h"
+#include "shell/RouterHandOver.h"
 #include "shell/StartupPage.h"
-#include "shell/VelmoraApp.h"
 #include "staff/StaffDashboard.h"
 #include "student/StudentShell.h"
 #include "ui/AnimatedSwitcher.h"
@@ -195,6 +196,7 @@ TEST_F(RouterTest, FollowsEveryChangeOfTheSessionWithAFreshDestinationAndKeepsIt
 
 TEST_F(RouterTest, FreshRouterLeavesItselfAloneOnTheStack) {
     setState(true, std::nullopt, std::nullopt);
+    stack->setRootPageFactory([] { return new SessionRouter; });
     QPointer<SessionRouter> first = openRouter();
     settle();
     QPointer<QWidget> above = open(new QWidget);

@@ -1,4 +1,4 @@
-#include "student/UnavailableActionButton.h"
+#include "shell/UnavailableActionButton.h"
 
 #include "ui/Messages.h"
 

@@ -1,9 +1,9 @@
 #include "WindowFixture.h"
 
+#include "app/SessionRouter.h"
+#include "app/VelmoraApp.h"
 #include "shell/LoginPage.h"
 #include "shell/RoleGatewayPage.h"
-#include "shell/SessionRouter.h"
-#include "shell/VelmoraApp.h"
 #include "student/StudentShell.h"
 #include "ui/TextField.h"
 
@@ -30,8 +30,7 @@ protected:
         const QList<QWidget*> pages = app->pages()->pages();
         return pages.size() == 1 ? qobject_cast<SessionRouter*>(pages.first()) : nullptr;
     }
-    template <class View>
-    View* routedTo() const {
+    template <class View> View* routedTo() const {
         SessionRouter* router = onlyRouter();
         return router ? qobject_cast<View*>(router->shownView()) : nullptr;
     }
