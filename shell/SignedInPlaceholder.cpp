@@ -4,6 +4,7 @@
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "ui/IconCodepoints.h"
+#include "ui/OnExit.h"
 #include "ui/Theme.h"
 
 #include <QLabel>
@@ -33,13 +34,10 @@ QCoro::Task<void> SignedInPlaceholder::signOut() {
     QPointer<SignedInPlaceholder> self = this;
     signOutButton_->setEnabled(false);
     // Re-enabled whatever the outcome, when the view is still there to show it.
-    struct Reenable {
-        QPointer<SignedInPlaceholder> view;
-        ~Reenable() {
-            if (view)
-                view->signOutButton_->setEnabled(true);
-        }
-    } reenable{self};
+    const ui::OnExit reenable([self] {
+        if (self)
+            self->signOutButton_->setEnabled(true);
+    });
     co_await VelmoraScope::store().signOut();
     if (self)
         replaceWithFreshRouter(this);

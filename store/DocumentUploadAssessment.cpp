@@ -49,6 +49,11 @@ DetectedDocumentKind detectDocumentKind(const QString& fileName) {
 
 DocumentUploadAssessment assessDocumentUpload(const QString& fileName,
                                               const std::optional<QByteArray>& bytes) {
+    return assessDocumentUploadOfSize(fileName, bytes ? std::optional<qint64>(bytes->size()) : std::nullopt);
+}
+
+DocumentUploadAssessment assessDocumentUploadOfSize(const QString& fileName,
+                                                    std::optional<qint64> byteCount) {
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1).trimmed().toLower();
     const DetectedDocumentKind kind = detectDocumentKind(fileName);
@@ -56,7 +61,7 @@ DocumentUploadAssessment assessDocumentUpload(const QString& fileName,
     DocumentUploadAssessment assessment;
     assessment.detectedKind = kind.kind;
     assessment.reviewFields = kind.reviewFields;
-    if (bytes && bytes->size() > maxStudentUploadBytes) {
+    if (byteCount && *byteCount > maxStudentUploadBytes) {
         assessment.summary =
             kind.kind + QStringLiteral(" detected. Files must stay under 12 MB for secure upload review.");
         assessment.errorMessage =

@@ -44,6 +44,9 @@ inline constexpr qint64 maxStudentUploadBytes = 12 * 1024 * 1024;
 // there is none). Only PDF, PNG, JPG, JPEG, DOC and DOCX files are accepted.
 DocumentUploadAssessment assessDocumentUpload(const QString& fileName,
                                               const std::optional<QByteArray>& bytes = std::nullopt);
+// The same verdict from the size the file system reports, so a file too large is refused before it is
+// read (no size: no size test).
+DocumentUploadAssessment assessDocumentUploadOfSize(const QString& fileName, std::optional<qint64> byteCount);
 
 // The first kind whose keyword the trimmed, lower-cased name contains.
 DetectedDocumentKind detectDocumentKind(const QString& fileName);

@@ -1,9 +1,124 @@
-#include "StudentShell.h"
+#include "student/StudentShell.h"
 
-#include "shell/SignedInPlaceholder.h"
+#include "store/VelmoraScope.h"
+#include "store/VelmoraStore.h"
+#include "student/StudentPages.h"
+#include "student/StudentPlaceholderPage.h"
+#include "student/StudentStandaloneRoute.h"
+#include "student/VerificationBanner.h"
+#include "ui/Effects.h"
+#include "ui/IconCodepoints.h"
+#include "ui/Page.h"
+#include "ui/PageStack.h"
+#include "ui/Responsive.h"
 #include "ui/Theme.h"
 
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+// The last tab of each student in this run; it outlives sign-out and later sign-ins.
+QHash<QString, int>& tabMemory() {
+    static QHash<QString, int> memory;
+    return memory;
+}
+
+struct TabLook {
+    const char* label;
+    ui::Icon icon;
+};
+
+// A destination of the bottom navigation: the icon over the label, with a pill behind the icon while
+// selected. The icon font has one form of each glyph, so selection shows as the pill and the colour.
+class NavigationTab : public QAbstractButton {
+public:
+    NavigationTab(const QString& label, ui::Icon icon, QWidget* parent = nullptr)
+        : QAbstractButton(parent)
+        , icon_(icon) {
+        setText(label);
+        setCheckable(true);
+        setAutoExclusive(false);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(label);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        return {std::max(64, fontMetrics().horizontalAdvance(text()) + 16), 68};
+    }
+    QSize minimumSizeHint() const override { return {48, 68}; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool on = isChecked();
+        const QColor ink = on ? ui::palette::seed : ui::palette::mutedInk;
+        const QRectF pill(width() / 2.0 - 30, 8, 60, 30);
+        if (on) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ui::withOpacity(ui::palette::seed, 0.13));
+            painter.drawRoundedRect(pill, 15, 15);
+        }
+        if (hasFocus()) {
+            painter.setPen(QPen(ui::palette::seed, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 12, 12);
+        }
+        painter.setPen(ink);
+        painter.setFont(ui::iconFont(22));
+        painter.drawText(pill, Qt::AlignCenter, icon_.text());
+        QFont font = this->font();
+        font.setPixelSize(ui::pixelSize(ui::TextStyle::bodySmall));
+        font.setWeight(on ? QFont::Bold : QFont::Medium);
+        painter.setFont(font);
+        const QRect label(2, 42, width() - 4, 20);
+        painter.drawText(label, Qt::AlignCenter,
+                         QFontMetrics(font).elidedText(text(), Qt::ElideRight, label.width()));
+    }
+
+private:
+    ui::Icon icon_;
+};
+
+QToolButton* appBarButton(ui::Icon icon, const QString& tooltip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setIcon(ui::makeIcon(icon, ui::palette::ink, 24));
+    button->setIconSize(QSize(24, 24));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; padding: 8px; border-radius: 20px; }"
+                       "QToolButton:hover, QToolButton:focus { background: rgba(12, 74, 78, 20); }"));
+    return button;
+}
+
+QString badgeText(int unread) {
+    return unread < 10 ? QString::number(unread) : QStringLiteral("9+");
+}
+
+} // namespace
 
 StudentShell::StudentShell(QString email, QWidget* parent)
     : QWidget(parent)
@@ -12,7 +127,352 @@ StudentShell::StudentShell(QString email, QWidget* parent)
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#studentShell { background: %1; }").arg(ui::palette::pageBackground.name()));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SignedInPlaceholder(email_));
+    store_ = &VelmoraScope::of(this, [this] { refreshChrome(); });
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    appBar_ = new QWidget(this);
+    appBar_->setObjectName(QStringLiteral("studentAppBar"));
+    auto* bar = new QHBoxLayout(appBar_);
+    bar->setContentsMargins(20, 10, 12, 10);
+    bar->setSpacing(4);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->addWidget(ui::textLabel(QStringLiteral("Velmora"), ui::TextStyle::titleLarge, 800));
+    titles->addWidget(ui::textLabel(QStringLiteral("Student workspace"), ui::TextStyle::bodySmall, 500,
+                                    ui::palette::mutedInk));
+    bar->addLayout(titles, 1);
+
+    bell_ = appBarButton(ui::icons::notifications_none, QStringLiteral("Notifications"), appBar_);
+    badge_ = new QLabel(bell_);
+    badge_->setObjectName(QStringLiteral("notificationBadge"));
+    badge_->setAlignment(Qt::AlignCenter);
+    badge_->setStyleSheet(
+        QStringLiteral("#notificationBadge { background: #B3261E; color: white; border-radius: "
+                       "8px; font-size: 10px; font-weight: 700; padding: 0 4px; }"));
+    badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge_->hide();
+    connect(bell_, &QToolButton::clicked, this, [this] { pushPage(makeStudentNotificationsPage(email_)); });
+    bar->addWidget(bell_);
+    profile_ = appBarButton(ui::icons::person_outline, QStringLiteral("Profile"), appBar_);
+    connect(profile_, &QToolButton::clicked, this, [this] { pushPage(makeStudentProfilePage(email_)); });
+    bar->addWidget(profile_);
+
+    more_ = appBarButton(ui::icons::menu, QStringLiteral("More"), appBar_);
+    moreMenu_ = new QMenu(this);
+    moreMenu_->setObjectName(QStringLiteral("studentMoreMenu"));
+    const struct {
+        const char* label;
+        ui::Icon icon;
+        MoreAction action;
+    } entries[] = {
+        {"Consultation booking", ui::icons::calendar_month, MoreAction::consultation},
+        {"Chat", ui::icons::chat_bubble_outline, MoreAction::chat},
+        {"Community", ui::icons::groups, MoreAction::community},
+        {"UK Life", ui::icons::location_city, MoreAction::ukLife},
+        {"Support", ui::icons::support_agent, MoreAction::support},
+    };
+    for (const auto& entry : entries) {
+        QAction* item = moreMenu_->addAction(ui::makeIcon(entry.icon, ui::palette::seed, 20),
+                                             QString::fromUtf8(entry.label));
+        const MoreAction action = entry.action;
+        connect(item, &QAction::triggered, this, [this, action] {
+            store_->startDetached(openMoreAction(action), QStringLiteral("StudentShell"),
+                                  QStringLiteral("More menu page failed"));
+        });
+    }
+    // Shown beside the button without blocking: the menu runs its own keys (arrows, Enter, Escape).
+    connect(more_, &QToolButton::clicked, this, [this] {
+        moreMenu_->popup(
+            more_->mapToGlobal(QPoint(more_->width() - moreMenu_->sizeHint().width(), more_->height())));
+    });
+    bar->addWidget(more_);
+
+    emailPill_ = new QLabel(email_, appBar_);
+    emailPill_->setObjectName(QStringLiteral("studentEmailPill"));
+    emailPill_->setTextFormat(Qt::PlainText);
+    emailPill_->setStyleSheet(
+        QStringLiteral("#studentEmailPill { background: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: 16px; padding: 6px 14px; font-weight: 600; }")
+            .arg(ui::palette::white.name(), ui::palette::seed.name(), ui::palette::cardBorder.name()));
+    bar->addSpacing(6);
+    bar->addWidget(emailPill_);
+    column->addWidget(appBar_);
+
+    bannerSlot_ = new QWidget(this);
+    auto* slot = new QVBoxLayout(bannerSlot_);
+    slot->setContentsMargins(20, 12, 20, 0);
+    banner_ = new VerificationBanner(bannerSlot_);
+    slot->addWidget(banner_);
+
+    body_ = new QWidget(this);
+    column->addWidget(body_, 1);
+    tabBar_ = new QWidget(this);
+    tabBar_->setObjectName(QStringLiteral("studentTabBar"));
+    tabBar_->setAttribute(Qt::WA_StyledBackground);
+    tabBar_->setStyleSheet(QStringLiteral("#studentTabBar { background: white; border-top: 1px solid %1; }")
+                               .arg(ui::palette::cardBorder.name()));
+    auto* tabs = new QHBoxLayout(tabBar_);
+    tabs->setContentsMargins(8, 4, 8, 6);
+    tabs->setSpacing(4);
+    column->addWidget(tabBar_);
+
+    ui::followWindowWidth(this, [this](int width) {
+        windowWidth_ = width;
+        if (started_)
+            applyWidthClass();
+    });
+    refreshChrome();
+}
+
+QString StudentShell::pageStorageKey(const QString& email) {
+    return QStringLiteral("student-shell-tab-") + email;
+}
+
+std::optional<int> StudentShell::rememberedTab(const QString& email) {
+    const auto found = tabMemory().constFind(email);
+    return found == tabMemory().constEnd() ? std::nullopt : std::optional<int>(*found);
+}
+
+const QList<StudentShell::Tab>& StudentShell::tabsOf(bool compact) {
+    static const QList<Tab> compactTabs{Tab::home, Tab::explore, Tab::stay, Tab::documents};
+    static const QList<Tab> wideTabs{Tab::home, Tab::explore, Tab::consult, Tab::documents,
+                                     Tab::stay, Tab::ukLife,  Tab::support};
+    return compact ? compactTabs : wideTabs;
+}
+
+namespace {
+
+TabLook lookOf(int tab) {
+    static const TabLook looks[] = {
+        {"Home", ui::icons::home},
+        {"Explore", ui::icons::travel_explore},
+        {"Consult", ui::icons::calendar_month},
+        {"Documents", ui::icons::folder_copy},
+        {"Stay", ui::icons::apartment},
+        {"UK Life", ui::icons::location_city},
+        {"Support", ui::icons::support_agent},
+    };
+    return looks[tab];
+}
+
+} // namespace
+
+QStringList StudentShell::tabLabels() const {
+    QStringList labels;
+    for (Tab tab : tabsOf(compact_))
+        labels.append(QString::fromUtf8(lookOf(int(tab)).label));
+    return labels;
+}
+
+int StudentShell::shownPosition() const {
+    return position_ >= 0 && position_ < tabsOf(compact_).size() ? position_ : 0;
+}
+
+QWidget* StudentShell::tabPage(int position) const {
+    return pages_.value(position);
+}
+
+bool StudentShell::showsVerificationBanner() const {
+    return !bannerSlot_->isHidden();
+}
+
+void StudentShell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (started_)
+        return;
+    started_ = true;
+    restorePosition();
+    applyWidthClass();
+    ui::afterFirstFrame(this, [this] {
+        if (ui::PageStack::isShown(this))
+            maybeLoadCatalog();
+    });
+}
+
+void StudentShell::restorePosition() {
+    position_ = rememberedTab(email_).value_or(0);
+    // The page storage wins over the run's memory; only a whole number of 0 or more counts.
+    const QVariant stored = ui::PageStack::storedValue(this, pageStorageKey(email_));
+    const int type = stored.typeId();
+    const bool whole = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
+                       type == QMetaType::ULongLong;
+    if (whole && stored.toLongLong() >= 0 && stored.toLongLong() <= std::numeric_limits<int>::max()) {
+        position_ = stored.toInt();
+        tabMemory().insert(email_, position_);
+    }
+}
+
+void StudentShell::applyWidthClass() {
+    const bool compact = ui::isCompactWidth(windowWidth_);
+    if (built_ && compact == compact_)
+        return;
+    compact_ = compact;
+    built_ = true;
+    rebuildBody();
+}
+
+void StudentShell::rebuildBody() {
+    more_->setVisible(compact_);
+    emailPill_->setVisible(!compact_);
+    banner_->setCompact(compact_);
+
+    // The banner moves to the new layout; everything else of the old one goes.
+    bannerSlot_->setParent(this);
+    pages_.clear();
+    compactPages_ = nullptr;
+    wideFrame_ = nullptr;
+    delete body_->layout();
+    for (QWidget* child : body_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete child;
+    auto* column = new QVBoxLayout(body_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (compact_) {
+        column->addWidget(bannerSlot_);
+        // All four pages at once, one above the other: each keeps its scroll and inputs while hidden.
+        compactPages_ = new QStackedWidget(body_);
+        for (int position = 0; position < tabsOf(true).size(); ++position) {
+            QWidget* page = buildTabPage(tabsOf(true)[position]);
+            pages_.insert(position, page);
+            compactPages_->addWidget(scrollingStudentPage(page));
+        }
+        column->addWidget(compactPages_, 1);
+    } else {
+        wideFrame_ = scrollingStudentPage(nullptr);
+        wideFrame_->add(bannerSlot_);
+        column->addWidget(wideFrame_, 1);
+    }
+    bannerSlot_->setVisible(!store_->currentUserEmailVerified());
+
+    auto* tabs = static_cast<QHBoxLayout*>(tabBar_->layout());
+    qDeleteAll(tabButtons_);
+    tabButtons_.clear();
+    for (int position = 0; position < tabsOf(compact_).size(); ++position) {
+        const TabLook look = lookOf(int(tabsOf(compact_)[position]));
+        auto* button = new NavigationTab(QString::fromUtf8(look.label), look.icon, tabBar_);
+        connect(button, &QAbstractButton::clicked, this, [this, position] { openTab(position); });
+        tabs->addWidget(button, 1);
+        tabButtons_.append(button);
+    }
+    showTab();
+}
+
+QWidget* StudentShell::buildTabPage(Tab tab) {
+    switch (tab) {
+    case Tab::home:
+        return new StudentPlaceholderPage(QStringLiteral("Home"));
+    case Tab::explore:
+        return makeStudentExplorePage(email_);
+    case Tab::consult:
+        return new StudentPlaceholderPage(QStringLiteral("Consult"));
+    case Tab::documents:
+        return new StudentPlaceholderPage(QStringLiteral("Documents"));
+    case Tab::stay:
+        return makeAccommodationPage(email_);
+    case Tab::ukLife:
+        return makePostArrivalSupportPage(email_);
+    case Tab::support:
+        return makeStudentSupportHub(email_);
+    }
+    return nullptr;
+}
+
+void StudentShell::showTab() {
+    const int shown = shownPosition();
+    for (int i = 0; i < tabButtons_.size(); ++i)
+        static_cast<QAbstractButton*>(tabButtons_[i])->setChecked(i == shown);
+    if (compactPages_) {
+        compactPages_->setCurrentIndex(shown);
+        return;
+    }
+    // Wide: only the selected page exists; leaving a tab discards its page.
+    if (QWidget* old = pages_.value(shown); old && pages_.size() == 1)
+        return;
+    for (const QPointer<QWidget>& old : std::as_const(pages_))
+        if (old)
+            old->deleteLater();
+    pages_.clear();
+    QWidget* page = buildTabPage(tabsOf(false)[shown]);
+    pages_.insert(shown, page);
+    wideFrame_->add(page);
+    wideFrame_->verticalScrollBar()->setValue(0);
+}
+
+void StudentShell::openTab(int position) {
+    tabMemory().insert(email_, position);
+    ui::PageStack::storeValue(this, pageStorageKey(email_), position);
+    position_ = position;
+    if (built_)
+        showTab();
+    QPointer<StudentShell> self = this;
+    ui::afterFirstFrame(this, [self] {
+        if (self && ui::PageStack::isShown(self))
+            self->maybeLoadCatalog();
+    });
+}
+
+void StudentShell::maybeLoadCatalog() {
+    const QList<int> needsCatalog = compact_ ? QList<int>{1, 2} : QList<int>{1, 4, 5};
+    if (needsCatalog.contains(position_))
+        store_->startDetached(store_->ensureCatalogLoaded(), QStringLiteral("StudentShell"),
+                              QStringLiteral("Catalogue load failed"));
+}
+
+void StudentShell::refreshChrome() {
+    const int unread = store_->unreadNotificationCount(email_) + store_->unreadLiveUpdateCount(email_);
+    badge_->setVisible(unread > 0);
+    badge_->setText(badgeText(unread));
+    badge_->adjustSize();
+    badge_->resize(std::max(16, badge_->width()), 16);
+    badge_->move(bell_->sizeHint().width() - badge_->width() - 2, 2);
+    if (built_)
+        bannerSlot_->setVisible(!store_->currentUserEmailVerified());
+}
+
+void StudentShell::pushPage(QWidget* page) {
+    if (ui::PageStack* stack = ui::PageStack::of(this))
+        stack->push(page);
+    else
+        delete page;
+}
+
+void StudentShell::openConsultation() {
+    if (!compact_) {
+        openTab(2);
+        return;
+    }
+    pushPage(buildStudentStandaloneRoute(new StudentPlaceholderPage(QStringLiteral("Consult")),
+                                         QStringLiteral("Consultation booking")));
+}
+
+QWidget* StudentShell::buildMorePage(MoreAction action) {
+    switch (action) {
+    case MoreAction::consultation:
+        return buildStudentStandaloneRoute(new StudentPlaceholderPage(QStringLiteral("Consult")),
+                                           QStringLiteral("Consultation booking"));
+    case MoreAction::chat:
+        return buildStudentStandaloneRoute(new StudentPlaceholderPage(QStringLiteral("Chat")),
+                                           QStringLiteral("Private chat"));
+    case MoreAction::community:
+        return buildStudentStandaloneRoute(makeStudentCommunityPage(email_), QStringLiteral("Community"));
+    case MoreAction::ukLife:
+        return buildStudentStandaloneRoute(makePostArrivalSupportPage(email_), QStringLiteral("UK Life"));
+    case MoreAction::support:
+        return buildStudentStandaloneRoute(makeStudentSupportHub(email_), QStringLiteral("Support"));
+    }
+    return nullptr;
+}
+
+QCoro::Task<void> StudentShell::openMoreAction(MoreAction action) {
+    ui::PageStack* stack = ui::PageStack::of(this);
+    if (!stack)
+        co_return;
+    QPointer<StudentShell> self = this;
+    co_await stack->pushForResult(buildMorePage(action));
+    // Nothing follows the page's close; a shell that went meanwhile is left alone.
+    if (!self)
+        co_return;
 }

@@ -1,11 +1,13 @@
 #include "ui/Button.h"
 
+#include "ui/Effects.h"
 #include "ui/Theme.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -47,6 +49,27 @@ void Button::setGlyph(Icon icon) {
     update();
 }
 
+void Button::setSpinning(bool spinning) {
+    if (spinning == spinning_)
+        return;
+    spinning_ = spinning;
+    // The ring turns only while animations run at all (tests set them to zero).
+    if (spinning_ && Effects::durationScale() > 0) {
+        if (!spinTimer_) {
+            spinTimer_ = new QTimer(this);
+            connect(spinTimer_, &QTimer::timeout, this, [this] {
+                spinAngle_ = (spinAngle_ + 30) % 360;
+                update();
+            });
+        }
+        spinTimer_->start(80);
+    } else if (spinTimer_) {
+        spinTimer_->stop();
+    }
+    updateGeometry();
+    update();
+}
+
 void Button::setTrailingGlyph(bool trailing) {
     trailing_ = trailing;
     update();
@@ -58,8 +81,12 @@ QColor Button::contentColor() const {
     return variant_ == Variant::filled ? palette::white : palette::seed;
 }
 
+bool Button::showsGlyph() const {
+    return spinning_ || !glyph_.isNull();
+}
+
 int Button::glyphSpace() const {
-    if (glyph_.isNull())
+    if (!showsGlyph())
         return 0;
     return text().isEmpty() ? buttonIconSize : buttonIconSize + iconGap;
 }
@@ -83,7 +110,7 @@ int Button::chromeWidth() const {
 
 QSize Button::sizeHint() const {
     const QRect label = labelBounds(fontMetrics().horizontalAdvance(text()) + 1);
-    const int height = std::max(label.height(), glyph_.isNull() ? 0 : buttonIconSize);
+    const int height = std::max(label.height(), showsGlyph() ? buttonIconSize : 0);
     return sizeForContent(QSize(glyphSpace() + label.width(), height));
 }
 
@@ -98,7 +125,7 @@ QSize Button::minimumSizeHint() const {
 
 int Button::heightForWidth(int width) const {
     const QRect label = labelBounds(width - chromeWidth() - glyphSpace());
-    const int height = std::max(label.height(), glyph_.isNull() ? 0 : buttonIconSize);
+    const int height = std::max(label.height(), showsGlyph() ? buttonIconSize : 0);
     return sizeForContent(QSize(0, height)).height();
 }
 
@@ -114,7 +141,7 @@ Button::Content Button::contentIn(const QRect& contents) const {
     const int labelLeft = glyphFirst ? left + space : left;
     if (!text().isEmpty())
         content.label = QRect(labelLeft, middle - bounds.height() / 2, labelWidth, bounds.height());
-    if (!glyph_.isNull()) {
+    if (showsGlyph()) {
         const int iconLeft = glyphFirst ? left : left + labelWidth + (labelWidth > 0 ? iconGap : 0);
         content.icon = QRect(iconLeft, middle - buttonIconSize / 2, buttonIconSize, buttonIconSize);
     }
@@ -150,7 +177,15 @@ void Button::paintEvent(QPaintEvent*) {
     painter.setPen(color);
     if (!placed.label.isEmpty())
         painter.drawText(placed.label, labelFlags, text());
-    if (!placed.icon.isEmpty()) {
+    if (!placed.icon.isEmpty() && spinning_) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+        const QRectF ring = QRectF(placed.icon).adjusted(2, 2, -2, -2);
+        // Qt counts arcs in sixteenths of a degree, counter-clockwise from three o'clock.
+        painter.drawArc(ring, -spinAngle_ * 16, 270 * 16);
+        painter.restore();
+    } else if (!placed.icon.isEmpty()) {
         painter.setFont(iconFont(buttonIconSize));
         painter.drawText(placed.icon, Qt::AlignCenter, glyph_.text());
     }

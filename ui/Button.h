@@ -4,6 +4,8 @@
 
 #include <QPushButton>
 
+class QTimer;
+
 namespace ui {
 
 // The buttons of the theme: filled (seed colour, white label), outlined, and text buttons. The style
@@ -23,6 +25,9 @@ public:
     // The icon after the label instead of before it.
     void setTrailingGlyph(bool trailing);
     bool trailingGlyph() const { return trailing_; }
+    // A small turning progress ring in the icon's place, while the button's operation runs.
+    void setSpinning(bool spinning);
+    bool isSpinning() const { return spinning_; }
 
     // Where the icon and the label sit inside the button's current rectangle.
     struct Content {
@@ -51,11 +56,16 @@ private:
     // The label's rectangle when it may use width pixels.
     QRect labelBounds(int width) const;
     int glyphSpace() const;
+    // An icon or the progress ring takes the icon's place.
+    bool showsGlyph() const;
     Content contentIn(const QRect& contents) const;
 
     Variant variant_;
     Icon glyph_;
     bool trailing_ = false;
+    bool spinning_ = false;
+    int spinAngle_ = 0;
+    QTimer* spinTimer_ = nullptr;
 };
 
 } // namespace ui

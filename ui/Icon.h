@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QString>
+#include <QStringView>
 
 class QLabel;
 class QWidget;
@@ -17,6 +18,10 @@ struct Icon {
     bool isNull() const { return codepoint == 0; }
     friend bool operator==(Icon, Icon) = default;
 };
+
+// The glyph the font calls name ("school", "upload_file"), for icons that data names; a null icon for a
+// name the font does not have.
+Icon iconNamed(QStringView name);
 
 // The icon font at a pixel size; loads the bundled font on first use.
 QFont iconFont(int pixelSize);

@@ -31,7 +31,7 @@ QList<QWidget*> PageStack::pages() const {
 void PageStack::adopt(QWidget* page, std::function<void()> whenShown) {
     QWidget* below = pages_.isEmpty() ? nullptr : pages_.last().page.data();
     // On the stack before it is shown, so the page sees where it stands (its back control) when shown.
-    pages_.append(Entry{page});
+    pages_.append(Entry{page, {}});
     page->setParent(this);
     page->setGeometry(rect());
     page->show();
@@ -140,6 +140,28 @@ bool PageStack::isShown(const QWidget* view) {
         if (entry.page && (entry.page == view || entry.page->isAncestorOf(view)))
             return true;
     return false;
+}
+
+PageStack::Entry* PageStack::entryHolding(const QWidget* view) {
+    for (auto& entry : pages_)
+        if (entry.page && (entry.page == view || entry.page->isAncestorOf(view)))
+            return &entry;
+    return nullptr;
+}
+
+QVariant PageStack::storedValue(const QWidget* view, const QString& key) {
+    PageStack* stack = of(view);
+    const Entry* entry = stack ? stack->entryHolding(view) : nullptr;
+    return entry ? entry->storage.value(key) : QVariant();
+}
+
+bool PageStack::storeValue(const QWidget* view, const QString& key, const QVariant& value) {
+    PageStack* stack = of(view);
+    Entry* entry = stack ? stack->entryHolding(view) : nullptr;
+    if (!entry)
+        return false;
+    entry->storage.insert(key, value);
+    return true;
 }
 
 void PageStack::popFrom(const QWidget* widget, QVariant result) {

@@ -52,6 +52,13 @@ public:
     // Closes the page holding widget when it is the top page and a page lies beneath it.
     static void popFrom(const QWidget* widget, QVariant result = {});
 
+    // The page storage of the page that holds view: values kept with that page while it is on its stack,
+    // so a view rebuilt inside the same page finds them again. An invalid value when nothing is stored
+    // under the key or view lies in no page.
+    static QVariant storedValue(const QWidget* view, const QString& key);
+    // Stores nothing and answers false when view lies in no page of a stack.
+    static bool storeValue(const QWidget* view, const QString& key, const QVariant& value);
+
 Q_SIGNALS:
     void pagesChanged();
     // A page left the stack with its result (empty unless popped with one).
@@ -63,7 +70,10 @@ protected:
 private:
     struct Entry {
         QPointer<QWidget> page;
+        QHash<QString, QVariant> storage;
     };
+    // The entry of the page that holds view, or none.
+    Entry* entryHolding(const QWidget* view);
     void adopt(QWidget* page, std::function<void()> whenShown);
     void retire(QWidget* page, QVariant result);
 

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -12,11 +13,21 @@ namespace ui {
 Services Services::desktop() {
     Services services;
     services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    services.pickFile = [](QWidget* parent, const QString& caption, const QString& filter) -> std::optional<QString> {
+    services.pickFile = [](QWidget* parent, const QString& caption,
+                           const QString& filter) -> std::optional<PickedFile> {
         const QString path = QFileDialog::getOpenFileName(parent, caption, QString(), filter);
         if (path.isEmpty())
             return std::nullopt;
-        return path;
+        const QFileInfo info(path);
+        return PickedFile{info.fileName(), info.size(), [path](qint64 limit) -> std::optional<QByteArray> {
+                              QFile file(path);
+                              if (!file.open(QIODevice::ReadOnly))
+                                  return std::nullopt;
+                              QByteArray bytes = file.read(limit + 1);
+                              if (file.error() != QFileDevice::NoError)
+                                  return std::nullopt;
+                              return bytes;
+                          }};
     };
     services.setClipboardText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
     return services;
@@ -55,6 +66,11 @@ bool mayOpenUrl(const QUrl& url) {
 bool openUrl(const QUrl& url) {
     const auto& opener = Services::current().openUrl;
     return mayOpenUrl(url) && opener && opener(url);
+}
+
+std::optional<PickedFile> pickFile(QWidget* parent, const QString& caption, const QString& filter) {
+    const auto& picker = Services::current().pickFile;
+    return picker ? picker(parent, caption, filter) : std::nullopt;
 }
 
 void copyToClipboard(const QString& text) {

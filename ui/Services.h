@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -10,12 +11,24 @@ class QWidget;
 
 namespace ui {
 
+// A file the user chose: its name and size as the file system reports them, before anything is read, so
+// that a file too large can be refused unread.
+struct PickedFile {
+    // Without its folder.
+    QString name;
+    qint64 size = 0;
+    // Reads the file, at most limit + 1 bytes (a file that grew past the limit still reads as too
+    // large); none when it cannot be read.
+    std::function<std::optional<QByteArray>(qint64 limit)> read;
+};
+
 // What the screens ask of the desktop, replaceable for tests.
 struct Services {
     // Opens an address in the system's handler; answers whether it did.
     std::function<bool(const QUrl&)> openUrl;
-    // Lets the user choose one file to read; none when cancelled.
-    std::function<std::optional<QString>(QWidget* parent, const QString& caption, const QString& filter)> pickFile;
+    // Lets the user choose one file (filter as for a file dialog; empty: any file); none when cancelled.
+    std::function<std::optional<PickedFile>(QWidget* parent, const QString& caption, const QString& filter)>
+        pickFile;
     std::function<void(const QString&)> setClipboardText;
     // Local files may be opened only from inside this folder (the data folder's stored files).
     QString storageRoot;
@@ -44,5 +57,7 @@ bool mayOpenUrl(const QUrl& url);
 // did not open it.
 bool openUrl(const QUrl& url);
 void copyToClipboard(const QString& text);
+// Asks the current picker for one file; none when cancelled or when there is no picker.
+std::optional<PickedFile> pickFile(QWidget* parent, const QString& caption, const QString& filter = {});
 
 } // namespace ui

@@ -32,6 +32,8 @@ QPushButton[variant="text"]:hover { background: %7; }
 QPushButton[variant="text"]:disabled { color: %5; }
 QLineEdit { background: white; border: 1px solid %6; border-radius: 12px; padding: 10px 12px; }
 QLineEdit:focus { border: 2px solid %2; }
+QPlainTextEdit { background: white; border: 1px solid %6; border-radius: 12px; padding: 8px; }
+QPlainTextEdit:focus { border: 2px solid %2; }
 QScrollArea { background: transparent; border: none; }
 QScrollArea > QWidget > QWidget { background: transparent; }
 QToolTip { color: white; background: %1; border: none; padding: 4px 8px; }

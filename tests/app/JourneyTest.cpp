@@ -8,6 +8,7 @@
 #include "ui/TextField.h"
 
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,9 @@ TEST_F(JourneyTest, VisitorSignsInFromTheGatewayAndSignsOutBackToIt) {
     EXPECT_EQ(routedTo<StudentShell>()->email(), email);
     EXPECT_EQ(onlyRouter()->shownKey(), "destination-true-UserRole.student-" + email);
 
-    click(button(QStringLiteral("Sign out"), routedTo<StudentShell>()));
+    // The sign-out is on the profile page.
+    click(routedTo<StudentShell>()->profileButton());
+    click(button(QStringLiteral("Sign out"), app->pages()->top()));
     ASSERT_TRUE(waitUntil([&] { return routedTo<RoleGatewayPage>() != nullptr; }));
     EXPECT_FALSE(store->currentEmail().has_value());
     EXPECT_EQ(onlyRouter()->shownKey(), QStringLiteral("destination-true-null-guest"));

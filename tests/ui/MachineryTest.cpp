@@ -2,6 +2,7 @@
 
 #include "ui/AnimatedSwitcher.h"
 #include "ui/Effects.h"
+#include "ui/IconCodepoints.h"
 #include "ui/Services.h"
 #include "ui/TextField.h"
 
@@ -72,6 +73,16 @@ TEST(UrlOpener, ReportsAnOpenerThatDidNotOpen) {
     services.openUrl = [](const QUrl&) { return false; };
     ui::ScopedServices scoped(services);
     EXPECT_FALSE(ui::openUrl(QUrl(QStringLiteral("https://example.org"))));
+}
+
+TEST(Icons, NamedAsTheFontNamesThem) {
+    EXPECT_EQ(ui::iconNamed(u"school"), ui::icons::school);
+    EXPECT_EQ(ui::iconNamed(u"upload_file"), ui::icons::upload_file);
+    EXPECT_EQ(ui::iconNamed(u"account_balance_wallet"), ui::icons::account_balance_wallet);
+    // The font's own names, also where the C++ constant had to be renamed; unknown names are no icon.
+    EXPECT_TRUE(ui::iconNamed(u"no_such_icon").isNull());
+    EXPECT_TRUE(ui::iconNamed(u"").isNull());
+    EXPECT_EQ(ui::iconNamed(u"delete"), ui::icons::delete_);
 }
 
 TEST(Effects, DurationsFollowOneScale) {

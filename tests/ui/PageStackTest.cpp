@@ -56,11 +56,13 @@ TEST_F(WindowTest, PushForResultGetsThePoppedValueOrNothing) {
     stack->push(new QLabel);
     auto* page = new QLabel;
     auto result = stack->pushForResult(page);
-    QMetaObject::invokeMethod(stack, [this] { ui::PageStack::popFrom(stack->top(), 42); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        stack, [this] { ui::PageStack::popFrom(stack->top(), 42); }, Qt::QueuedConnection);
     EXPECT_EQ(await(std::move(result)).toInt(), 42);
 
     auto other = stack->pushForResult(new QLabel);
-    QMetaObject::invokeMethod(stack, [this] { stack->replaceAll(new QLabel); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        stack, [this] { stack->replaceAll(new QLabel); }, Qt::QueuedConnection);
     EXPECT_FALSE(await(std::move(other)).isValid());
 }
 
@@ -79,6 +81,32 @@ TEST_F(WindowTest, ReplaceAllLeavesOnlyTheNewPageAndKeepsTheOldOnesUntilItIsShow
     EXPECT_TRUE(second.isNull());
 }
 
+TEST_F(WindowTest, PageStorageStaysWithItsPageAndARootPageStartsAfresh) {
+    auto* first = new QWidget;
+    auto* inner = new QWidget(first);
+    stack->push(first);
+    auto* second = new QWidget;
+    stack->push(second);
+    settle();
+    // Any view inside a page reaches that page's storage; views outside every page store nothing.
+    EXPECT_TRUE(ui::PageStack::storeValue(inner, "tab", 3));
+    EXPECT_EQ(ui::PageStack::storedValue(first, "tab"), QVariant(3));
+    EXPECT_FALSE(ui::PageStack::storedValue(second, "tab").isValid());
+    QWidget loose;
+    EXPECT_FALSE(ui::PageStack::storeValue(&loose, "tab", 1));
+    EXPECT_FALSE(ui::PageStack::storedValue(&loose, "tab").isValid());
+
+    // Without a factory a fresh start does nothing; with one, its page is all that is left.
+    stack->replaceWithRootPage();
+    EXPECT_EQ(stack->depth(), 2);
+    QWidget* root = nullptr;
+    stack->setRootPageFactory([&root] { return root = new QLabel(QStringLiteral("root")); });
+    stack->replaceWithRootPage();
+    settle();
+    EXPECT_EQ(stack->pages(), QList<QWidget*>{root});
+    EXPECT_FALSE(ui::PageStack::storedValue(root, "tab").isValid()) << "storage outlived its page";
+}
+
 TEST_F(WindowTest, DialogResultsAndDismissal) {
     auto* dialog = new ui::Dialog(QStringLiteral("Question"));
     auto answer = ui::showDialog(&window, dialog, false);
@@ -86,7 +114,8 @@ TEST_F(WindowTest, DialogResultsAndDismissal) {
     QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("dialogBackdrop")), Qt::LeftButton, {},
                       QPoint(2, 2));
     EXPECT_EQ(ui::openDialog(&window), dialog); // not dismissible
-    QMetaObject::invokeMethod(dialog, [dialog] { dialog->finish(QStringLiteral("yes")); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        dialog, [dialog] { dialog->finish(QStringLiteral("yes")); }, Qt::QueuedConnection);
     EXPECT_EQ(await(std::move(answer)).toString(), QStringLiteral("yes"));
 
     auto* dismissible = new ui::Dialog(QStringLiteral("Other"));
@@ -94,8 +123,8 @@ TEST_F(WindowTest, DialogResultsAndDismissal) {
     QMetaObject::invokeMethod(
         &window,
         [this] {
-            QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("dialogBackdrop")), Qt::LeftButton, {},
-                              QPoint(2, 2));
+            QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("dialogBackdrop")), Qt::LeftButton,
+                              {}, QPoint(2, 2));
         },
         Qt::QueuedConnection);
     EXPECT_FALSE(await(std::move(none)).isValid());

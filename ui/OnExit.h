@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <utility>
+
+namespace ui {
+
+// Runs its action when it goes out of scope, however the scope is left (a return, an exception, or a
+// coroutine that ends): a view's busy state ends whatever the outcome of its operation. The action itself
+// checks that its view still exists.
+class OnExit {
+public:
+    explicit OnExit(std::function<void()> action)
+        : action_(std::move(action)) {}
+    ~OnExit() {
+        if (action_)
+            action_();
+    }
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+
+private:
+    std::function<void()> action_;
+};
+
+} // namespace ui
