@@ -51,7 +51,10 @@ QCoro::Task<void> Database::merge(Path document, Map data) {
 }
 
 QCoro::Task<QString> Database::add(Path collection, Map data) {
-    auto checks = [&] { check(Operation::Create, collectionPath(collection), &data); };
+    auto checks = [&] {
+        checkDocumentDepth(data);
+        check(Operation::Create, collectionPath(collection), &data);
+    };
     co_await admit(checks);
     auto job = [this, collection, data = std::move(data)](SqliteConnection& db) {
         return store_.add(db, collection, data);

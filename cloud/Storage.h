@@ -10,7 +10,9 @@ namespace cloud {
 // File storage below the data folder's storage/ folder. A storage path is text with "/" between
 // segments ("students/<email>/documents/cv.pdf"); every segment passes the same checks as document
 // paths, and the resolved file must lie inside storage/, so no name can reach another place on disk.
-// Files are written and deleted on the backend's worker, in order with the document writes.
+// No call follows a symbolic link inside storage/ (a link on the way is refused with "permission-denied").
+// Folders are made private to the user. Files are written and deleted on the backend's worker, in order
+// with the document writes.
 class Storage {
 public:
     Storage(Worker& worker, QString root);
