@@ -73,6 +73,8 @@ Backend::Backend(const Settings& settings, const QString& dataDir, Access access
     if (access_ == Access::Unchecked)
         return;
     database_.setAccessCheck([this](const AccessRequest& request) { rules_.check(principal(), request); });
+    database_.setSessionCheck([this] { return auth_.sessionCheck(); });
+    storage_.setSessionCheck([this] { return auth_.sessionCheck(); });
     storage_.setAccessCheck([this](Storage::Operation operation, const QString& path) {
         rules_.checkFile(principal(), operation, path);
     });

@@ -103,7 +103,7 @@ QCoro::Task<QString> Storage::admit(Operation operation, const QString& path) {
 
 QCoro::Task<void> Storage::put(QString path, QByteArray bytes) {
     const QString file = co_await admit(Operation::Put, path);
-    auto job = [root = root_, file, bytes = std::move(bytes)](SqliteConnection&) {
+    auto job = onWorker([root = root_, file, bytes = std::move(bytes)](SqliteConnection&) {
         const Entry entry = checkedEntry(root, file, true);
         if (entry != Entry::Missing && entry != Entry::File)
             throw CloudError("unavailable", QStringLiteral("The file could not be stored."));
@@ -112,28 +112,28 @@ QCoro::Task<void> Storage::put(QString path, QByteArray bytes) {
         if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
             out.write(bytes) != bytes.size() || !out.commit())
             throw CloudError("unavailable", QStringLiteral("The file could not be stored."));
-    };
+    });
     co_await worker_.run(std::move(job));
 }
 
 QCoro::Task<QUrl> Storage::downloadUrl(QString path) {
     const QString file = co_await admit(Operation::Read, path);
-    auto job = [root = root_, file](SqliteConnection&) {
+    auto job = onWorker([root = root_, file](SqliteConnection&) {
         if (checkedEntry(root, file, false) != Entry::File)
             throw noFile();
         return QUrl::fromLocalFile(file);
-    };
+    });
     co_return co_await worker_.run(std::move(job));
 }
 
 QCoro::Task<void> Storage::remove(QString path) {
     const QString file = co_await admit(Operation::Delete, path);
-    auto job = [root = root_, file](SqliteConnection&) {
+    auto job = onWorker([root = root_, file](SqliteConnection&) {
         if (checkedEntry(root, file, false) != Entry::File)
             throw noFile();
         if (::unlink(file.toUtf8().constData()) != 0)
             throw CloudError("unavailable", QStringLiteral("The file could not be deleted."));
-    };
+    });
     co_await worker_.run(std::move(job));
 }
 

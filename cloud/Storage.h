@@ -30,13 +30,19 @@ public:
     enum class Operation { Put, Read, Delete };
     using AccessCheck = std::function<void(Operation, const QString& path)>;
     void setAccessCheck(AccessCheck check) { check_ = std::move(check); }
+    // Where each call takes the check of the sign-in it is made under (Auth::sessionCheck).
+    void setSessionCheck(SessionCheckSource source) { session_ = std::move(source); }
 
 private:
     QCoro::Task<QString> admit(Operation operation, const QString& path);
+    template <class F> auto onWorker(F job) const {
+        return checkedJob(session_ ? session_() : SessionCheck(), std::move(job));
+    }
 
     Worker& worker_;
     QString root_;
     AccessCheck check_;
+    SessionCheckSource session_;
 };
 
 } // namespace cloud
