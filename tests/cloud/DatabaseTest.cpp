@@ -217,15 +217,15 @@ TEST_F(DatabaseTest, WritesNestedTooDeeplyOrTooLargeAreRefused) {
          }},
         {"merge",
          [&] {
-             await(db.merge(post, Map{{"list", nestedList(16'000)}}));
+             await(db.merge(post, Map{{"list", nestedList(2'000)}}));
          }},
         {"add",
          [&] {
-             await(db.add(Path{"communityPosts"}, Map{{"list", nestedList(16'000)}}));
+             await(db.add(Path{"communityPosts"}, Map{{"list", nestedList(2'000)}}));
          }},
         {"batch",
          [&] {
-             WriteBatch().set(post, Map{{"list", nestedList(16'000)}});
+             WriteBatch().set(post, Map{{"list", nestedList(2'000)}});
          }},
         {"over 1 MiB",
          [&] {
