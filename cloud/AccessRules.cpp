@@ -23,6 +23,7 @@ enum Ops : unsigned {
     Write = Create | Set | Merge | Delete,
     All = Read | Write | DeleteCollection,
     Own = Read | Create | Set | Merge, // a student's records in a shared collection: no deletes
+    Add = Create | Set,                // a new document, added or set under a new identifier
 };
 
 enum class Who { Anyone, SignedIn, Student, Staff, MainAdmin };
@@ -102,21 +103,22 @@ const Rule documentRules[] = {
     {"students/{self}/staffDocuments/*", Who::Student, Read},
     {"students/{self}/staffNotes/*",   Who::Student,   Read},
     {"students/{self}/directMessages/*", Who::Student, Read},
-    {"students/{self}/directMessages/*", Who::Student, Create | Set, Condition::NewOwnMessage, "senderEmail"},
+    {"students/{self}/directMessages/*", Who::Student, Add, Condition::NewOwnMessage, "senderEmail"},
     {"students/{self}/communicationLog/*", Who::Student, Read},
-    {"students/{self}/communicationLog/*", Who::Student, Create | Set, Condition::NewNamingSelf, "studentEmail"},
+    {"students/{self}/communicationLog/*", Who::Student, Add, Condition::NewNamingSelf, "studentEmail"},
     {"consultations/*",                Who::Student,   Own, Condition::Owner, "studentEmail"},
     {"supportCases/*",                 Who::Student,   Own, Condition::Owner, "studentEmail"},
     {"referrals/*",                    Who::Student,   Own, Condition::Owner, "referrerEmail"},
-    {"communityPosts/*",               Who::Student,   Create | Set, Condition::NewPost, "authorEmail"},
+    {"communityPosts/*",               Who::Student,   Add, Condition::NewPost, "authorEmail"},
     {"communityPosts/*",               Who::Student,   Merge, Condition::ReportOnly},
     // Requests and records a student adds; what the student's session sends goes to the student.
-    {"outboundEmails/*",               Who::Student,   Create | Set, Condition::NewNamingSelf, "createdBy", "toEmail"},
-    {"outboundPushNotifications/*",    Who::Student,   Create | Set, Condition::NewNamingSelf, "createdBy", "recipientEmail"},
-    {"verificationEmailRequests/*",    Who::Student,   Create | Set, Condition::NewNamingSelf, "createdBy", "email"},
-    {"auditTrail/*",                   Who::Student,   Create | Set, Condition::NewNamingSelf, "actorEmail"},
-    {"appErrors/*",                    Who::Student,   Create | Set, Condition::NewDocument},
-    {"appAnalytics/*",                 Who::Student,   Create | Set, Condition::NewDocument},
+    {"outboundEmails/*",               Who::Student,   Add, Condition::NewNamingSelf, "createdBy", "toEmail"},
+    {"outboundPushNotifications/*",    Who::Student,   Add, Condition::NewNamingSelf,
+     "createdBy", "recipientEmail"},
+    {"verificationEmailRequests/*",    Who::Student,   Add, Condition::NewNamingSelf, "createdBy", "email"},
+    {"auditTrail/*",                   Who::Student,   Add, Condition::NewNamingSelf, "actorEmail"},
+    {"appErrors/*",                    Who::Student,   Add, Condition::NewDocument},
+    {"appAnalytics/*",                 Who::Student,   Add, Condition::NewDocument},
     // Staff reach everything the staff screens use; the main administrator everything.
     {"**",                             Who::Staff,     All, Condition::NotMainAdminDocuments},
     {"**",                             Who::MainAdmin, All},
