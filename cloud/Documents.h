@@ -59,6 +59,16 @@ private:
     std::optional<DocumentSnapshot> cursor_;
 };
 
+// What one document may hold, as the hosted document database allows: maps and lists nested at most
+// this deep (a map or list under a top-level key is level 1, what it holds level 2, ...) ...
+inline constexpr int maximumDocumentDepth = 20;
+// ... and at most this many bytes in its stored form.
+inline constexpr qsizetype maximumDocumentBytes = 1024 * 1024;
+
+// Throws "invalid-argument" when the data nests deeper than maximumDocumentDepth; it looks no deeper
+// than that, so a hostile value cannot make it recurse without bound.
+void checkDocumentDepth(const Map& data);
+
 struct Write {
     enum class Kind { Set, Merge, Delete };
     Kind kind;
@@ -66,7 +76,7 @@ struct Write {
     Map data;
 };
 
-// Writes that commit together or not at all.
+// Writes that commit together or not at all. Data nested too deeply is refused as it is added.
 class WriteBatch {
 public:
     WriteBatch& set(const Path& document, Map data);
@@ -83,7 +93,12 @@ private:
 // The document tables and their operations. Runs on the worker thread only, against its connection.
 class DocumentStore {
 public:
+    // The documents table and the indexes of indexedFields(); indexes of other fields, which older
+    // versions made on demand, are dropped.
     static void createSchema(SqliteConnection& db);
+    // The top-level fields whose equality filters an index serves, as a hosted database's index file
+    // declares them. A filter on any other field works the same, reading the collection through.
+    static const QStringList& indexedFields();
 
     DocumentSnapshot get(SqliteConnection& db, const Path& document);
     void commit(SqliteConnection& db, const std::vector<Write>& writes);
@@ -99,10 +114,8 @@ private:
     void apply(SqliteConnection& db, const Write& write, Timestamp commitTime);
     void put(SqliteConnection& db, const Path& document, const Map& data);
     void countWrite();
-    void ensureIndex(SqliteConnection& db, const QString& field);
 
     std::atomic<int> failCountdown_{0};
-    std::vector<QString> indexedFields_;
 };
 
 // Replaces every server-time placeholder in the map (at any depth) by the given time.
