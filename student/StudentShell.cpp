@@ -2,6 +2,7 @@
 
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
+#include "student/DocumentSupportPage.h"
 #include "student/StudentPages.h"
 #include "student/StudentPlaceholderPage.h"
 #include "student/StudentStandaloneRoute.h"
@@ -369,7 +370,7 @@ QWidget* StudentShell::buildTabPage(Tab tab) {
     case Tab::consult:
         return new StudentPlaceholderPage(QStringLiteral("Consult"));
     case Tab::documents:
-        return new StudentPlaceholderPage(QStringLiteral("Documents"));
+        return new DocumentSupportPage(email_);
     case Tab::stay:
         return makeAccommodationPage(email_);
     case Tab::ukLife:

@@ -9,7 +9,9 @@
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
 #include "staff/StaffDashboard.h"
+#include "student/DocumentSupportPage.h"
 #include "student/StudentShell.h"
+#include "student/StudentStandaloneRoute.h"
 #include "ui/Theme.h"
 
 #include <QDir>
@@ -34,6 +36,31 @@ struct Screen {
     std::function<QWidget*()> make;
 };
 
+// A student with uploads, intake tiles and documents from staff, for the pages that show them.
+QString studentWithDocuments() {
+    const QString email = QStringLiteral("ada@student.example");
+    VelmoraStore& store = VelmoraScope::store();
+    std::shared_ptr<records::StudentRecord> student = store.studentByEmail(email);
+    if (student->sharedDocuments.isEmpty()) {
+        records::SharedDocument offer;
+        offer.id = QStringLiteral("staff-doc-1");
+        offer.title = QStringLiteral("Conditional offer letter");
+        offer.fileName = QStringLiteral("offer-letter-ucl.pdf");
+        offer.uploadedBy = QStringLiteral("Grace Hopper");
+        records::SharedDocument cas = offer;
+        cas.id = QStringLiteral("staff-doc-2");
+        cas.title = QStringLiteral("CAS statement");
+        cas.fileName = QStringLiteral("cas-statement.pdf");
+        student->sharedDocuments = {cas, offer};
+    }
+    store.uploadDocument(QStringLiteral("Passport copy"), QStringLiteral("passport_scan.pdf"), email);
+    store.uploadDocument(QStringLiteral("Academic transcripts"), QStringLiteral("transcript_2024.pdf"),
+                         email);
+    store.uploadDocument(QStringLiteral("English language result"), QStringLiteral("ielts-result.png"),
+                         email);
+    return email;
+}
+
 const QList<Screen>& screens() {
     using records::LegalDocumentKind;
     using records::UserRole;
@@ -51,6 +78,11 @@ const QList<Screen>& screens() {
         {"staff-second-factor-gate",
          [] { return new StaffMfaRequiredScaffold(QStringLiteral("grace@velmora.example"), false); }},
         {"student-shell", [] { return new StudentShell(QStringLiteral("ada@student.example")); }},
+        {"student-documents",
+         [] {
+             return buildStudentStandaloneRoute(new DocumentSupportPage(studentWithDocuments()),
+                                                QStringLiteral("Documents"));
+         }},
         {"staff-dashboard", [] { return new StaffDashboard(QStringLiteral("grace@velmora.example")); }},
         {"success-wall", [] { return new SuccessStoriesPage; }},
     };

@@ -1,4 +1,5 @@
 #include "ChainFixture.h"
+#include "UploadSentences.h"
 
 #include "store/DocumentUploadAssessment.h"
 
@@ -12,11 +13,7 @@ using records::StudentApplicationCase;
 
 namespace {
 
-const QString tooLarge = QStringLiteral("This file is too large for the secure student upload flow.");
-const QString blocked =
-    QStringLiteral("This file type is blocked. Please upload a PDF, image, or Word document instead.");
-const QString unsupported = QStringLiteral("Supported formats are PDF, PNG, JPG, JPEG, DOC, and DOCX.");
-const QString unavailable = QString::fromUtf8(VelmoraStore::uploadUnavailableSentence);
+using namespace upload_sentences;
 
 class DocumentUploadsTest : public ChainFixture {
 protected:
