@@ -55,7 +55,7 @@ ui::ElidedLabel* reserved(const QString& text, int maxLines, ui::TextStyle style
 // "Uploaded" or "Pending" on its tone.
 void stylePill(QLabel* pill, bool uploaded) {
     pill->setText(uploaded ? QStringLiteral("Uploaded") : QStringLiteral("Pending"));
-    pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px;")
+    pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 3px 10px;")
                             .arg(ui::palette::ink.name(),
                                  uploaded ? QStringLiteral("#DCEDEA") : ui::palette::caution.name()));
 }
@@ -109,6 +109,8 @@ public:
         titles->addWidget(elided(document.label, 2, ui::TextStyle::titleMedium, 800));
         pill_ = ui::textLabel(QString(), ui::TextStyle::labelSmall, 700);
         pill_->setWordWrap(false);
+        // Never squeezed below its text, which would drop its rounded ends.
+        pill_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         titles->addWidget(pill_, 0, Qt::AlignLeft);
         head->addLayout(titles, 1);
         column->addLayout(head);
@@ -120,7 +122,8 @@ public:
         fileGap_ = new QWidget;
         fileGap_->setFixedHeight(10);
         column->addWidget(fileGap_);
-        file_ = elided(QString(), 2, ui::TextStyle::bodySmall, 400, ui::palette::mutedInk);
+        // Three lines fit the tile beside the longest hint; a longer name shows whole in the tooltip.
+        file_ = elided(QString(), 3, ui::TextStyle::bodySmall, 400, ui::palette::mutedInk);
         column->addWidget(file_);
         column->addSpacing(14);
         column->addStretch(1);

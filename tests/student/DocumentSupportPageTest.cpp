@@ -208,7 +208,12 @@ TEST_F(DocumentSupportPageTest, RefusedFilesShowTheirSentenceAndUploadNothing) {
 
 TEST_F(DocumentSupportPageTest, ACancelledPickSaysNothing) {
     openPage();
-    upload("Passport copy", std::nullopt);
+    // From the keyboard: Enter presses the focused button.
+    desktop.nextPick.reset();
+    uploadButton("Passport copy")->setFocus();
+    QTest::keyClick(uploadButton("Passport copy"), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(page->isUploading("Passport copy"));
     EXPECT_EQ(desktop.picks, 1);
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_TRUE(uploadButton("Passport copy")->isEnabled());
@@ -289,7 +294,7 @@ TEST_F(DocumentSupportPageTest, TheStoreRefreshesThePageInPlace) {
     EXPECT_EQ(page->sharedRows()[0]->document().title, "CAS letter");
     EXPECT_EQ(page->sharedRows()[1], offer.data()) << "the shared row was built again";
     EXPECT_EQ(tile("Passport copy"), passport.data());
-    EXPECT_EQ(QApplication::focusWidget(), uploadButton("CV / Resume"));
+    EXPECT_EQ(window.focusWidget(), uploadButton("CV / Resume"));
 }
 
 TEST_F(DocumentSupportPageTest, TheShellsDocumentsTabIsThisPageInBothLayouts) {
