@@ -2,6 +2,7 @@
 
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
+#include "student/StudentHomeTab.h"
 #include "student/StudentPages.h"
 #include "student/StudentPlaceholderPage.h"
 #include "student/StudentStandaloneRoute.h"
@@ -362,8 +363,18 @@ void StudentShell::rebuildBody() {
 
 QWidget* StudentShell::buildTabPage(Tab tab) {
     switch (tab) {
-    case Tab::home:
-        return new StudentPlaceholderPage(QStringLiteral("Home"));
+    case Tab::home: {
+        StudentHomeActions actions;
+        actions.openProfile = [this] { pushPage(makeStudentProfilePage(email_)); };
+        actions.openExplore = [this] { openTab(1); };
+        actions.openDocuments = [this] { openTab(3); };
+        actions.openConsultation = [this] { openConsultation(); };
+        actions.openCommunity = [this] {
+            pushPage(
+                buildStudentStandaloneRoute(makeStudentCommunityPage(email_), QStringLiteral("Community")));
+        };
+        return new StudentHomeTab(email_, std::move(actions));
+    }
     case Tab::explore:
         return makeStudentExplorePage(email_);
     case Tab::consult:

@@ -1,3 +1,4 @@
+#include "StudentFixture.h"
 #include "WindowFixture.h"
 
 #include "shell/AppLaunchExperience.h"
@@ -9,13 +10,17 @@
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
 #include "staff/StaffDashboard.h"
+#include "student/StudentHomeTab.h"
 #include "student/StudentShell.h"
+#include "student/StudentStandaloneRoute.h"
+#include "ui/Page.h"
 #include "ui/Theme.h"
 
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 
 #include <functional>
@@ -29,10 +34,24 @@ protected:
     ScopedTheme theme;
 };
 
+// The student of the workspace pages, with something in every section.
+const QString student = QStringLiteral("ada@student.example");
+
 struct Screen {
     const char* name;
     std::function<QWidget*()> make;
+    // Runs at each size before the grab (scrolling to what the row shows, opening a dialog).
+    void (*prepare)(QWidget* page) = nullptr;
 };
+
+// Scrolls the page's outermost scrolling list (the page itself, or the first inside it) to its end.
+void scrollToEnd(QWidget* page) {
+    auto* area = qobject_cast<QScrollArea*>(page);
+    if (!area)
+        area = page->findChild<QScrollArea*>();
+    if (area)
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+}
 
 const QList<Screen>& screens() {
     using records::LegalDocumentKind;
@@ -50,7 +69,10 @@ const QList<Screen>& screens() {
         {"legal-takedown", [] { return new LegalDocumentPage(LegalDocumentKind::takedown); }},
         {"staff-second-factor-gate",
          [] { return new StaffMfaRequiredScaffold(QStringLiteral("grace@velmora.example"), false); }},
-        {"student-shell", [] { return new StudentShell(QStringLiteral("ada@student.example")); }},
+        {"student-shell", [] { return new StudentShell(student); }},
+        {"student-home", [] { return scrollingStudentPage(new StudentHomeTab(student, {})); }},
+        {"student-home-tasks", [] { return scrollingStudentPage(new StudentHomeTab(student, {})); },
+         scrollToEnd},
         {"staff-dashboard", [] { return new StaffDashboard(QStringLiteral("grace@velmora.example")); }},
         {"success-wall", [] { return new SuccessStoriesPage; }},
     };
@@ -104,6 +126,7 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
     ASSERT_TRUE(QDir().mkpath(folder.path()));
     const QList<QSize> sizes = {{1280, 720}, {390, 844}};
 
+    seedBusyStudent(*store, student);
     for (const Screen& screen : screens()) {
         SCOPED_TRACE(screen.name);
         resizeWindow(sizes.first().width(), sizes.first().height());
@@ -113,6 +136,10 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
         for (const QSize size : sizes) {
             resizeWindow(size.width(), size.height());
             settle();
+            if (screen.prepare) {
+                screen.prepare(stack->top());
+                settle();
+            }
             const QString file = folder.filePath(
                 QStringLiteral("%1-%2x%3.png").arg(screen.name).arg(size.width()).arg(size.height()));
             QFile::remove(file);
