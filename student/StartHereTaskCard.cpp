@@ -22,7 +22,7 @@ const QColor nextBorder{0xE7, 0xC7, 0x90};
 QLabel* statusPill(const QString& text, const QColor& accent) {
     auto* pill = new QLabel(text);
     pill->setTextFormat(Qt::PlainText);
-    pill->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 10px; "
+    pill->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 10px; "
                                        "font-size: 11px; font-weight: 700;")
                             .arg(ui::mixWithWhite(accent, 0.82).name(), accent.name()));
     return pill;

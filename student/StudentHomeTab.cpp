@@ -35,16 +35,35 @@ namespace {
 const QString notBooked = QStringLiteral("Not booked");
 const QString unassigned = QStringLiteral("Unassigned");
 
-// A rounded label; squeezed, its words wrap rather than push the column wider.
-QLabel* pill(const QString& text, const QColor& background, const QColor& ink) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 12px; "
-                                        "font-weight: 700; font-size: 12px;")
-                             .arg(background.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
-    return label;
-}
+// A fully rounded label as wide as its text on one line; squeezed, its words wrap rather than push the
+// column wider.
+class Pill : public QFrame {
+public:
+    Pill(const QString& text, QColor background, const QColor& ink)
+        : background_(std::move(background)) {
+        QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 4, 12, 4);
+        auto* label = new ui::ElidedLabel(text, 0, this);
+        ui::styleLabel(label, ui::TextStyle::labelSmall, 700, ink);
+        row->addWidget(label);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(background_);
+        const double radius = std::min(height(), width()) / 2.0;
+        painter.drawRoundedRect(rect(), radius, radius);
+    }
+
+private:
+    QColor background_;
+};
 
 // The next-step panel: the recommendation and the progress side by side (7 : 4, 18 px apart) from an
 // inner width of 760, else one above the other (16 px apart).
@@ -287,9 +306,9 @@ void StudentHomeTab::buildOverview() {
     auto* text = new QVBoxLayout(welcomeBlock);
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(0);
-    text->addWidget(
-        pill(QStringLiteral("Student home"), ui::withOpacity(ui::palette::white, 0.16), ui::palette::white),
-        0, Qt::AlignLeft);
+    text->addWidget(new Pill(QStringLiteral("Student home"), ui::withOpacity(ui::palette::white, 0.16),
+                             ui::palette::white),
+                    0, Qt::AlignLeft);
     text->addSpacing(16);
     welcome_ = ui::textLabel(QString(), ui::TextStyle::headlineMedium, 800, ui::palette::white);
     text->addWidget(welcome_);
@@ -428,8 +447,8 @@ void StudentHomeTab::rebuildStartHere(const QList<StudentSetupTask>& tasks) {
     recommendationRow->addWidget(icon, 0, Qt::AlignTop);
     auto* recommendationText = new QVBoxLayout;
     recommendationText->setSpacing(8);
-    recommendationText->addWidget(pill(QStringLiteral("Recommended next step"),
-                                       ui::mixWithWhite(ui::palette::gold, 0.8), ui::palette::ink),
+    recommendationText->addWidget(new Pill(QStringLiteral("Recommended next step"),
+                                           ui::mixWithWhite(ui::palette::gold, 0.8), ui::palette::ink),
                                   0, Qt::AlignLeft);
     recommendationText->addWidget(new AccentBar(48, 4), 0, Qt::AlignLeft);
     nextTitle_ = ui::textLabel(nextIndex < 0 ? QStringLiteral("Setup complete") : tasks[nextIndex].title(),
@@ -441,6 +460,7 @@ void StudentHomeTab::rebuildStartHere(const QList<StudentSetupTask>& tasks) {
                              "where needed.")
             : tasks[nextIndex].description(),
         ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
+    recommendationText->addStretch(1);
     recommendationRow->addLayout(recommendationText, 1);
 
     // The progress: percent, done of total, the bar, and the next step's button.
@@ -475,8 +495,9 @@ void StudentHomeTab::rebuildStartHere(const QList<StudentSetupTask>& tasks) {
         progressColumn->addSpacing(6);
         const ui::Icon glyph = ui::iconNamed(tasks[nextIndex].iconName());
         nextButton_ = ui::filledButton(nextAction->label, glyph.isNull() ? ui::icons::arrow_forward : glyph);
+        // Gold on the dark panel: the theme's filled teal would vanish into it.
         nextButton_->setStyleSheet(
-            QStringLiteral("QPushButton { background: white; color: %1; }").arg(ui::palette::seed.name()));
+            QStringLiteral("QPushButton { background: %1; }").arg(ui::palette::gold.name()));
         const auto run = nextAction->run;
         connect(nextButton_, &QPushButton::clicked, this, [run] {
             if (run)

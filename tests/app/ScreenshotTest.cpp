@@ -5,6 +5,7 @@
 #include "shell/LegalPages.h"
 #include "shell/LoginPage.h"
 #include "shell/RoleGatewayPage.h"
+#include "shell/SectionCard.h"
 #include "shell/StaffMfaRequiredScaffold.h"
 #include "shell/StartupPage.h"
 #include "shell/StudentRegisterPage.h"
@@ -44,13 +45,18 @@ struct Screen {
     void (*prepare)(QWidget* page) = nullptr;
 };
 
-// Scrolls the page's outermost scrolling list (the page itself, or the first inside it) to its end.
-void scrollToEnd(QWidget* page) {
+// Scrolls the page (a scrolling list) so that its first section card starts at the top.
+void scrollToFirstSection(QWidget* page) {
     auto* area = qobject_cast<QScrollArea*>(page);
-    if (!area)
-        area = page->findChild<QScrollArea*>();
-    if (area)
-        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    auto* section = page->findChild<SectionCard*>();
+    if (area && section)
+        area->verticalScrollBar()->setValue(section->mapTo(area->widget(), QPoint()).y() - 20);
+}
+
+// A home tab whose task actions lead nowhere, so its cards look as in the shell.
+QWidget* studentHome() {
+    const auto nothing = [] {};
+    return scrollingStudentPage(new StudentHomeTab(student, {nothing, nothing, nothing, nothing, nothing}));
 }
 
 const QList<Screen>& screens() {
@@ -70,9 +76,8 @@ const QList<Screen>& screens() {
         {"staff-second-factor-gate",
          [] { return new StaffMfaRequiredScaffold(QStringLiteral("grace@velmora.example"), false); }},
         {"student-shell", [] { return new StudentShell(student); }},
-        {"student-home", [] { return scrollingStudentPage(new StudentHomeTab(student, {})); }},
-        {"student-home-tasks", [] { return scrollingStudentPage(new StudentHomeTab(student, {})); },
-         scrollToEnd},
+        {"student-home", studentHome},
+        {"student-home-tasks", studentHome, scrollToFirstSection},
         {"staff-dashboard", [] { return new StaffDashboard(QStringLiteral("grace@velmora.example")); }},
         {"success-wall", [] { return new SuccessStoriesPage; }},
     };
