@@ -369,10 +369,7 @@ QWidget* StudentShell::buildTabPage(Tab tab) {
         actions.openExplore = [this] { openTab(1); };
         actions.openDocuments = [this] { openTab(3); };
         actions.openConsultation = [this] { openConsultation(); };
-        actions.openCommunity = [this] {
-            pushPage(
-                buildStudentStandaloneRoute(makeStudentCommunityPage(email_), QStringLiteral("Community")));
-        };
+        actions.openCommunity = [this] { pushPage(buildMorePage(MoreAction::community)); };
         return new StudentHomeTab(email_, std::move(actions));
     }
     case Tab::explore:

@@ -259,7 +259,7 @@ TEST_F(StudentHomeTabTest, CardsAndRowsShowTheirStatus) {
     }
 }
 
-TEST_F(StudentHomeTabTest, TaskGridColumnsAndTilesFollowItsWidth) {
+TEST_F(StudentHomeTabTest, TaskGridColumnsAndTilesFollowItsWidthAndNothingIsCut) {
     freshStudent();
     StudentHomeTab* home = openHome();
     AdaptiveWrapGrid* grid = home->taskGrid();
@@ -295,6 +295,12 @@ TEST_F(StudentHomeTabTest, TaskGridColumnsAndTilesFollowItsWidth) {
         EXPECT_GE(cards[0]->height(), std::lround(grid->tileWidthAt(width) / (columns == 1   ? 1.42
                                                                               : columns == 2 ? 1.18
                                                                                              : 1.28)));
+        // Nothing of the overview is cut: each metric tile lies inside the card that holds it.
+        for (HomeWorkspaceMetricCard* tile : home->metricTiles()->tiles()) {
+            QWidget* card = home->metricTiles()->parentWidget();
+            const QRect inCard(tile->mapTo(card, QPoint()), tile->size());
+            EXPECT_TRUE(card->rect().contains(inCard)) << inCard.bottom() << " in " << card->height();
+        }
     }
 }
 
