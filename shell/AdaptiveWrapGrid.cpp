@@ -8,10 +8,25 @@
 AdaptiveWrapGrid::AdaptiveWrapGrid(QList<QWidget*> children, double minTileWidth,
                                    std::optional<double> tileHeight, double spacing, double runSpacing,
                                    QWidget* parent)
+    : AdaptiveWrapGrid(
+          std::move(children),
+          [minTileWidth, spacing](double width) { return columnsFor(width, minTileWidth, spacing); }, {},
+          tileHeight, minTileWidth, spacing, runSpacing, parent) {}
+
+AdaptiveWrapGrid::AdaptiveWrapGrid(QList<QWidget*> children, ColumnRule rule, double spacing,
+                                   double runSpacing, QWidget* parent)
+    : AdaptiveWrapGrid(std::move(children), std::move(rule.columns), std::move(rule.aspect), std::nullopt, 0,
+                       spacing, runSpacing, parent) {}
+
+AdaptiveWrapGrid::AdaptiveWrapGrid(QList<QWidget*> children, std::function<int(double)> columns,
+                                   std::function<double(int)> aspect, std::optional<double> tileHeight,
+                                   double fallbackWidth, double spacing, double runSpacing, QWidget* parent)
     : QWidget(parent)
     , children_(std::move(children))
-    , minTileWidth_(minTileWidth)
+    , columns_(std::move(columns))
+    , aspect_(std::move(aspect))
     , tileHeight_(tileHeight)
+    , fallbackWidth_(fallbackWidth)
     , spacing_(spacing)
     , runSpacing_(runSpacing) {
     for (QWidget* child : children_)
@@ -37,41 +52,58 @@ double AdaptiveWrapGrid::tileWidthFor(double width, double minTileWidth, double 
     return columns < 2 ? width : (width - (columns - 1) * spacing) / columns;
 }
 
+int AdaptiveWrapGrid::contentHeight(const QWidget* tile, int width) {
+    const int wanted = tile->hasHeightForWidth() ? tile->heightForWidth(width) : -1;
+    // The least height a layout would grant it: its own minimum when set, else its least size.
+    const int least = tile->minimumHeight() > 0 ? tile->minimumHeight() : tile->minimumSizeHint().height();
+    return qMax(wanted, least);
+}
+
+int AdaptiveWrapGrid::columnsAt(double width) const {
+    return qMax(1, columns_(width));
+}
+
+double AdaptiveWrapGrid::tileWidthAt(double width) const {
+    const int columns = columnsAt(width);
+    return columns < 2 ? width : (width - (columns - 1) * spacing_) / columns;
+}
+
 double AdaptiveWrapGrid::effectiveWidth(double width) const {
     if (std::isfinite(width) && width > 0 && width < QWIDGETSIZE_MAX)
         return width;
     const QWidget* top = window();
-    return top && top != this ? top->width() : minTileWidth_;
+    return top && top != this ? top->width() : fallbackWidth_;
+}
+
+int AdaptiveWrapGrid::tileHeight(const QWidget* child, int width, int columns) const {
+    if (tileHeight_)
+        return int(std::lround(*tileHeight_));
+    if (aspect_)
+        return qMax(int(std::lround(width / aspect_(columns))), contentHeight(child, width));
+    return child->hasHeightForWidth() ? child->heightForWidth(width) : child->sizeHint().height();
 }
 
 int AdaptiveWrapGrid::arrange(double width, bool apply) const {
     if (children_.isEmpty())
         return 0;
     width = effectiveWidth(width);
-    const int columns = qMax(1, columnsFor(width, minTileWidth_, spacing_));
-    const double tileWidth = tileWidthFor(width, minTileWidth_, spacing_);
+    const int columns = columnsAt(width);
+    const double tileWidth = tileWidthAt(width);
     double y = 0;
     int index = 0;
     while (index < children_.size()) {
         const int end = qMin<int>(index + columns, int(children_.size()));
-        const int left0 = 0;
         int rowHeight = 0;
-        QList<int> heights;
-        for (int i = index; i < end; ++i) {
-            QWidget* child = children_[i];
-            const int w = int(std::lround(tileWidth));
-            const int h = tileHeight_                  ? int(std::lround(*tileHeight_))
-                          : child->hasHeightForWidth() ? child->heightForWidth(w)
-                                                       : child->sizeHint().height();
-            heights.append(h);
-            rowHeight = qMax(rowHeight, h);
-        }
-        for (int i = index; i < end; ++i) {
-            const double x = left0 + (i - index) * (tileWidth + spacing_);
+        for (int i = index; i < end; ++i)
+            rowHeight = qMax(rowHeight, tileHeight(children_[i], int(std::lround(tileWidth)), columns));
+        for (int i = index; apply && i < end; ++i) {
+            const double x = (i - index) * (tileWidth + spacing_);
             const int left = int(std::lround(x));
             const int right = int(std::lround(x + tileWidth));
-            if (apply)
-                children_[i]->setGeometry(left, int(std::lround(y)), right - left, heights[i - index]);
+            // Ratio tiles share their row's height; the others keep their own.
+            const int height =
+                aspect_ ? rowHeight : tileHeight(children_[i], int(std::lround(tileWidth)), columns);
+            children_[i]->setGeometry(left, int(std::lround(y)), right - left, height);
         }
         y += rowHeight;
         index = end;

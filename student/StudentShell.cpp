@@ -3,6 +3,7 @@
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "student/DocumentSupportPage.h"
+#include "student/StudentHomeTab.h"
 #include "student/StudentPages.h"
 #include "student/StudentPlaceholderPage.h"
 #include "student/StudentStandaloneRoute.h"
@@ -363,8 +364,15 @@ void StudentShell::rebuildBody() {
 
 QWidget* StudentShell::buildTabPage(Tab tab) {
     switch (tab) {
-    case Tab::home:
-        return new StudentPlaceholderPage(QStringLiteral("Home"));
+    case Tab::home: {
+        StudentHomeActions actions;
+        actions.openProfile = [this] { pushPage(makeStudentProfilePage(email_)); };
+        actions.openExplore = [this] { openTab(1); };
+        actions.openDocuments = [this] { openTab(3); };
+        actions.openConsultation = [this] { openConsultation(); };
+        actions.openCommunity = [this] { pushPage(buildMorePage(MoreAction::community)); };
+        return new StudentHomeTab(email_, std::move(actions));
+    }
     case Tab::explore:
         return makeStudentExplorePage(email_);
     case Tab::consult:

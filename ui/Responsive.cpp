@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -57,6 +58,29 @@ private:
     int reported_ = -1;
 };
 
+// Watches a view's own resizes.
+class OwnWidthFollower : public QObject {
+public:
+    OwnWidthFollower(QWidget* view, std::function<void(int)> onWidth)
+        : QObject(view)
+        , onWidth_(std::move(onWidth)) {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            const int width = static_cast<QResizeEvent*>(event)->size().width();
+            if (width != static_cast<QResizeEvent*>(event)->oldSize().width())
+                onWidth_(width);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(int)> onWidth_;
+};
+
 } // namespace
 
 QRect placeWindowFrame(QPoint origin, QSize clientSize, const QRect& area, const QMargins& frame) {
@@ -68,6 +92,10 @@ QRect placeWindowFrame(QPoint origin, QSize clientSize, const QRect& area, const
 
 void followWindowWidth(QWidget* view, std::function<void(int width)> onWidth) {
     new WindowWidthFollower(view, std::move(onWidth));
+}
+
+void followOwnWidth(QWidget* view, std::function<void(int width)> onWidth) {
+    new OwnWidthFollower(view, std::move(onWidth));
 }
 
 QWidget* equalWidthRow(const QList<QWidget*>& widgets, int spacing, QWidget* parent) {

@@ -25,6 +25,10 @@ inline bool isNarrowWidth(double width) {
 // another window, for as long as view exists: for views whose form follows the window, not themselves.
 void followWindowWidth(QWidget* view, std::function<void(int width)> onWidth);
 
+// Calls onWidth with view's own width whenever it changes, for as long as view exists: for views measured
+// on the width they are given.
+void followOwnWidth(QWidget* view, std::function<void(int width)> onWidth);
+
 // Where a window's frame goes: at origin around a client of clientSize, moved and then shrunk as little as
 // needed to lie inside area (a screen's available area); frame holds the frame's margins around the
 // client (none before the window manager has framed it).

@@ -1,23 +1,28 @@
+#include "StudentFixture.h"
 #include "WindowFixture.h"
 
 #include "shell/AppLaunchExperience.h"
 #include "shell/LegalPages.h"
 #include "shell/LoginPage.h"
 #include "shell/RoleGatewayPage.h"
+#include "shell/SectionCard.h"
 #include "shell/StaffMfaRequiredScaffold.h"
 #include "shell/StartupPage.h"
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
 #include "staff/StaffDashboard.h"
 #include "student/DocumentSupportPage.h"
+#include "student/StudentHomeTab.h"
 #include "student/StudentShell.h"
 #include "student/StudentStandaloneRoute.h"
+#include "ui/Page.h"
 #include "ui/Theme.h"
 
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 
 #include <functional>
@@ -31,34 +36,38 @@ protected:
     ScopedTheme theme;
 };
 
+// The student of the workspace pages, with something in every section.
+const QString student = QStringLiteral("ada@student.example");
+
 struct Screen {
     const char* name;
     std::function<QWidget*()> make;
+    // Runs at each size before the grab (scrolling to what the row shows, opening a dialog).
+    void (*prepare)(QWidget* page) = nullptr;
 };
 
-// A student with uploads, intake tiles and documents from staff, for the pages that show them.
+// The fixture student with its uploads read by the intake, so the documents page shows every section.
 QString studentWithDocuments() {
-    const QString email = QStringLiteral("ada@student.example");
     VelmoraStore& store = VelmoraScope::store();
-    std::shared_ptr<records::StudentRecord> student = store.studentByEmail(email);
-    if (student->sharedDocuments.isEmpty()) {
-        records::SharedDocument offer;
-        offer.id = QStringLiteral("staff-doc-1");
-        offer.title = QStringLiteral("Conditional offer letter");
-        offer.fileName = QStringLiteral("offer-letter-ucl.pdf");
-        offer.uploadedBy = QStringLiteral("Grace Hopper");
-        records::SharedDocument cas = offer;
-        cas.id = QStringLiteral("staff-doc-2");
-        cas.title = QStringLiteral("CAS statement");
-        cas.fileName = QStringLiteral("cas-statement.pdf");
-        student->sharedDocuments = {cas, offer};
-    }
-    store.uploadDocument(QStringLiteral("Passport copy"), QStringLiteral("passport_scan.pdf"), email);
-    store.uploadDocument(QStringLiteral("Academic transcripts"), QStringLiteral("transcript_2024.pdf"),
-                         email);
     store.uploadDocument(QStringLiteral("English language result"), QStringLiteral("ielts-result.png"),
-                         email);
-    return email;
+                         student);
+    store.uploadDocument(QStringLiteral("Statement of purpose"), QStringLiteral("statement-of-purpose.docx"),
+                         student);
+    return student;
+}
+
+// Scrolls the page (a scrolling list) so that its first section card starts at the top.
+void scrollToFirstSection(QWidget* page) {
+    auto* area = qobject_cast<QScrollArea*>(page);
+    auto* section = page->findChild<SectionCard*>();
+    if (area && section)
+        area->verticalScrollBar()->setValue(section->mapTo(area->widget(), QPoint()).y() - 20);
+}
+
+// A home tab whose task actions lead nowhere, so its cards look as in the shell.
+QWidget* studentHome() {
+    const auto nothing = [] {};
+    return scrollingStudentPage(new StudentHomeTab(student, {nothing, nothing, nothing, nothing, nothing}));
 }
 
 const QList<Screen>& screens() {
@@ -77,7 +86,9 @@ const QList<Screen>& screens() {
         {"legal-takedown", [] { return new LegalDocumentPage(LegalDocumentKind::takedown); }},
         {"staff-second-factor-gate",
          [] { return new StaffMfaRequiredScaffold(QStringLiteral("grace@velmora.example"), false); }},
-        {"student-shell", [] { return new StudentShell(QStringLiteral("ada@student.example")); }},
+        {"student-shell", [] { return new StudentShell(student); }},
+        {"student-home", studentHome},
+        {"student-home-tasks", studentHome, scrollToFirstSection},
         {"student-documents",
          [] {
              return buildStudentStandaloneRoute(new DocumentSupportPage(studentWithDocuments()),
@@ -136,6 +147,7 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
     ASSERT_TRUE(QDir().mkpath(folder.path()));
     const QList<QSize> sizes = {{1280, 720}, {390, 844}};
 
+    seedBusyStudent(*store, student);
     for (const Screen& screen : screens()) {
         SCOPED_TRACE(screen.name);
         resizeWindow(sizes.first().width(), sizes.first().height());
@@ -145,6 +157,10 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
         for (const QSize size : sizes) {
             resizeWindow(size.width(), size.height());
             settle();
+            if (screen.prepare) {
+                screen.prepare(stack->top());
+                settle();
+            }
             const QString file = folder.filePath(
                 QStringLiteral("%1-%2x%3.png").arg(screen.name).arg(size.width()).arg(size.height()));
             QFile::remove(file);

@@ -216,6 +216,26 @@ TEST(AdaptiveWrapGrid, TilesWithoutAHeightKeepTheirOwnAndRowsTakeTheTallest) {
     EXPECT_EQ(grid.heightForWidth(600), 110);
 }
 
+TEST(AdaptiveWrapGrid, AColumnRuleSetsTheColumnsAndARatioThatContentMayExceed) {
+    // Two columns from 400 on (ratio 2), else one (ratio 4).
+    const AdaptiveWrapGrid::ColumnRule rule{[](double width) { return width >= 400 ? 2 : 1; },
+                                            [](int columns) { return columns == 2 ? 2.0 : 4.0; }};
+    auto* low = new Box;
+    auto* tall = new Box;
+    tall->setMinimumHeight(150);
+    auto* third = new Box;
+    AdaptiveWrapGrid grid({low, tall, third}, rule, 12, 10);
+    showAt(grid, 412); // two columns of 200: the ratio gives 100, the tall tile needs 150
+    ASSERT_EQ(grid.width(), 412);
+    EXPECT_EQ(grid.columnsAt(412), 2);
+    EXPECT_EQ(low->geometry(), QRect(0, 0, 200, 150)) << "ratio tiles share their row's height";
+    EXPECT_EQ(tall->geometry(), QRect(212, 0, 200, 150));
+    EXPECT_EQ(third->geometry(), QRect(0, 160, 200, 100));
+    EXPECT_EQ(grid.heightForWidth(412), 260);
+    EXPECT_EQ(grid.columnsAt(399), 1);
+    EXPECT_EQ(grid.heightForWidth(400 - 1), 100 + 10 + 150 + 10 + 100);
+}
+
 TEST(AdaptiveWrapGrid, WithoutChildrenTakesNoSpace) {
     QWidget column;
     auto* layout = new QVBoxLayout(&column);

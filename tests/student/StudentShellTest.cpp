@@ -1,6 +1,8 @@
 #include "WindowFixture.h"
 
 #include "cloud/AuthStore.h"
+#include "student/StartHereTaskCard.h"
+#include "student/StudentHomeTab.h"
 #include "student/StudentShell.h"
 #include "student/VerificationBanner.h"
 #include "ui/Page.h"
@@ -215,6 +217,48 @@ TEST_F(StudentShellTest, AppBarOpensNotificationsProfileAndTheMoreMenuPages) {
         // The way back leaves the shell as it was.
         click(stack->top()->findChild<ui::AppBar*>()->backButton());
         EXPECT_EQ(stack->top(), shell);
+    }
+}
+
+TEST_F(StudentShellTest, HomeTaskCardsOpenTheirTabOrPageInEachLayout) {
+    const QString email = signInStudent(address("ada"));
+    struct Case {
+        int width;
+        int card;
+        const char* tab;   // the tab shown afterwards, when the card opens a tab
+        const char* title; // the page pushed, when it opens a page
+    };
+    // Cards: profile, course, documents, consultation, send choices.
+    const Case cases[] = {
+        {1280, 0, nullptr, "Student Profile"}, {390, 0, nullptr, "Student Profile"},
+        {1280, 1, "Explore", nullptr},         {390, 4, "Explore", nullptr},
+        {1280, 2, "Documents", nullptr},       {390, 2, "Documents", nullptr},
+        {1280, 3, "Consult", nullptr},         {390, 3, nullptr, "Consultation booking"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " card " + std::to_string(c.card));
+        resizeWindow(c.width, 800);
+        StudentShell* shell = openShell(email);
+        shell->openTab(0);
+        settle();
+        auto* home = shell->tabPage(0)->findChild<StudentHomeTab*>();
+        if (!home)
+            home = qobject_cast<StudentHomeTab*>(shell->tabPage(0));
+        ASSERT_NE(home, nullptr);
+        QWidget* card = home->taskCards().value(c.card);
+        ASSERT_NE(card, nullptr);
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        settle();
+        if (c.tab) {
+            EXPECT_EQ(stack->top(), shell);
+            EXPECT_EQ(shownTab(shell), c.tab);
+        } else {
+            EXPECT_EQ(topTitle(), c.title);
+            stack->pop();
+            settle();
+        }
+        stack->pop();
+        settle();
     }
 }
 
