@@ -24,6 +24,9 @@ public:
                                             records::ConsultationAvailabilityConfig availability) {
         store.consultationAvailability_ = std::move(availability);
     }
+    static void setConsultations(VelmoraStore& store, QList<records::ConsultationRecord> consultations) {
+        store.consultations_ = std::move(consultations);
+    }
     static void setSupportCases(VelmoraStore& store, QList<records::SupportCase> cases) {
         store.supportCases_ = std::move(cases);
     }
