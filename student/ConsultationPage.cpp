@@ -69,7 +69,8 @@ public:
     ChoiceCard(const QString& label, ui::Icon icon, const QString& subtitle, std::function<void()> onTap,
                QWidget* parent = nullptr)
         : QAbstractButton(parent) {
-        setText(label);
+        // The label is the tile's accessible name, not its text: a button's text would make the "&" of
+        // a topic a keyboard mnemonic.
         setAccessibleName(label);
         setAccessibleDescription(subtitle.trimmed());
         setCheckable(true);
@@ -133,7 +134,7 @@ protected:
         if (event->type() == QEvent::ToolTip) {
             const bool cut = label_->isElided() || (subtitle_ && subtitle_->isElided());
             // Escaped into markup of our own: a tooltip would read markup in the data as such.
-            QString shown = text().toHtmlEscaped();
+            QString shown = accessibleName().toHtmlEscaped();
             if (subtitle_)
                 shown += QStringLiteral("<br>") + subtitle_->text().toHtmlEscaped();
             if (cut)
@@ -195,15 +196,32 @@ QWidget* gridHolder(ui::FlowLayout*& grid, int spacing) {
     return holder;
 }
 
-QLabel* pill(const QString& text, const QColor& background, const QColor& ink) {
-    QLabel* label = ui::textLabel(text, ui::TextStyle::labelSmall, 700, ink);
-    label->setWordWrap(false);
-    label->setStyleSheet(label->styleSheet() + QStringLiteral("background: %1; border-radius: 11px; "
-                                                              "padding: 4px 10px;")
-                                                   .arg(background.name(QColor::HexArgb)));
-    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return label;
-}
+// A fully rounded label on a tone.
+class Pill : public QLabel {
+public:
+    Pill(const QString& text, const QColor& background, const QColor& ink)
+        : background_(background) {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        ui::styleLabel(this, ui::TextStyle::labelSmall, 700, ink);
+        setContentsMargins(10, 4, 10, 4);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(background_);
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor background_;
+};
 
 // The student's loaded record, without creating one (the page only reads).
 std::shared_ptr<const records::StudentRecord> loadedStudent(const VelmoraStore& store, const QString& email) {
@@ -276,8 +294,8 @@ QWidget* ConsultationPage::buildIntroduction() {
     auto* column = new QVBoxLayout(intro);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    column->addWidget(pill(QStringLiteral("Consultation flow"), ui::withOpacity(ui::palette::white, 0.16),
-                           ui::palette::white),
+    column->addWidget(new Pill(QStringLiteral("Consultation flow"), ui::withOpacity(ui::palette::white, 0.16),
+                               ui::palette::white),
                       0, Qt::AlignLeft);
     column->addWidget(
         ui::textLabel(QStringLiteral("Book the right Velmora session in a clearer, guided way."),
@@ -479,7 +497,7 @@ void ConsultationPage::refreshSlots() {
 
 void ConsultationPage::refreshSelection() {
     for (QAbstractButton* tile : std::as_const(topicTiles_))
-        tile->setChecked(tile->text() == consultationType_);
+        tile->setChecked(tile->accessibleName() == consultationType_);
     for (QAbstractButton* tile : std::as_const(slotTiles_))
         tile->setChecked(tile->property("displayLabel").toString() == timeSlot_);
 }
@@ -523,7 +541,7 @@ QWidget* ConsultationPage::buildHistoryRow(const ConsultationRecord& consultatio
         ui::textLabel(consultation.timeSlot, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
     top->addLayout(texts, 1);
     const bool scheduled = consultation.status == QLatin1String("Scheduled");
-    QLabel* status = pill(consultation.status, scheduled ? ui::palette::calm : sand, ui::palette::ink);
+    auto* status = new Pill(consultation.status, scheduled ? ui::palette::calm : sand, ui::palette::ink);
     status->setObjectName(QStringLiteral("consultationStatus"));
     top->addWidget(status, 0, Qt::AlignTop);
     column->addLayout(top);
@@ -536,7 +554,8 @@ QWidget* ConsultationPage::buildHistoryRow(const ConsultationRecord& consultatio
     auto* actions = new QWidget;
     auto* flow = new ui::FlowLayout(actions, 8, 8);
     flow->setContentsMargins(52, 0, 0, 0);
-    auto* change = ui::outlinedButton(QStringLiteral("Change date & time"), ui::icons::schedule);
+    // "&&" shows one "&" (a single one would mark a mnemonic).
+    auto* change = ui::outlinedButton(QStringLiteral("Change date && time"), ui::icons::schedule);
     connect(change, &QPushButton::clicked, this, [this, consultation] {
         store_->startDetached(changeConsultationTime(this, email_, consultation),
                               QString::fromUtf8(errorSource), QStringLiteral("Consultation change failed"));

@@ -53,7 +53,8 @@ public:
     ui::TextField* emailField() const { return emailField_; }
     ui::TextArea* notesField() const { return notesField_; }
     QPushButton* bookButton() const { return bookButton_; }
-    // The choice tiles: text() is the label, accessibleDescription() the subtitle, isChecked() selected.
+    // The choice tiles: accessibleName() is the label, accessibleDescription() the subtitle, isChecked()
+    // whether it is selected.
     const QList<QAbstractButton*>& topicTiles() const { return topicTiles_; }
     const QList<QAbstractButton*>& slotTiles() const { return slotTiles_; }
     // Shown instead of the slot tiles while no slot is published.

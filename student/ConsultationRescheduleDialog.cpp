@@ -3,12 +3,15 @@
 #include "store/Formatting.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
+#include "ui/IconCodepoints.h"
 #include "ui/Messages.h"
 #include "ui/PageStack.h"
+#include "ui/Responsive.h"
 #include "ui/Theme.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -18,6 +21,19 @@ namespace {
 // The dialog card's padding on either side of its content.
 constexpr int cardPadding = 24;
 
+// A combo box in the look of the theme's fields; the style sheet takes its arrow, so it draws its own.
+class SlotChoice : public QComboBox {
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        painter.setFont(ui::iconFont(22));
+        painter.setPen(isEnabled() ? ui::palette::seed : ui::palette::mutedInk);
+        painter.drawText(QRect(width() - 38, 0, 28, height()), Qt::AlignCenter,
+                         ui::icons::expand_more.text());
+    }
+};
+
 } // namespace
 
 ConsultationRescheduleDialog::ConsultationRescheduleDialog(const records::ConsultationRecord& consultation,
@@ -26,6 +42,14 @@ ConsultationRescheduleDialog::ConsultationRescheduleDialog(const records::Consul
     : ui::Dialog(QStringLiteral("Change date and time"), parent) {
     const int cardWidth = int(responsiveDialogWidth(windowSize, preferredWidth));
     setCardWidth(cardWidth);
+    // The card keeps inside the window when the window is resized while it is open.
+    ui::followWindowWidth(this, [this](int width) {
+        QWidget* backdrop = parentWidget();
+        if (!backdrop)
+            return;
+        setCardWidth(int(responsiveDialogWidth(QSizeF(width, 0), preferredWidth)));
+        move((backdrop->width() - this->width()) / 2, y());
+    });
     selectedSlot_ = slots.contains(consultation.timeSlot) ? consultation.timeSlot : slots.value(0);
 
     auto* items = new QWidget;
@@ -38,7 +62,7 @@ ConsultationRescheduleDialog::ConsultationRescheduleDialog(const records::Consul
     column->addSpacing(8);
     const QString fieldLabel = QStringLiteral("New date and time");
     column->addWidget(ui::textLabel(fieldLabel, ui::TextStyle::labelLarge, 600));
-    choice_ = new QComboBox;
+    choice_ = new SlotChoice;
     choice_->setAccessibleName(fieldLabel);
     choice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     choice_->setMinimumContentsLength(12);
@@ -47,7 +71,8 @@ ConsultationRescheduleDialog::ConsultationRescheduleDialog(const records::Consul
     choice_->setCurrentIndex(int(slots.indexOf(selectedSlot_)));
     choice_->setStyleSheet(QStringLiteral("QComboBox { background: white; border: 1px solid %1; "
                                           "border-radius: 12px; padding: 10px 12px; }"
-                                          "QComboBox:focus { border: 2px solid %2; }")
+                                          "QComboBox:focus { border: 2px solid %2; }"
+                                          "QComboBox::drop-down { border: none; width: 36px; }")
                                .arg(ui::palette::cardBorder.name(), ui::palette::seed.name()));
     connect(choice_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)

@@ -77,8 +77,10 @@ public:
         QWidget* content = widget();
         if (!content)
             return QScrollArea::sizeHint();
-        const int height = content->hasHeightForWidth() ? content->heightForWidth(contentWidth_)
-                                                        : content->sizeHint().height();
+        // Measured at the width it has once shown (the card may have been narrowed since it was made).
+        const int width = isVisible() ? viewport()->width() : contentWidth_;
+        const int height =
+            content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
         // The card's own width decides the width.
         return QSize(0, height + 2 * frameWidth());
     }

@@ -29,6 +29,8 @@ const QString student = QStringLiteral("ann@example.com");
 const QString monday = QStringLiteral("Monday, 10:00 AM");
 const QString tuesday = QStringLiteral("Tuesday, 2:00 PM");
 const QString wednesday = QStringLiteral("Wednesday, 11:30 AM");
+// The button's text: "&&" shows as one "&".
+const QString changeTime = QStringLiteral("Change date && time");
 const QString unavailable = QString::fromUtf8(VelmoraStore::slotUnavailableSentence);
 
 ConsultationSlotDefinition slot(const QString& label) {
@@ -88,13 +90,13 @@ protected:
     static QStringList slotTexts(ConsultationPage* page) {
         QStringList texts;
         for (QAbstractButton* tile : page->slotTiles())
-            texts.append(tile->text() + " | " + tile->accessibleDescription());
+            texts.append(tile->accessibleName() + " | " + tile->accessibleDescription());
         return texts;
     }
     static QString selectedTile(const QList<QAbstractButton*>& tiles) {
         for (QAbstractButton* tile : tiles)
             if (tile->isChecked())
-                return tile->text() + " | " + tile->accessibleDescription();
+                return tile->accessibleName() + " | " + tile->accessibleDescription();
         return {};
     }
     void type(ui::TextField* field, const QString& text) {
@@ -315,7 +317,9 @@ TEST_F(ConsultationPageTest, AClosedPageGetsNoMessageWhenItsBookingEnds) {
     open(new QWidget);
     ConsultationPage* page = openPage();
     QPointer<ConsultationPage> guard = page;
-    click(page->bookButton());
+    // Pressed and closed in one turn of the event loop, before the store's first write can complete.
+    QTest::mouseClick(page->bookButton(), Qt::LeftButton);
+    ASSERT_FALSE(page->bookButton()->isEnabled());
     stack->pop();
     ASSERT_TRUE(waitUntil([&] { return guard.isNull(); }));
     // The booking runs to its end, its document written last; only the page's confirmation is left out.
@@ -323,7 +327,7 @@ TEST_F(ConsultationPageTest, AClosedPageGetsNoMessageWhenItsBookingEnds) {
     const cloud::Path document{QStringLiteral("consultations"), store->consultations().first().id};
     ASSERT_TRUE(waitUntil([&] { return stored(document).exists; }));
     settle();
-    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(" / ").toStdString();
 }
 
 TEST_F(ConsultationPageTest, HistoryFollowsTheStoresOrderAndCancellingAsksNothing) {
@@ -336,7 +340,7 @@ TEST_F(ConsultationPageTest, HistoryFollowsTheStoresOrderAndCancellingAsksNothin
     EXPECT_TRUE(newest.contains("Application documentation"));
     EXPECT_TRUE(newest.contains(tuesday));
     EXPECT_TRUE(newest.contains("Scheduled"));
-    EXPECT_NE(rowButton(page, 0, "Change date & time"), nullptr);
+    EXPECT_NE(rowButton(page, 0, changeTime), nullptr);
     // A cancelled consultation shows the student's name in place of the actions.
     const QStringList older = texts(page->historyRows()[1]);
     EXPECT_TRUE(older.contains("Cancelled"));
@@ -369,7 +373,7 @@ TEST_F(ConsultationPageTest, RescheduleDialogOpensOnTheCurrentSlotAndAnUnchanged
     offer({slot(monday), slot(tuesday)});
     booked("Visa guidance", tuesday);
     ConsultationPage* page = openPage();
-    click(rowButton(page, 0, "Change date & time"));
+    click(rowButton(page, 0, changeTime));
     ConsultationRescheduleDialog* dialog = rescheduleDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Change date and time");
@@ -403,7 +407,7 @@ TEST_F(ConsultationPageTest, EscapeCancelAndAClickOutsideCloseTheDialogWithoutAM
         },
     };
     for (const auto& close : closers) {
-        click(rowButton(page, 0, "Change date & time"));
+        click(rowButton(page, 0, changeTime));
         ConsultationRescheduleDialog* dialog = rescheduleDialog();
         ASSERT_NE(dialog, nullptr);
         dialog->slotChoice()->setCurrentIndex(1);
@@ -424,7 +428,7 @@ TEST_F(ConsultationPageTest, AnotherSlotMovesTheConsultationAndAWithdrawnOneIsRe
     ConsultationPage* page = openPage();
 
     // Its own slot is no longer offered: the dialog opens on the first offered one.
-    click(rowButton(page, 0, "Change date & time"));
+    click(rowButton(page, 0, changeTime));
     ConsultationRescheduleDialog* dialog = rescheduleDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->selectedSlot(), monday);
@@ -438,7 +442,7 @@ TEST_F(ConsultationPageTest, AnotherSlotMovesTheConsultationAndAWithdrawnOneIsRe
     EXPECT_TRUE(texts(page->historyRows()[0]).contains(wednesday));
 
     // The chosen slot is withdrawn while the dialog is open: the store refuses and the slot stays.
-    click(rowButton(page, 0, "Change date & time"));
+    click(rowButton(page, 0, changeTime));
     dialog = rescheduleDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->selectedSlot(), wednesday);
@@ -454,7 +458,7 @@ TEST_F(ConsultationPageTest, AFailedMoveShowsTheStoreSentenceAndNoSlotsMeansNoDi
     offer({slot(monday), slot(tuesday)});
     booked("Visa guidance", monday);
     ConsultationPage* page = openPage();
-    click(rowButton(page, 0, "Change date & time"));
+    click(rowButton(page, 0, changeTime));
     ConsultationRescheduleDialog* dialog = rescheduleDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->slotChoice()->setCurrentIndex(1);
@@ -465,7 +469,7 @@ TEST_F(ConsultationPageTest, AFailedMoveShowsTheStoreSentenceAndNoSlotsMeansNoDi
     backend->database().store().failNthWrite(0);
 
     offer({});
-    click(rowButton(page, 0, "Change date & time"));
+    click(rowButton(page, 0, changeTime));
     EXPECT_EQ(ui::openDialog(&window), nullptr);
     EXPECT_EQ(messages().size(), 1);
 }
