@@ -424,6 +424,11 @@ void ConsultationPage::refresh() {
 
     refreshHeader();
     refreshSlots();
+    refreshGuidance();
+    refreshHistory();
+}
+
+void ConsultationPage::refreshGuidance() {
     const QString note = store_->consultationAvailability().guidanceNote;
     const QString shownNote = guidanceBanner_ ? guidanceBanner_->messageLabel()->text() : QString();
     if (note != shownNote) {
@@ -433,7 +438,6 @@ void ConsultationPage::refresh() {
         if (guidanceBanner_)
             guidanceSlot_->addWidget(guidanceBanner_);
     }
-    refreshHistory();
 }
 
 void ConsultationPage::refreshHeader() {

@@ -75,6 +75,7 @@ private:
     void refreshHeader();
     void refreshSlots();
     void refreshSelection();
+    void refreshGuidance();
     void refreshHistory();
     QWidget* buildIntroduction();
     QWidget* buildForm();
