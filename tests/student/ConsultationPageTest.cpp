@@ -236,6 +236,9 @@ TEST_F(ConsultationPageTest, SlotsOfSeveralStaffCalendarsAreTilesOfTheirOwnEachB
     ASSERT_NE(page->guidanceBanner(), nullptr);
     EXPECT_EQ(page->guidanceBanner()->messageLabel()->text(), "Sessions run on video calls.");
 
+    // Enter on a focused tile chooses it as a click does.
+    QTest::keyClick(page->slotTiles()[2], Qt::Key_Return);
+    EXPECT_EQ(selectedTile(page->slotTiles()), tuesday + " | With Bo Chen");
     click(page->slotTiles()[1]);
     EXPECT_EQ(selectedTile(page->slotTiles()), monday + " | With Bo Chen");
     click(page->bookButton());
