@@ -13,6 +13,8 @@
 #include "staff/StaffDashboard.h"
 #include "student/DocumentSupportPage.h"
 #include "student/StudentHomeTab.h"
+#include "student/ConsultationPage.h"
+#include "student/ConsultationRescheduleDialog.h"
 #include "student/StudentShell.h"
 #include "student/StudentStandaloneRoute.h"
 #include "ui/Page.h"
@@ -44,6 +46,8 @@ struct Screen {
     std::function<QWidget*()> make;
     // Runs at each size before the grab (scrolling to what the row shows, opening a dialog).
     void (*prepare)(QWidget* page) = nullptr;
+    // Runs once the page is shown, for screens that are a dialog over their page.
+    std::function<void(QWidget* page)> then = {};
 };
 
 // The fixture student with its uploads read by the intake, so the documents page shows every section.
@@ -70,6 +74,48 @@ QWidget* studentHome() {
     return scrollingStudentPage(new StudentHomeTab(student, {nothing, nothing, nothing, nothing, nothing}));
 }
 
+// The consultation page of a student with two staff calendars, a booking note and a history.
+QWidget* consultationScreen() {
+    VelmoraStore& store = VelmoraScope::store();
+    store.studentByEmail(student)->name = QStringLiteral("Ada Lovelace");
+    records::StaffAdvisor amy;
+    amy.email = QStringLiteral("amy@velmora.example");
+    amy.name = QStringLiteral("Amy Shaw");
+    records::StaffAdvisor bo;
+    bo.email = QStringLiteral("bo@velmora.example");
+    bo.name = QStringLiteral("Bo Chen");
+    StoreTestAccess::setStaffAdvisors(store, {amy, bo});
+    records::ConsultationAvailabilityConfig availability;
+    const QList<records::ConsultationSlotDefinition> defaults = records::defaultConsultationSlots();
+    availability.staffCalendars = {{amy.email, amy.name, defaults.mid(0, 2)},
+                                   {bo.email, bo.name, defaults.mid(0, 3)}};
+    availability.guidanceNote = QStringLiteral("Sessions run on video calls; the link arrives by email.");
+    StoreTestAccess::setConsultationAvailability(store, availability);
+    records::ConsultationRecord scheduled;
+    scheduled.id = QStringLiteral("consultation-2");
+    scheduled.studentEmail = student;
+    scheduled.studentName = QStringLiteral("Ada Lovelace");
+    scheduled.topic = QStringLiteral("Visa guidance");
+    scheduled.timeSlot = QStringLiteral("Tuesday, 2:00 PM · Bo Chen");
+    records::ConsultationRecord cancelled = scheduled;
+    cancelled.id = QStringLiteral("consultation-1");
+    cancelled.topic = QStringLiteral("University & course guidance");
+    cancelled.timeSlot = QStringLiteral("Monday, 10:00 AM · Amy Shaw");
+    cancelled.status = QStringLiteral("Cancelled");
+    StoreTestAccess::setConsultations(store, {scheduled, cancelled});
+    return buildConsultationBookingRoute(
+        student, std::nullopt,
+        QStringLiteral("Interested in London universities and part-time work."));
+}
+
+// The change-time dialog over that page, for its scheduled booking.
+void openRescheduleDialog(QWidget* route) {
+    VelmoraStore& store = VelmoraScope::store();
+    auto* page = route->findChild<ConsultationPage*>();
+    store.startDetached(changeConsultationTime(page, student, store.consultations().first()),
+                        QStringLiteral("ScreenshotTest"), QStringLiteral("Reschedule dialog failed"));
+}
+
 const QList<Screen>& screens() {
     using records::LegalDocumentKind;
     using records::UserRole;
@@ -94,6 +140,8 @@ const QList<Screen>& screens() {
              return buildStudentStandaloneRoute(new DocumentSupportPage(studentWithDocuments()),
                                                 QStringLiteral("Documents"));
          }},
+        {"consultation", consultationScreen},
+        {"consultation-reschedule", consultationScreen, nullptr, openRescheduleDialog},
         {"staff-dashboard", [] { return new StaffDashboard(QStringLiteral("grace@velmora.example")); }},
         {"success-wall", [] { return new SuccessStoriesPage; }},
     };
@@ -153,6 +201,10 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
         resizeWindow(sizes.first().width(), sizes.first().height());
         stack->replaceAll(screen.make());
         settle();
+        if (screen.then) {
+            screen.then(stack->top());
+            settle();
+        }
         // One page through both sizes: a layout that decides only once shows it here.
         for (const QSize size : sizes) {
             resizeWindow(size.width(), size.height());
@@ -172,6 +224,11 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
             EXPECT_FALSE(looksBlank(written)) << file.toStdString();
             const QStringList cut = cutAtTheRight(stack->top());
             EXPECT_TRUE(cut.isEmpty()) << file.toStdString() << ": " << cut.join("; ").toStdString();
+        }
+        // A dialog lies over the window, not the page: it goes before the next screen.
+        while (ui::Dialog* dialog = ui::openDialog(&window)) {
+            dialog->finish();
+            settle();
         }
     }
 }
