@@ -2,6 +2,7 @@
 
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
+#include "student/DirectChatPage.h"
 #include "student/StudentPages.h"
 #include "student/StudentPlaceholderPage.h"
 #include "student/StudentStandaloneRoute.h"
@@ -454,8 +455,7 @@ QWidget* StudentShell::buildMorePage(MoreAction action) {
         return buildStudentStandaloneRoute(new StudentPlaceholderPage(QStringLiteral("Consult")),
                                            QStringLiteral("Consultation booking"));
     case MoreAction::chat:
-        return buildStudentStandaloneRoute(new StudentPlaceholderPage(QStringLiteral("Chat")),
-                                           QStringLiteral("Private chat"));
+        return new DirectChatPage(email_, email_, store_->studentByEmail(email_)->name, false);
     case MoreAction::community:
         return buildStudentStandaloneRoute(makeStudentCommunityPage(email_), QStringLiteral("Community"));
     case MoreAction::ukLife:

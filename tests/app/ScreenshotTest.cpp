@@ -9,6 +9,7 @@
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
 #include "staff/StaffDashboard.h"
+#include "student/DirectChatPage.h"
 #include "student/StudentShell.h"
 #include "ui/Theme.h"
 
@@ -34,6 +35,37 @@ struct Screen {
     std::function<QWidget*()> make;
 };
 
+// A conversation with both sides, a second staff member, a long message and attachments.
+QWidget* chatWithAda(bool asStaff) {
+    const QString ada = QStringLiteral("ada@student.example");
+    const QString grace = QStringLiteral("grace@velmora.example");
+    auto message = [](const QString& email, const QString& name, const QString& text, bool staff,
+                      const QString& file = {}) {
+        records::DirectMessage m;
+        m.senderEmail = email;
+        m.senderName = name;
+        m.text = text;
+        m.fromStaff = staff;
+        m.attachmentName = file;
+        m.attachmentFileName = file.isEmpty() ? QString() : QStringLiteral("1700000000000-") + file;
+        return m;
+    };
+    const auto student = VelmoraScope::store().studentByEmail(ada);
+    student->name = QStringLiteral("Ada Lovelace");
+    student->directMessages = {
+        message(ada, "Ada Lovelace", "Hello! I have my offer from Leeds. What should I do next?", false),
+        message(grace, "Grace Hopper",
+                "Congratulations, Ada! Next we accept the offer, pay the deposit and ask for the CAS letter. "
+                "I have attached the checklist for this week.",
+                true, "Leeds offer checklist.pdf"),
+        message("amy@velmora.example", "Amy Chen", "I can book your visa briefing for Thursday.", true),
+        message(ada, "Ada Lovelace", "", false, "Bank statement March.pdf"),
+        message(ada, "Ada Lovelace", "Thank you both!", false),
+    };
+    return asStaff ? new DirectChatPage(ada, grace, QStringLiteral("Grace Hopper"), true)
+                   : new DirectChatPage(ada, ada, QStringLiteral("Ada Lovelace"), false);
+}
+
 const QList<Screen>& screens() {
     using records::LegalDocumentKind;
     using records::UserRole;
@@ -53,6 +85,8 @@ const QList<Screen>& screens() {
         {"student-shell", [] { return new StudentShell(QStringLiteral("ada@student.example")); }},
         {"staff-dashboard", [] { return new StaffDashboard(QStringLiteral("grace@velmora.example")); }},
         {"success-wall", [] { return new SuccessStoriesPage; }},
+        {"private-chat-student", [] { return chatWithAda(false); }},
+        {"private-chat-staff", [] { return chatWithAda(true); }},
     };
     return all;
 }
