@@ -312,6 +312,12 @@ TEST_F(DirectChatPageTest, AnAttachmentIsSentOpenedAndItsAddressAskedOnce) {
     EXPECT_TRUE(opened.first().isLocalFile());
     EXPECT_TRUE(opened.first().toLocalFile().endsWith("/direct_messages/" + storedName));
 
+    // From the keyboard: the focus comes to the message in view, and Enter works its control.
+    page->messageList()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(page->messageList()->currentIndex().row(), 0);
+    QTest::keyClick(page->messageList(), Qt::Key_Return);
+    EXPECT_EQ(opened.size(), 2);
+
     // The address is kept: a refresh after the file went away still offers it, and asks nothing.
     ASSERT_TRUE(
         QFile::remove(backend->storage().root() + "/students/" + student + "/direct_messages/" + storedName));
