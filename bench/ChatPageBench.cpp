@@ -3,8 +3,8 @@
 // Target: from a store notification to the refreshed list (the coalesced refresh, the list laid out again
 // and its visible rows painted) under 16 ms median, for a notification that brings a new message.
 // Reported: the same for a notification that changes nothing the list shows and for one that changes
-// its first message (every row measured again), and the time to open the page (built, laid out and
-// painted; the attachment addresses arrive afterwards).
+// its first message (that row measured again, the list laid out again), and the time to open the page
+// (built, every row measured, laid out and painted; the attachment addresses arrive afterwards).
 
 #include "BenchSupport.h"
 

@@ -71,7 +71,16 @@ DirectMessageDelegate::DirectMessageDelegate(QListView* view, DirectMessageListM
     : QStyledItemDelegate(view)
     , view_(view)
     , model_(model) {
-    // Rows only grow at the end; anything else measures again.
+    // Rows that changed are measured again, and the list laid out again around them; a new address
+    // changes no size.
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                if (!roles.isEmpty() && !roles.contains(DirectMessageListModel::textRole))
+                    return;
+                for (int row = first.row(); row <= last.row() && row < measured_.size(); ++row)
+                    measured_[row].width = -1;
+                view_->doItemsLayout();
+            });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { measured_.clear(); });
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { measured_.clear(); });
     connect(model, &QAbstractItemModel::rowsMoved, this, [this] { measured_.clear(); });

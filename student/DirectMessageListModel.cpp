@@ -39,11 +39,30 @@ void DirectMessageListModel::setMessages(const QList<records::DirectMessage>& me
         endInsertRows();
         return;
     }
-    beginResetModel();
-    messages_ = messages;
+    if (messages.size() < messages_.size()) {
+        beginResetModel();
+        messages_ = messages;
+        attachmentRows_.clear();
+        indexAttachments(0);
+        endResetModel();
+        return;
+    }
+    // Rows changed before the end: they change in place, then any new rows follow.
+    const int oldSize = int(messages_.size());
+    int lastChanged = oldSize - 1;
+    while (lastChanged > same && showsTheSame(messages[lastChanged], messages_[lastChanged]))
+        --lastChanged;
+    for (int row = int(same); row <= lastChanged; ++row)
+        messages_[row] = messages[row];
     attachmentRows_.clear();
     indexAttachments(0);
-    endResetModel();
+    Q_EMIT dataChanged(index(int(same)), index(lastChanged));
+    if (messages.size() > oldSize) {
+        beginInsertRows({}, oldSize, int(messages.size()) - 1);
+        messages_.append(messages.mid(oldSize));
+        indexAttachments(oldSize);
+        endInsertRows();
+    }
 }
 
 void DirectMessageListModel::indexAttachments(int from) {

@@ -29,8 +29,8 @@ public:
 
     explicit DirectMessageListModel(const QString& viewerEmail, QObject* parent = nullptr);
 
-    // Takes the store's list. Messages added at the end become new rows and the rows before them stay
-    // (the view keeps its place); a list that changed elsewhere resets the model. Only what the list
+    // Takes the store's list. Messages added at the end become new rows, rows that changed change in
+    // place (the view keeps its place); a list that got shorter resets the model. Only what the list
     // shows is compared.
     void setMessages(const QList<records::DirectMessage>& messages);
     const records::DirectMessage& message(int row) const { return messages_[row]; }

@@ -494,10 +494,22 @@ TEST_F(DirectChatPageTest, RefreshKeepsTheComposerTheFocusAndTheScrollPosition) 
     EXPECT_EQ(window.focusWidget(), page->input()->lineEdit());
     EXPECT_EQ(page->chosenAttachmentName(), "bank statement.pdf");
 
-    // A list that changed before its end is shown afresh, at the same place.
-    conversation[0].text = "An edited first message";
+    // A message that changed before the end is measured again, at the same place.
+    const QString longer =
+        QStringLiteral("An edited first message that is now long enough to need more lines "
+                       "than it had before, even on a wide window like this one.");
+    const int before = parts(page, 0).bubble.height();
+    conversation[0].text = longer;
     load(conversation);
-    EXPECT_EQ(page->messages()->message(0).text, "An edited first message");
+    EXPECT_EQ(page->messages()->message(0).text, longer);
+    EXPECT_GT(parts(page, 0).bubble.height(), before);
+    EXPECT_GT(parts(page, 1).bubble.top(), parts(page, 0).bubble.bottom()) << "the bubbles overlap";
+    EXPECT_EQ(scroll->value(), 300);
+
+    // A shorter list (a message gone) is shown afresh, at the same place.
+    conversation.removeFirst();
+    load(conversation);
+    EXPECT_EQ(page->messages()->rowCount(), 60);
     EXPECT_EQ(scroll->value(), 300);
 
     // The student's name comes with the reload too.
