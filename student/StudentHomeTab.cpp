@@ -9,8 +9,7 @@
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "student/StartHereTaskCard.h"
-#include "student/StudentPlaceholderPage.h"
-#include "student/StudentStandaloneRoute.h"
+#include "student/DirectChatPage.h"
 #include "ui/Button.h"
 #include "ui/ElidedLabel.h"
 #include "ui/IconCodepoints.h"
@@ -577,8 +576,6 @@ void StudentHomeTab::rebuildChatPreview() {
 }
 
 void StudentHomeTab::openChat() {
-    // The private chat brings its own app bar; until it exists it stands in as the shell's "Chat" entry does.
     if (ui::PageStack* stack = ui::PageStack::of(this))
-        stack->push(buildStudentStandaloneRoute(new StudentPlaceholderPage(QStringLiteral("Chat")),
-                                                QStringLiteral("Private chat")));
+        stack->push(DirectChatPage::forStudent(*store_, email_));
 }

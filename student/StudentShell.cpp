@@ -3,6 +3,7 @@
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "student/ConsultationPage.h"
+#include "student/DirectChatPage.h"
 #include "student/DocumentSupportPage.h"
 #include "student/StudentHomeTab.h"
 #include "student/StudentPages.h"
@@ -462,8 +463,7 @@ QWidget* StudentShell::buildMorePage(MoreAction action) {
     case MoreAction::consultation:
         return buildConsultationBookingRoute(email_);
     case MoreAction::chat:
-        return buildStudentStandaloneRoute(new StudentPlaceholderPage(QStringLiteral("Chat")),
-                                           QStringLiteral("Private chat"));
+        return DirectChatPage::forStudent(*store_, email_);
     case MoreAction::community:
         return buildStudentStandaloneRoute(makeStudentCommunityPage(email_), QStringLiteral("Community"));
     case MoreAction::ukLife:

@@ -61,6 +61,10 @@ QString AppBar::title() const {
     return title_->text();
 }
 
+void AppBar::setTitle(const QString& title) {
+    title_->setText(title);
+}
+
 void AppBar::addAction(QWidget* action) {
     row_->addWidget(action);
 }

@@ -31,6 +31,7 @@ class AppBar : public QWidget {
 public:
     explicit AppBar(const QString& title, QWidget* parent = nullptr);
     QString title() const;
+    void setTitle(const QString& title);
     // Adds a trailing action button.
     void addAction(QWidget* action);
     QToolButton* backButton() const { return back_; }

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QProxyStyle>
 #include <QStyleOption>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -223,6 +224,20 @@ Button* outlinedButton(const QString& text, Icon icon, QWidget* parent) {
 
 Button* textButton(const QString& text, Icon icon, QWidget* parent) {
     return new Button(text, Button::Variant::text, icon, parent);
+}
+
+QToolButton* iconButton(Icon icon, const QString& tooltip, const QColor& color, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setIcon(makeIcon(icon, color, 24));
+    button->setIconSize(QSize(24, 24));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; padding: 8px; border-radius: 20px; }"
+                       "QToolButton:hover, QToolButton:focus { background: rgba(12, 74, 78, 20); }"));
+    return button;
 }
 
 QLinearGradient linearGradient(const QRectF& rect, const QList<QColor>& colors, GradientDirection direction) {

@@ -10,6 +10,7 @@
 
 class QApplication;
 class QLabel;
+class QToolButton;
 
 namespace ui {
 
@@ -67,6 +68,9 @@ inline constexpr int iconGap = 8;
 Button* filledButton(const QString& text, Icon icon = {}, QWidget* parent = nullptr);
 Button* outlinedButton(const QString& text, Icon icon = {}, QWidget* parent = nullptr);
 Button* textButton(const QString& text, Icon icon = {}, QWidget* parent = nullptr);
+// A round, borderless button that shows only an icon; its tooltip is also its accessible name.
+QToolButton* iconButton(Icon icon, const QString& tooltip, const QColor& color = palette::ink,
+                        QWidget* parent = nullptr);
 
 // Direction of a gradient across a rectangle.
 enum class GradientDirection { diagonal, horizontal, vertical };

@@ -11,10 +11,11 @@
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
 #include "staff/StaffDashboard.h"
-#include "student/DocumentSupportPage.h"
-#include "student/StudentHomeTab.h"
 #include "student/ConsultationPage.h"
 #include "student/ConsultationRescheduleDialog.h"
+#include "student/DirectChatPage.h"
+#include "student/DocumentSupportPage.h"
+#include "student/StudentHomeTab.h"
 #include "student/StudentShell.h"
 #include "student/StudentStandaloneRoute.h"
 #include "ui/Page.h"
@@ -116,6 +117,37 @@ void openRescheduleDialog(QWidget* route) {
                         QStringLiteral("ScreenshotTest"), QStringLiteral("Reschedule dialog failed"));
 }
 
+// A conversation with both sides, a second staff member, a long message and attachments.
+QWidget* chatWithAda(bool asStaff) {
+    const QString& ada = student;
+    const QString grace = QStringLiteral("grace@velmora.example");
+    auto message = [](const QString& email, const QString& name, const QString& text, bool staff,
+                      const QString& file = {}) {
+        records::DirectMessage m;
+        m.senderEmail = email;
+        m.senderName = name;
+        m.text = text;
+        m.fromStaff = staff;
+        m.attachmentName = file;
+        m.attachmentFileName = file.isEmpty() ? QString() : QStringLiteral("1700000000000-") + file;
+        return m;
+    };
+    const auto record = VelmoraScope::store().studentByEmail(ada);
+    record->name = QStringLiteral("Ada Lovelace");
+    record->directMessages = {
+        message(ada, "Ada Lovelace", "Hello! I have my offer from Leeds. What should I do next?", false),
+        message(grace, "Grace Hopper",
+                "Congratulations, Ada! Next we accept the offer, pay the deposit and ask for the CAS letter. "
+                "I have attached the checklist for this week.",
+                true, "Leeds offer checklist.pdf"),
+        message("amy@velmora.example", "Amy Chen", "I can book your visa briefing for Thursday.", true),
+        message(ada, "Ada Lovelace", "", false, "Bank statement March.pdf"),
+        message(ada, "Ada Lovelace", "Thank you both!", false),
+    };
+    return asStaff ? new DirectChatPage(ada, grace, QStringLiteral("Grace Hopper"), true)
+                   : new DirectChatPage(ada, ada, QStringLiteral("Ada Lovelace"), false);
+}
+
 const QList<Screen>& screens() {
     using records::LegalDocumentKind;
     using records::UserRole;
@@ -144,6 +176,8 @@ const QList<Screen>& screens() {
         {"consultation-reschedule", consultationScreen, nullptr, openRescheduleDialog},
         {"staff-dashboard", [] { return new StaffDashboard(QStringLiteral("grace@velmora.example")); }},
         {"success-wall", [] { return new SuccessStoriesPage; }},
+        {"private-chat-student", [] { return chatWithAda(false); }},
+        {"private-chat-staff", [] { return chatWithAda(true); }},
     };
     return all;
 }
