@@ -1,11 +1,12 @@
 #include "student/StudentPages.h"
 
 #include "shell/SignedInPlaceholder.h"
+#include "student/StudentExplorePage.h"
 #include "student/StudentPlaceholderPage.h"
 #include "student/StudentStandaloneRoute.h"
 
-QWidget* makeStudentExplorePage(const QString&) {
-    return new StudentPlaceholderPage(QStringLiteral("Explore"));
+QWidget* makeStudentExplorePage(const QString& email) {
+    return new StudentExplorePage(email);
 }
 
 QWidget* makeAccommodationPage(const QString&) {
@@ -34,4 +35,13 @@ QWidget* makeStudentProfilePage(const QString& email) {
 QWidget* makeStudentNotificationsPage(const QString&) {
     const QString title = QStringLiteral("Notifications");
     return buildStudentStandaloneRoute(new StudentPlaceholderPage(title), title);
+}
+
+QWidget* makeConsultationBookingPage(const QString&, const QString&, const QString&) {
+    return buildStudentStandaloneRoute(new StudentPlaceholderPage(QStringLiteral("Consult")),
+                                       QStringLiteral("Consultation booking"));
+}
+
+QWidget* makeAccommodationDetailPage(const QString&, const records::AccommodationListing& listing) {
+    return buildStudentStandaloneRoute(new StudentPlaceholderPage(listing.title), listing.title);
 }

@@ -9,7 +9,10 @@
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
 #include "staff/StaffDashboard.h"
+#include "student/StudentExplorePage.h"
 #include "student/StudentShell.h"
+#include "student/StudentStandaloneRoute.h"
+#include "student/UniversityDetailPage.h"
 #include "ui/Theme.h"
 
 #include <QDir>
@@ -32,7 +35,61 @@ protected:
 struct Screen {
     const char* name;
     std::function<QWidget*()> make;
+    // What the store holds for the page, set before it is made.
+    std::function<void(VelmoraStore&)> prepare = {};
 };
+
+const QString student = QStringLiteral("ada@student.example");
+
+// A small catalogue: three London universities, one in Egham, one in Leeds, each with courses.
+QList<records::University> screenshotCatalogue() {
+    const struct {
+        const char* id;
+        const char* name;
+        const char* city;
+    } places[] = {{"ucl", "University College London", "London"},
+                  {"kcl", "King's College London", "London"},
+                  {"lse", "London School of Economics", "London"},
+                  {"rhul", "Royal Holloway", "Egham"},
+                  {"leeds", "University of Leeds", "Leeds"}};
+    const char* subjects[] = {"Data Science", "Law", "Economics", "Computer Science", "Nursing"};
+    QList<records::University> catalogue;
+    for (const auto& place : places) {
+        records::University u;
+        u.id = place.id;
+        u.name = place.name;
+        u.city = place.city;
+        u.country = "United Kingdom";
+        u.destination = "England";
+        u.accommodation = "Guaranteed halls for first-year students";
+        u.visaSupport = "CAS issued after deposit";
+        for (const char* subject : subjects) {
+            records::Course c;
+            c.name = QStringLiteral("MSc ") + subject;
+            c.level = "Postgraduate";
+            c.duration = "1 year";
+            c.fee = "GBP 24,500";
+            c.intake = "September";
+            c.campus = "Main campus";
+            u.courses.push_back(c);
+        }
+        catalogue.append(u);
+    }
+    return catalogue;
+}
+
+void prepareExplore(VelmoraStore& store) {
+    StoreTestAccess::setUniversities(store, screenshotCatalogue());
+    const auto record = store.studentByEmail(student);
+    record->shortlistedUniversityIds.insert("ucl");
+    record->selectedCourseByUniversity.set("ucl", "msc-data-science");
+    records::StaffCourseRecommendation pick;
+    pick.universityId = "kcl";
+    pick.courseSlug = "msc-law";
+    pick.recommendedByName = "Grace Hopper";
+    pick.note = "Strong fit for your background in international trade.";
+    record->staffCourseRecommendations = {pick};
+}
 
 const QList<Screen>& screens() {
     using records::LegalDocumentKind;
@@ -53,6 +110,21 @@ const QList<Screen>& screens() {
         {"student-shell", [] { return new StudentShell(QStringLiteral("ada@student.example")); }},
         {"staff-dashboard", [] { return new StaffDashboard(QStringLiteral("grace@velmora.example")); }},
         {"success-wall", [] { return new SuccessStoriesPage; }},
+        {"explore-results",
+         [] {
+             return buildStudentStandaloneRoute(new StudentExplorePage(student), QStringLiteral("Explore"));
+         },
+         prepareExplore},
+        {"explore-none",
+         [] {
+             return buildStudentStandaloneRoute(new StudentExplorePage(student), QStringLiteral("Explore"));
+         },
+         [](VelmoraStore& store) { StoreTestAccess::setUniversities(store, {}); }},
+        {"university-detail",
+         [] {
+             return new UniversityDetailPage(student, screenshotCatalogue().first(), QStringLiteral("data"));
+         },
+         prepareExplore},
     };
     return all;
 }
@@ -107,6 +179,8 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
     for (const Screen& screen : screens()) {
         SCOPED_TRACE(screen.name);
         resizeWindow(sizes.first().width(), sizes.first().height());
+        if (screen.prepare)
+            screen.prepare(*store);
         stack->replaceAll(screen.make());
         settle();
         // One page through both sizes: a layout that decides only once shows it here.

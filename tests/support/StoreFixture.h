@@ -19,6 +19,7 @@ public:
     }
     static void setUniversities(VelmoraStore& store, QList<records::University> universities) {
         store.universities_ = std::move(universities);
+        store.catalogPublished();
     }
     static void setConsultationAvailability(VelmoraStore& store,
                                             records::ConsultationAvailabilityConfig availability) {
