@@ -129,9 +129,9 @@ void VelmoraStore::narrowCatalogToReader() {
     catalogPublished();
 }
 
-QFuture<void> VelmoraStore::catalogPublished() {
+QFuture<void> VelmoraStore::catalogPublished(SearchTexts texts) {
     ++catalogRevision_;
-    return prepareSearchTexts(universities_);
+    return texts == SearchTexts::built ? QtFuture::makeReadyFuture() : prepareSearchTexts(universities_);
 }
 
 QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
@@ -254,7 +254,7 @@ QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
         accommodations_ = std::move(loadedAccommodations);
         jobs_ = std::move(loadedJobs);
         catalogListsSeeAll_ = seesAll;
-        catalogPublished();
+        catalogPublished(SearchTexts::built);
         catalogLoadedAt_ = cloud::Clock::dateTime();
         catalogSyncError_.reset();
         notifyListeners();

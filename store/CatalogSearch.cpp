@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPromise>
 #include <QSet>
+#include <QStringMatcher>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -193,20 +194,30 @@ QString placeOf(const University& university, const QString& separator) {
     return parts.join(separator);
 }
 
-// The trimmed, lower-cased query and its tokens. A page matches every course against one query, so the
-// last query of each thread is kept.
+// The trimmed, lower-cased query and its tokens, with their matchers built once. A page matches every
+// course against one query, so the last query of each thread is kept.
 struct PreparedQuery {
     QString query;
     QString phrase;
     QStringList tokens;
+    QStringMatcher phraseMatcher;
+    std::vector<QStringMatcher> tokenMatchers;
+
+    bool containsPhrase(const QString& haystack) const {
+        return !phrase.isEmpty() && phraseMatcher.indexIn(haystack) >= 0;
+    }
 };
 
 const PreparedQuery& prepared(const QString& query) {
-    thread_local PreparedQuery last{QString(), QString(), QStringList()};
+    thread_local PreparedQuery last;
     thread_local bool ready = false;
     if (!ready || last.query != query) {
         last.phrase = query.trimmed().toLower();
         last.tokens = courseSearchTokens(last.phrase);
+        last.phraseMatcher.setPattern(last.phrase);
+        last.tokenMatchers.clear();
+        for (const QString& token : std::as_const(last.tokens))
+            last.tokenMatchers.emplace_back(token);
         last.query = query;
         ready = true;
     }
@@ -256,26 +267,29 @@ QFuture<void> prepareSearchTexts(QList<University> universities) {
 
 bool courseMatchesSearch(const Course& course, const QString& query) {
     const PreparedQuery& prepared = ::prepared(query);
-    const QString& q = prepared.phrase;
-    if (q.isEmpty())
+    if (prepared.phrase.isEmpty())
         return false;
     const QString haystack = courseSearchHaystack(course);
-    if (haystack.contains(q))
+    if (prepared.containsPhrase(haystack))
         return true;
-    const QStringList& tokens = prepared.tokens;
-    return !tokens.isEmpty() && std::all_of(tokens.cbegin(), tokens.cend(),
-                                            [&](const QString& t) { return haystack.contains(t); });
+    const std::vector<QStringMatcher>& tokens = prepared.tokenMatchers;
+    return !tokens.empty() && std::all_of(tokens.cbegin(), tokens.cend(),
+                                          [&](const QStringMatcher& t) { return t.indexIn(haystack) >= 0; });
 }
 
 int courseSimilarityScore(const Course& course, const QString& query,
                           const std::optional<Course>& reference) {
     const QString haystack = courseSearchHaystack(course);
     const PreparedQuery& prepared = ::prepared(query);
-    const QString& q = prepared.phrase;
-    int score = !q.isEmpty() && haystack.contains(q) ? 12 : 0;
-    for (const QString& token : prepared.tokens)
-        if (haystack.contains(token))
-            score += 3;
+    int score = 0;
+    if (prepared.containsPhrase(haystack)) {
+        // Every token is a part of the phrase, so each is found too.
+        score = 12 + 3 * int(prepared.tokens.size());
+    } else {
+        for (const QStringMatcher& token : prepared.tokenMatchers)
+            if (token.indexIn(haystack) >= 0)
+                score += 3;
+    }
     if (!reference)
         return score;
     if (course.level == reference->level)

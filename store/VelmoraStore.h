@@ -717,9 +717,10 @@ private:
     // Staff by role, or an address in the staff domain while the role is not set yet.
     bool catalogReaderSeesAll() const;
     // Marks a change of the catalogue lists: a new revision, and the search texts of the universities
-    // and courses built off the UI thread, so the first search after a change finds them ready. Answers
-    // when they are built.
-    QFuture<void> catalogPublished();
+    // and courses built off the UI thread (unless they are built already), so the first search after a
+    // change finds them ready. Answers when they are built.
+    enum class SearchTexts { toBuild, built };
+    QFuture<void> catalogPublished(SearchTexts texts = SearchTexts::toBuild);
     // Session changes call this: when the reader may no longer see unpublished entries, they leave the
     // lists at once and the next ensureCatalogLoaded loads again.
     void narrowCatalogToReader();
