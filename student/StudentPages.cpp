@@ -1,6 +1,7 @@
 #include "student/StudentPages.h"
 
 #include "shell/SignedInPlaceholder.h"
+#include "student/AccommodationPage.h"
 #include "student/StudentPlaceholderPage.h"
 #include "student/StudentStandaloneRoute.h"
 
@@ -8,8 +9,8 @@ QWidget* makeStudentExplorePage(const QString&) {
     return new StudentPlaceholderPage(QStringLiteral("Explore"));
 }
 
-QWidget* makeAccommodationPage(const QString&) {
-    return new StudentPlaceholderPage(QStringLiteral("Stay"));
+QWidget* makeAccommodationPage(const QString& email) {
+    return new AccommodationPage(email);
 }
 
 QWidget* makePostArrivalSupportPage(const QString&) {
