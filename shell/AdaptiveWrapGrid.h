@@ -18,6 +18,10 @@ public:
     static double tileWidthFor(double width, double minTileWidth, double spacing);
 
     const QList<QWidget*>& tiles() const { return children_; }
+    // Lays out these tiles instead, in this order, without rebuilding the ones it keeps: new tiles are
+    // adopted and shown, tiles left out are hidden and stay children of the grid (their owner deletes
+    // them when they are no longer wanted).
+    void setTiles(QList<QWidget*> tiles);
 
     bool hasHeightForWidth() const override { return !children_.isEmpty(); }
     int heightForWidth(int width) const override;
@@ -29,6 +33,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // An empty grid takes no space.
+    void collapseWhenEmpty();
     // The width to lay out for: the given width, or the window's when that is unbounded.
     double effectiveWidth(double width) const;
     int arrange(double width, bool apply) const;

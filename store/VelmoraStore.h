@@ -583,6 +583,19 @@ public:
     // finds them.
     QCoro::Task<AmberInventoriesPage> fetchPartnerAccommodationPage(HttpClient& http, QString location,
                                                                     int page);
+    // One page of the backend's copies of the partner's listings (documents of "accommodations" whose
+    // "sourceProvider" is "amber"), in document identifier order, after the document afterId when one is
+    // given; only published ones unless includeUnpublished. Documents that cannot be read are skipped.
+    // A failed query fails; without the backend it fails too.
+    struct PartnerListingCopiesPage {
+        QList<records::AccommodationListing> listings;
+        // The identifier of the page's last document, readable or not; none for an empty page.
+        std::optional<QString> lastDocumentId;
+        // Documents returned, readable or not: a full page (amberPageSize) may have another after it.
+        int documentCount = 0;
+    };
+    QCoro::Task<PartnerListingCopiesPage> partnerAccommodationCopiesPage(bool includeUnpublished,
+                                                                         std::optional<QString> afterId);
 
     // --- Arrival checklist, data-rights requests, reminders (StudentJourney.cpp; the task lists are
     // in StudentSetupTask.h) ---

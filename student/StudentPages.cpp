@@ -1,6 +1,7 @@
 #include "student/StudentPages.h"
 
 #include "shell/SignedInPlaceholder.h"
+#include "student/AccommodationPage.h"
 #include "student/StudentExplorePage.h"
 #include "student/StudentPlaceholderPage.h"
 #include "student/StudentStandaloneRoute.h"
@@ -9,8 +10,8 @@ QWidget* makeStudentExplorePage(const QString& email) {
     return new StudentExplorePage(email);
 }
 
-QWidget* makeAccommodationPage(const QString&) {
-    return new StudentPlaceholderPage(QStringLiteral("Stay"));
+QWidget* makeAccommodationPage(const QString& email) {
+    return new AccommodationPage(email);
 }
 
 QWidget* makePostArrivalSupportPage(const QString&) {
@@ -40,8 +41,4 @@ QWidget* makeStudentNotificationsPage(const QString&) {
 QWidget* makeConsultationBookingPage(const QString&, const QString&, const QString&) {
     return buildStudentStandaloneRoute(new StudentPlaceholderPage(QStringLiteral("Consult")),
                                        QStringLiteral("Consultation booking"));
-}
-
-QWidget* makeAccommodationDetailPage(const QString&, const records::AccommodationListing& listing) {
-    return buildStudentStandaloneRoute(new StudentPlaceholderPage(listing.title), listing.title);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "records/AccommodationListing.h"
-
 #include <QString>
 
 class QWidget;
@@ -24,9 +22,6 @@ QWidget* makeStudentCommunityPage(const QString& email);
 // The consultation booking page in the standalone frame titled "Consultation booking", with the topic and
 // the note filled in.
 QWidget* makeConsultationBookingPage(const QString& email, const QString& topic, const QString& note);
-
-// The detail page of one accommodation listing in the standalone frame titled with the listing's title.
-QWidget* makeAccommodationDetailPage(const QString& email, const records::AccommodationListing& listing);
 
 // Full pages with their own app bar: "Student Profile" (with the sign-out, until the profile page
 // exists) and "Notifications".

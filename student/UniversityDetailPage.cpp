@@ -10,6 +10,7 @@
 #include "store/CatalogSearch.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
+#include "student/AccommodationDetailPage.h"
 #include "student/ExploreStyle.h"
 #include "student/StudentPages.h"
 #include "student/StudentStandaloneRoute.h"
@@ -370,12 +371,9 @@ void UniversityDetailPage::refreshListings(VelmoraStore& store) {
         return;
     }
     for (const records::AccommodationListing& listing : linked)
-        listings_->addWidget(
-            new ListingTile(listing.title, listing.type + QStringLiteral(" | ") + listing.walkingDistance,
-                            listing.price, [this, listing] {
-                                if (ui::PageStack* stack = ui::PageStack::of(this))
-                                    stack->push(makeAccommodationDetailPage(email_, listing));
-                            }));
+        listings_->addWidget(new ListingTile(
+            listing.title, listing.type + QStringLiteral(" | ") + listing.walkingDistance, listing.price,
+            [this, listing] { openAccommodationDetailPage(this, listing, email_); }));
 }
 
 void UniversityDetailPage::applyCourseSearch() {
