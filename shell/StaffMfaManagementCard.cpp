@@ -102,25 +102,6 @@ protected:
     }
 };
 
-// Grows with its content (laid out at the given width) up to what the window allows, then scrolls.
-class ContentScroll : public QScrollArea {
-public:
-    explicit ContentScroll(int contentWidth)
-        : contentWidth_(contentWidth) {}
-    QSize sizeHint() const override {
-        QWidget* content = widget();
-        if (!content)
-            return QScrollArea::sizeHint();
-        const int height = content->hasHeightForWidth() ? content->heightForWidth(contentWidth_)
-                                                        : content->sizeHint().height();
-        // The card's own width decides the width.
-        return QSize(0, height + 2 * frameWidth());
-    }
-
-private:
-    int contentWidth_;
-};
-
 } // namespace
 
 // --- The enrolment dialog ---
@@ -168,14 +149,7 @@ StaffTotpEnrollmentDialog::StaffTotpEnrollmentDialog(cloud::TotpSecret secret, Q
     column->addWidget(codeField_);
     column->addStretch(1);
 
-    auto* scroll = new ContentScroll(cardWidth - 2 * cardPadding);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(items);
-    scroll->viewport()->setAutoFillBackground(false);
-    items->setAutoFillBackground(false);
-    setContent(scroll);
+    setContent(ui::scrollingContent(items, cardWidth - 2 * cardPadding));
 
     addAction(QStringLiteral("Cancel"), [this] { finish(); });
     addAction(

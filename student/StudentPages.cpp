@@ -37,8 +37,3 @@ QWidget* makeStudentNotificationsPage(const QString&) {
     const QString title = QStringLiteral("Notifications");
     return buildStudentStandaloneRoute(new StudentPlaceholderPage(title), title);
 }
-
-QWidget* makeConsultationBookingPage(const QString&, const QString&, const QString&) {
-    return buildStudentStandaloneRoute(new StudentPlaceholderPage(QStringLiteral("Consult")),
-                                       QStringLiteral("Consultation booking"));
-}

@@ -19,10 +19,6 @@ QWidget* makePostArrivalSupportPage(const QString& email);
 QWidget* makeStudentSupportHub(const QString& email);
 QWidget* makeStudentCommunityPage(const QString& email);
 
-// The consultation booking page in the standalone frame titled "Consultation booking", with the topic and
-// the note filled in.
-QWidget* makeConsultationBookingPage(const QString& email, const QString& topic, const QString& note);
-
 // Full pages with their own app bar: "Student Profile" (with the sign-out, until the profile page
 // exists) and "Notifications".
 QWidget* makeStudentProfilePage(const QString& email);

@@ -2,6 +2,7 @@
 
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
+#include "student/ConsultationPage.h"
 #include "student/StudentPages.h"
 #include "student/StudentPlaceholderPage.h"
 #include "student/StudentStandaloneRoute.h"
@@ -367,7 +368,7 @@ QWidget* StudentShell::buildTabPage(Tab tab) {
     case Tab::explore:
         return makeStudentExplorePage(email_);
     case Tab::consult:
-        return new StudentPlaceholderPage(QStringLiteral("Consult"));
+        return new ConsultationPage(email_);
     case Tab::documents:
         return new StudentPlaceholderPage(QStringLiteral("Documents"));
     case Tab::stay:
@@ -444,15 +445,13 @@ void StudentShell::openConsultation() {
         openTab(2);
         return;
     }
-    pushPage(buildStudentStandaloneRoute(new StudentPlaceholderPage(QStringLiteral("Consult")),
-                                         QStringLiteral("Consultation booking")));
+    pushPage(buildConsultationBookingRoute(email_));
 }
 
 QWidget* StudentShell::buildMorePage(MoreAction action) {
     switch (action) {
     case MoreAction::consultation:
-        return buildStudentStandaloneRoute(new StudentPlaceholderPage(QStringLiteral("Consult")),
-                                           QStringLiteral("Consultation booking"));
+        return buildConsultationBookingRoute(email_);
     case MoreAction::chat:
         return buildStudentStandaloneRoute(new StudentPlaceholderPage(QStringLiteral("Chat")),
                                            QStringLiteral("Private chat"));

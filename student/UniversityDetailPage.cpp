@@ -11,8 +11,8 @@
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "student/AccommodationDetailPage.h"
+#include "student/ConsultationPage.h"
 #include "student/ExploreStyle.h"
-#include "student/StudentPages.h"
 #include "student/StudentStandaloneRoute.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FlowLayout.h"
@@ -433,7 +433,7 @@ void UniversityDetailPage::openCourseSource(const Course& course) {
 
 void UniversityDetailPage::openConsultation() {
     if (ui::PageStack* stack = ui::PageStack::of(this))
-        stack->push(makeConsultationBookingPage(email_, QStringLiteral("University & course guidance"),
+        stack->push(buildConsultationBookingRoute(email_, QStringLiteral("University & course guidance"),
                                                 QStringLiteral("I want to discuss ") + shown_.name +
                                                     QStringLiteral(" in ") + shown_.city + u'.'));
 }

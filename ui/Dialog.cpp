@@ -68,7 +68,37 @@ private:
     bool dismissible_;
 };
 
+// Grows with its content (laid out at the given width) up to what the window allows, then scrolls.
+class ContentScroll : public QScrollArea {
+public:
+    explicit ContentScroll(int contentWidth)
+        : contentWidth_(contentWidth) {}
+    QSize sizeHint() const override {
+        QWidget* content = widget();
+        if (!content)
+            return QScrollArea::sizeHint();
+        const int height = content->hasHeightForWidth() ? content->heightForWidth(contentWidth_)
+                                                        : content->sizeHint().height();
+        // The card's own width decides the width.
+        return QSize(0, height + 2 * frameWidth());
+    }
+
+private:
+    int contentWidth_;
+};
+
 } // namespace
+
+QScrollArea* scrollingContent(QWidget* content, int contentWidth) {
+    auto* scroll = new ContentScroll(contentWidth);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
 
 Dialog::Dialog(const QString& title, QWidget* parent)
     : QWidget(parent) {

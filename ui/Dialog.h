@@ -11,6 +11,7 @@ class QPushButton;
 class QVBoxLayout;
 class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 
 namespace ui {
 
@@ -51,6 +52,10 @@ private:
     QPushButton* primary_ = nullptr;
     bool finished_ = false;
 };
+
+// Content for setContent that scrolls once the dialog has less room than it needs: a frameless scroll
+// area as tall as content laid out at contentWidth (the card's width less its padding).
+QScrollArea* scrollingContent(QWidget* content, int contentWidth);
 
 // Shows the dialog over context's window and completes with its result. A click on the backdrop, or
 // Escape, closes it without a value when dismissible; otherwise both do nothing. The focus goes to its

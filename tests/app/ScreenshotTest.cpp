@@ -9,6 +9,8 @@
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
 #include "staff/StaffDashboard.h"
+#include "student/ConsultationPage.h"
+#include "student/ConsultationRescheduleDialog.h"
 #include "student/StudentExplorePage.h"
 #include "student/StudentShell.h"
 #include "student/StudentStandaloneRoute.h"
@@ -35,11 +37,53 @@ protected:
 struct Screen {
     const char* name;
     std::function<QWidget*()> make;
-    // What the store holds for the page, set before it is made.
-    std::function<void(VelmoraStore&)> prepare = {};
+    // Runs once the page is shown, for screens that are a dialog over their page.
+    std::function<void(QWidget* page)> then = {};
 };
 
-const QString student = QStringLiteral("ada@student.example");
+const QString fixtureStudent = QStringLiteral("ada@student.example");
+
+// The consultation page of a student with two staff calendars, a booking note and a history.
+QWidget* consultationScreen() {
+    VelmoraStore& store = VelmoraScope::store();
+    store.studentByEmail(fixtureStudent)->name = QStringLiteral("Ada Lovelace");
+    records::StaffAdvisor amy;
+    amy.email = QStringLiteral("amy@velmora.example");
+    amy.name = QStringLiteral("Amy Shaw");
+    records::StaffAdvisor bo;
+    bo.email = QStringLiteral("bo@velmora.example");
+    bo.name = QStringLiteral("Bo Chen");
+    StoreTestAccess::setStaffAdvisors(store, {amy, bo});
+    records::ConsultationAvailabilityConfig availability;
+    const QList<records::ConsultationSlotDefinition> defaults = records::defaultConsultationSlots();
+    availability.staffCalendars = {{amy.email, amy.name, defaults.mid(0, 2)},
+                                   {bo.email, bo.name, defaults.mid(0, 3)}};
+    availability.guidanceNote = QStringLiteral("Sessions run on video calls; the link arrives by email.");
+    StoreTestAccess::setConsultationAvailability(store, availability);
+    records::ConsultationRecord scheduled;
+    scheduled.id = QStringLiteral("consultation-2");
+    scheduled.studentEmail = fixtureStudent;
+    scheduled.studentName = QStringLiteral("Ada Lovelace");
+    scheduled.topic = QStringLiteral("Visa guidance");
+    scheduled.timeSlot = QStringLiteral("Tuesday, 2:00 PM · Bo Chen");
+    records::ConsultationRecord cancelled = scheduled;
+    cancelled.id = QStringLiteral("consultation-1");
+    cancelled.topic = QStringLiteral("University & course guidance");
+    cancelled.timeSlot = QStringLiteral("Monday, 10:00 AM · Amy Shaw");
+    cancelled.status = QStringLiteral("Cancelled");
+    StoreTestAccess::setConsultations(store, {scheduled, cancelled});
+    return buildConsultationBookingRoute(
+        fixtureStudent, std::nullopt,
+        QStringLiteral("Interested in London universities and part-time work."));
+}
+
+// The change-time dialog over that page, for its scheduled booking.
+void openRescheduleDialog(QWidget* route) {
+    VelmoraStore& store = VelmoraScope::store();
+    auto* page = route->findChild<ConsultationPage*>();
+    store.startDetached(changeConsultationTime(page, fixtureStudent, store.consultations().first()),
+                        QStringLiteral("ScreenshotTest"), QStringLiteral("Reschedule dialog failed"));
+};
 
 // A small catalogue: three London universities, one in Egham, one in Leeds, each with courses.
 QList<records::University> screenshotCatalogue() {
@@ -78,9 +122,10 @@ QList<records::University> screenshotCatalogue() {
     return catalogue;
 }
 
+// The student of the explore and university pages: a chosen course and a staff recommendation.
 void prepareExplore(VelmoraStore& store) {
     StoreTestAccess::setUniversities(store, screenshotCatalogue());
-    const auto record = store.studentByEmail(student);
+    const auto record = store.studentByEmail(fixtureStudent);
     record->shortlistedUniversityIds.insert("ucl");
     record->selectedCourseByUniversity.set("ucl", "msc-data-science");
     records::StaffCourseRecommendation pick;
@@ -107,24 +152,29 @@ const QList<Screen>& screens() {
         {"legal-takedown", [] { return new LegalDocumentPage(LegalDocumentKind::takedown); }},
         {"staff-second-factor-gate",
          [] { return new StaffMfaRequiredScaffold(QStringLiteral("grace@velmora.example"), false); }},
-        {"student-shell", [] { return new StudentShell(QStringLiteral("ada@student.example")); }},
+        {"student-shell", [] { return new StudentShell(fixtureStudent); }},
+        {"consultation", consultationScreen},
+        {"consultation-reschedule", consultationScreen, openRescheduleDialog},
         {"staff-dashboard", [] { return new StaffDashboard(QStringLiteral("grace@velmora.example")); }},
         {"success-wall", [] { return new SuccessStoriesPage; }},
         {"explore-results",
          [] {
-             return buildStudentStandaloneRoute(new StudentExplorePage(student), QStringLiteral("Explore"));
-         },
-         prepareExplore},
+             prepareExplore(VelmoraScope::store());
+             return buildStudentStandaloneRoute(new StudentExplorePage(fixtureStudent),
+                                                QStringLiteral("Explore"));
+         }},
         {"explore-none",
          [] {
-             return buildStudentStandaloneRoute(new StudentExplorePage(student), QStringLiteral("Explore"));
-         },
-         [](VelmoraStore& store) { StoreTestAccess::setUniversities(store, {}); }},
+             StoreTestAccess::setUniversities(VelmoraScope::store(), {});
+             return buildStudentStandaloneRoute(new StudentExplorePage(fixtureStudent),
+                                                QStringLiteral("Explore"));
+         }},
         {"university-detail",
          [] {
-             return new UniversityDetailPage(student, screenshotCatalogue().first(), QStringLiteral("data"));
-         },
-         prepareExplore},
+             prepareExplore(VelmoraScope::store());
+             return new UniversityDetailPage(fixtureStudent, screenshotCatalogue().first(),
+                                             QStringLiteral("data"));
+         }},
     };
     return all;
 }
@@ -179,10 +229,12 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
     for (const Screen& screen : screens()) {
         SCOPED_TRACE(screen.name);
         resizeWindow(sizes.first().width(), sizes.first().height());
-        if (screen.prepare)
-            screen.prepare(*store);
         stack->replaceAll(screen.make());
         settle();
+        if (screen.then) {
+            screen.then(stack->top());
+            settle();
+        }
         // One page through both sizes: a layout that decides only once shows it here.
         for (const QSize size : sizes) {
             resizeWindow(size.width(), size.height());
@@ -198,6 +250,11 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
             EXPECT_FALSE(looksBlank(written)) << file.toStdString();
             const QStringList cut = cutAtTheRight(stack->top());
             EXPECT_TRUE(cut.isEmpty()) << file.toStdString() << ": " << cut.join("; ").toStdString();
+        }
+        // A dialog lies over the window, not the page: it goes before the next screen.
+        while (ui::Dialog* dialog = ui::openDialog(&window)) {
+            dialog->finish();
+            settle();
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "student/AccommodationDetailPage.h"
+#include "student/ConsultationPage.h"
 #include "student/StudentExplorePage.h"
 #include "student/StudentStandaloneRoute.h"
 #include "student/UniversityCard.h"
@@ -429,10 +431,36 @@ TEST_F(UniversityDetailTest, BookConsultationAndNearbyListingsOpenTheirPages) {
     UniversityDetailPage* page = openDetail(u);
     EXPECT_NE(label("No live accommodation listings are linked to this university yet."), nullptr);
     click(button("Book Consultation"));
-    EXPECT_NE(stack->top(), page);
-    auto* bar = stack->top()->findChild<ui::AppBar*>();
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->title(), "Consultation booking");
+    auto* booking = stack->top()->findChild<ConsultationPage*>();
+    ASSERT_NE(booking, nullptr);
+    EXPECT_EQ(booking->consultationType(), "University & course guidance");
+    EXPECT_EQ(booking->notesField()->text(), "I want to discuss UCL in London.");
+    stack->pop();
+    settle();
+    ASSERT_EQ(stack->top(), page);
+
+    // A listing published for the university shows, and opens its page.
+    records::AccommodationListing hall;
+    hall.id = "ucl-hall";
+    hall.universityId = "ucl";
+    hall.title = "Ramsay Hall";
+    hall.type = "Hall";
+    hall.walkingDistance = "10 min walk";
+    hall.price = "GBP 210 / week";
+    records::AccommodationListing hidden = hall;
+    hidden.id = "draft";
+    hidden.title = "Draft Hall";
+    hidden.isPublished = false;
+    StoreTestAccess::setAccommodations(*store, {hall, hidden});
+    store->notifyListeners();
+    settle();
+    EXPECT_EQ(label("Draft Hall"), nullptr);
+    QLabel* title = label("Ramsay Hall");
+    ASSERT_NE(title, nullptr);
+    EXPECT_NE(label("Hall | 10 min walk"), nullptr);
+    QTest::mouseClick(title->parentWidget(), Qt::LeftButton);
+    settle();
+    ASSERT_NE(stack->top()->findChild<AccommodationDetailPage*>(), nullptr);
 }
 
 } // namespace

@@ -21,9 +21,16 @@ public:
         store.universities_ = std::move(universities);
         store.catalogPublished();
     }
+    static void setAccommodations(VelmoraStore& store, QList<records::AccommodationListing> listings) {
+        store.accommodations_ = std::move(listings);
+        store.catalogPublished();
+    }
     static void setConsultationAvailability(VelmoraStore& store,
                                             records::ConsultationAvailabilityConfig availability) {
         store.consultationAvailability_ = std::move(availability);
+    }
+    static void setConsultations(VelmoraStore& store, QList<records::ConsultationRecord> consultations) {
+        store.consultations_ = std::move(consultations);
     }
     static void setSupportCases(VelmoraStore& store, QList<records::SupportCase> cases) {
         store.supportCases_ = std::move(cases);

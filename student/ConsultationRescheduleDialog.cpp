@@ -1,0 +1,97 @@
+#include "student/ConsultationRescheduleDialog.h"
+
+#include "store/Formatting.h"
+#include "store/VelmoraScope.h"
+#include "store/VelmoraStore.h"
+#include "ui/Messages.h"
+#include "ui/PageStack.h"
+#include "ui/Theme.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// The dialog card's padding on either side of its content.
+constexpr int cardPadding = 24;
+
+} // namespace
+
+ConsultationRescheduleDialog::ConsultationRescheduleDialog(const records::ConsultationRecord& consultation,
+                                                           QStringList slots, QSizeF windowSize,
+                                                           QWidget* parent)
+    : ui::Dialog(QStringLiteral("Change date and time"), parent) {
+    const int cardWidth = int(responsiveDialogWidth(windowSize, preferredWidth));
+    setCardWidth(cardWidth);
+    selectedSlot_ = slots.contains(consultation.timeSlot) ? consultation.timeSlot : slots.value(0);
+
+    auto* items = new QWidget;
+    auto* column = new QVBoxLayout(items);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(ui::textLabel(QStringLiteral("Move ") + consultation.topic +
+                                        QStringLiteral(" to another available consultation slot."),
+                                    ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
+    column->addSpacing(8);
+    const QString fieldLabel = QStringLiteral("New date and time");
+    column->addWidget(ui::textLabel(fieldLabel, ui::TextStyle::labelLarge, 600));
+    choice_ = new QComboBox;
+    choice_->setAccessibleName(fieldLabel);
+    choice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    choice_->setMinimumContentsLength(12);
+    // Labels come from data: shown as they are, never as markup (a combo box never reads rich text).
+    choice_->addItems(slots);
+    choice_->setCurrentIndex(int(slots.indexOf(selectedSlot_)));
+    choice_->setStyleSheet(QStringLiteral("QComboBox { background: white; border: 1px solid %1; "
+                                          "border-radius: 12px; padding: 10px 12px; }"
+                                          "QComboBox:focus { border: 2px solid %2; }")
+                               .arg(ui::palette::cardBorder.name(), ui::palette::seed.name()));
+    connect(choice_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            selectedSlot_ = choice_->itemText(index);
+    });
+    column->addWidget(choice_);
+    column->addSpacing(8);
+    column->addWidget(
+        ui::textLabel(QStringLiteral("Velmora will confirm the updated slot in your portal and by email."),
+                      ui::TextStyle::bodySmall, 400, ui::palette::mutedInk));
+    column->addStretch(1);
+    setContent(ui::scrollingContent(items, cardWidth - 2 * cardPadding));
+
+    addAction(QStringLiteral("Cancel"), [this] { finish(); });
+    addAction(
+        QStringLiteral("Save new time"), [this] { finish(selectedSlot_); }, true);
+}
+
+QCoro::Task<void> changeConsultationTime(QWidget* page, QString studentEmail,
+                                         records::ConsultationRecord consultation) {
+    VelmoraStore& store = VelmoraScope::store();
+    const QStringList slots = store.availableConsultationSlots();
+    if (slots.isEmpty())
+        co_return;
+    QPointer<QWidget> self = page;
+    auto* dialog = new ConsultationRescheduleDialog(consultation, slots, page->window()->size());
+    const QVariant result = co_await ui::showDialog(page, dialog);
+    if (!result.isValid() || result.toString() == consultation.timeSlot)
+        co_return;
+
+    const QString chosen = result.toString();
+    QString message;
+    try {
+        VelmoraStore::ConsultationRescheduleDraft move{
+            .consultationId = consultation.id,
+            .newTimeSlot = chosen,
+            .studentEmail = studentEmail,
+        };
+        co_await store.rescheduleConsultationAndSync(std::move(move));
+        message = consultation.topic + QStringLiteral(" has been moved to ") + chosen +
+                  QStringLiteral(". A confirmation email will be sent automatically.");
+    } catch (...) {
+        message = readableFailure(std::current_exception());
+    }
+    if (self && ui::PageStack::isShown(self))
+        ui::showMessage(self, message);
+}
