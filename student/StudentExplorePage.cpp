@@ -361,10 +361,7 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
     blocks->addWidget(results_);
     blocks->addStretch(1);
 
-    // Each control's width follows the window (W is its width less the page's margins), and never passes
-    // the row it sits in.
-    filterRow_ = controls;
-    filterRow_->installEventFilter(this);
+    // Each control's width follows the window: W is its width less the page's margins.
     ui::followWindowWidth(this, [this](int width) {
         windowWidth_ = width;
         applyFilterWidths();
@@ -396,10 +393,11 @@ QList<UniversityCard*> StudentExplorePage::nearbyCards() const {
 
 void StudentExplorePage::applyFilterWidths() {
     const int w = windowWidth_ - 72;
+    // Never wider than the filter card leaves on a narrow window (its margins, the page's and a scroll bar).
+    const int room = std::max(160, windowWidth_ - 100);
     const int limits[][2] = {{210, 260}, {220, 320}, {180, 220}, {180, 220}, {180, 220}};
     for (int i = 0; i < filterControls_.size(); ++i)
-        filterControls_[i]->setFixedWidth(
-            std::max(0, std::min(std::clamp(w, limits[i][0], limits[i][1]), filterRow_->width())));
+        filterControls_[i]->setFixedWidth(std::min(std::clamp(w, limits[i][0], limits[i][1]), room));
 }
 
 void StudentExplorePage::resetWindows() {
@@ -825,8 +823,6 @@ void StudentExplorePage::showEvent(QShowEvent* event) {
 }
 
 bool StudentExplorePage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == filterRow_ && event->type() == QEvent::Resize)
-        applyFilterWidths();
     if (scroller_ && watched == scroller_->viewport() && event->type() == QEvent::Wheel) {
         const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
         const QScrollBar* bar = scroller_->verticalScrollBar();

@@ -115,7 +115,6 @@ private:
     QComboBox* area_ = nullptr;
     QComboBox* level_ = nullptr;
     QList<QWidget*> filterControls_;
-    QWidget* filterRow_ = nullptr;
     int windowWidth_ = 0;
 
     QWidget* loadingCard_ = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/Button.h"
 #include "ui/Page.h"
 #include "ui/Services.h"
+#include "ui/TextArea.h"
 #include "ui/TextField.h"
 
 #include <QComboBox>
@@ -278,6 +279,19 @@ TEST_F(ExploreTest, ViewDetailsOpensTheUniversityWithTheSearchOnlyWhenItShowedAP
         detail = qobject_cast<UniversityDetailPage*>(stack->top());
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->appliedCourseSearch(), "");
+}
+
+TEST_F(ExploreTest, CatalogueTextsShowAsPlainText) {
+    setCatalogue({university("ucl", "<b>UCL</b> &amp; friends", "<i>London</i>", {course("<a href='x'>Law</a>")})});
+    StudentExplorePage* page = openExplore();
+    ASSERT_EQ(page->primaryCards().size(), 1);
+    bool named = false;
+    for (auto* l : page->primaryCards().first()->findChildren<QLabel*>()) {
+        EXPECT_NE(l->textFormat(), Qt::RichText) << l->text().toStdString();
+        EXPECT_NE(l->textFormat(), Qt::AutoText) << l->text().toStdString();
+        named = named || l->text() == "<b>UCL</b> &amp; friends";
+    }
+    EXPECT_TRUE(named);
 }
 
 // --- University detail ---
