@@ -55,6 +55,11 @@ inline QCoro::Task<void> settle(QCoro::Task<void> task, QString& error) {
     }
 }
 
+// The task awaited for its effects only.
+template <class T> QCoro::Task<void> discardResult(QCoro::Task<T> task) {
+    co_await std::move(task);
+}
+
 // Runs the task; a failure skips the benchmark with its text. Answers whether it succeeded.
 inline bool run(benchmark::State& state, QCoro::Task<void> task) {
     QString error;

@@ -1,10 +1,14 @@
 // Catalogue costs on a catalogue of 500 universities with 20 courses each (10,000 courses).
-// Target: one search of the whole catalogue, as the explore page recomputes it (every university's
-// search text and every course matched against the query), under 16 ms median.
-// Reported: a full catalogue load from the embedded backend (universities, then the courses in batches).
+// Targets, each under 16 ms median: one search of the whole catalogue (every university's search text and
+// every course matched against the query); the explore page's fresh resolution of its results (a cached
+// one under 0.1 ms); the first search after a load from the embedded backend, whose search texts the load
+// builds beside its course batches; the similar courses of one course over all 10,000 courses.
+// Reported: a full catalogue load from the embedded backend (universities, then the courses in batches),
+// and a first search over records no load has prepared.
 
 #include "BenchSupport.h"
 
+#include "store/CatalogResults.h"
 #include "store/CatalogSearch.h"
 #include "store/VelmoraStore.h"
 
@@ -151,6 +155,36 @@ void BM_SimilarCourses(benchmark::State& state) {
 }
 BENCHMARK(BM_SimilarCourses)->Unit(benchmark::kMillisecond);
 
+// The explore page's resolution: filters, ranking and the split by study area, for a run of searches.
+void BM_ExploreResolution(benchmark::State& state) {
+    const QList<University>& catalogue = benchCatalogue();
+    const QStringList queries{"", "data science msc", "law", "engineering placement", "glasgow", "zzz"};
+    ExploreFilters filters;
+    int n = 0;
+    for (auto _ : state) {
+        filters.search = queries[n++ % queries.size()];
+        filters.area = n % 2 ? QStringLiteral("Greater London") : QStringLiteral("All");
+        const ExploreResults results = resolveExploreResults(catalogue, filters);
+        benchmark::DoNotOptimize(results.primary.size());
+    }
+}
+BENCHMARK(BM_ExploreResolution)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The same resolution asked again with the same catalogue revision and filters, as every refresh does.
+void BM_ExploreResolutionCached(benchmark::State& state) {
+    const QList<University>& catalogue = benchCatalogue();
+    ExploreResultsCache cache;
+    ExploreFilters filters;
+    filters.search = QStringLiteral("data science");
+    cache.resolve(catalogue, 1, filters);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cache.resolve(catalogue, 1, filters).primary.size());
+}
+BENCHMARK(BM_ExploreResolutionCached)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
 // The catalogue above stored in a real, access-checked data folder, with one staff account.
 class CatalogueDataFolder : public bench::BenchDataFolder {
 public:
@@ -187,5 +221,26 @@ void BM_CatalogueLoadFromEmbeddedBackend(benchmark::State& state) {
     state.counters["universities"] = double(store.universities().size());
 }
 BENCHMARK(BM_CatalogueLoadFromEmbeddedBackend)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The first search of a catalogue just loaded: the load built its search texts, so it costs what a later
+// search costs.
+void BM_CatalogueFirstSearchAfterLoad(benchmark::State& state) {
+    static CatalogueDataFolder folder;
+    VelmoraStore store(true, &folder.backend());
+    if (!bench::run(state, store.signInStaff(bench::staffEmail, bench::password)))
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QCoro::waitFor(store.loadCatalogFromCloud());
+        const QList<University> loaded = store.universities();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(searchCatalogue(loaded, "data science msc"));
+    }
+}
+BENCHMARK(BM_CatalogueFirstSearchAfterLoad)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 } // namespace

@@ -166,7 +166,8 @@ void BM_OneApplicationRequestForThreeUniversities(benchmark::State& state) {
         student->applicationCases.clear();
         student->applicationStage = QStringLiteral("Discovery");
         state.ResumeTiming();
-        if (!bench::run(state, store.submitApplicationRequestsAndSync(studentEmail, ids)))
+        if (!bench::run(state,
+                        bench::discardResult(store.submitApplicationRequestsAndSync(studentEmail, ids))))
             break;
     }
     state.counters["cases"] = double(student->applicationCases.size());

@@ -34,10 +34,35 @@ AdaptiveWrapGrid::AdaptiveWrapGrid(QList<QWidget*> children, std::function<int(d
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    collapseWhenEmpty();
+}
+
+void AdaptiveWrapGrid::setTiles(QList<QWidget*> tiles) {
+    if (tiles == children_)
+        return;
+    for (QWidget* old : children_)
+        if (!tiles.contains(old))
+            old->hide();
+    children_ = std::move(tiles);
+    for (QWidget* child : children_) {
+        if (child->parentWidget() != this)
+            child->setParent(this);
+        child->show();
+    }
+    collapseWhenEmpty();
+    updateGeometry();
+    arrange(width(), true);
+}
+
+void AdaptiveWrapGrid::collapseWhenEmpty() {
     if (children_.isEmpty()) {
         // An empty box: no size, and hidden so a surrounding column gives it no spacing either.
         setFixedSize(0, 0);
         hide();
+    } else if (maximumWidth() == 0) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        show();
     }
 }
 

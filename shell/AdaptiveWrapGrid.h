@@ -36,6 +36,10 @@ public:
     double tileWidthAt(double width) const;
 
     const QList<QWidget*>& tiles() const { return children_; }
+    // Lays out these tiles instead, in this order, without rebuilding the ones it keeps: new tiles are
+    // adopted and shown, tiles left out are hidden and stay children of the grid (their owner deletes
+    // them when they are no longer wanted).
+    void setTiles(QList<QWidget*> tiles);
 
     bool hasHeightForWidth() const override { return !children_.isEmpty(); }
     int heightForWidth(int width) const override;
@@ -50,6 +54,8 @@ private:
     AdaptiveWrapGrid(QList<QWidget*> children, std::function<int(double)> columns,
                      std::function<double(int)> aspect, std::optional<double> tileHeight,
                      double fallbackWidth, double spacing, double runSpacing, QWidget* parent);
+    // An empty grid takes no space.
+    void collapseWhenEmpty();
     // The width to lay out for: the given width, or the window's when that is unbounded.
     double effectiveWidth(double width) const;
     int tileHeight(const QWidget* child, int width, int columns) const;

@@ -140,3 +140,33 @@ QCoro::Task<AmberInventoriesPage> VelmoraStore::fetchPartnerAccommodationPage(Ht
         partnerListings_.insert(listing.id, listing);
     co_return fetched;
 }
+
+QCoro::Task<VelmoraStore::PartnerListingCopiesPage>
+VelmoraStore::partnerAccommodationCopiesPage(bool includeUnpublished, std::optional<QString> afterId) {
+    if (!hasBackend())
+        throw std::runtime_error("The backend is not available.");
+    const cloud::Path collection{QStringLiteral("accommodations")};
+    // No order key: documents come in identifier order, so starting after an identifier is defined.
+    cloud::Query query(collection);
+    query.where(QStringLiteral("sourceProvider"), QStringLiteral("amber"));
+    if (!includeUnpublished)
+        query.where(QStringLiteral("isPublished"), true);
+    query.limit(amberPageSize);
+    if (afterId) {
+        const cloud::DocumentSnapshot cursor{collection.child(*afterId), true, {}};
+        query.startAfter(cursor);
+    }
+    const std::vector<cloud::DocumentSnapshot> documents =
+        co_await backend_->database().query(std::move(query));
+    PartnerListingCopiesPage page;
+    page.documentCount = int(documents.size());
+    if (!documents.empty())
+        page.lastDocumentId = documents.back().id();
+    for (const cloud::DocumentSnapshot& document : documents) {
+        try {
+            page.listings.append(AccommodationListing::fromMap(document.id(), document.data));
+        } catch (const std::exception&) {
+        }
+    }
+    co_return page;
+}

@@ -192,8 +192,8 @@ QStringList VelmoraStore::applicationRequestLabels(const QString& studentEmail) 
     return requested;
 }
 
-QCoro::Task<void> VelmoraStore::submitApplicationRequestsAndSync(QString studentEmail,
-                                                                 QStringList universityIds) {
+QCoro::Task<int> VelmoraStore::submitApplicationRequestsAndSync(QString studentEmail,
+                                                                QStringList universityIds) {
     const QString email = normalizedEmail(studentEmail);
     const std::shared_ptr<records::StudentRecord> student = studentByEmail(email);
     const records::TextMap labels = selectedUniversityCourseLabelsByUniversityId(email);
@@ -213,7 +213,7 @@ QCoro::Task<void> VelmoraStore::submitApplicationRequestsAndSync(QString student
 
     if (newIds.isEmpty()) {
         co_await saveStudentToCloud(*student);
-        co_return;
+        co_return 0;
     }
     QStringList newLabels;
     for (const QString& universityId : newIds)
@@ -327,6 +327,7 @@ QCoro::Task<void> VelmoraStore::submitApplicationRequestsAndSync(QString student
         .actorLabel = student->name,
     };
     co_await appendAuditTrailAndSync(audit);
+    co_return int(newIds.size());
 }
 
 QCoro::Task<void> VelmoraStore::syncApplicationCasesForRequestedUniversities(QString studentEmail) {

@@ -170,6 +170,7 @@ QCoro::Task<void> VelmoraStore::upsertUniversity(records::University university,
         *found = university;
     else
         universities_.prepend(university);
+    catalogPublished();
     notifyListeners();
 
     if (!hasBackend())
@@ -186,6 +187,7 @@ QCoro::Task<void> VelmoraStore::deleteUniversity(QString universityId) {
     accommodations_.removeIf(
         [&](const records::AccommodationListing& l) { return l.universityId == universityId; });
     jobs_.removeIf([&](const records::JobListing& j) { return j.universityId == universityId; });
+    catalogPublished();
     notifyListeners();
 
     if (!hasBackend())
@@ -235,6 +237,7 @@ QCoro::Task<void> VelmoraStore::upsertCourse(records::Course course, QString uni
     records::University changed = *university;
     changed.courses = std::move(courses);
     *university = std::move(changed);
+    catalogPublished();
     notifyListeners();
 
     if (!hasBackend())
@@ -251,6 +254,7 @@ QCoro::Task<void> VelmoraStore::deleteCourse(QString courseSlug, QString univers
     records::University changed = *university;
     std::erase_if(changed.courses, [&](const records::Course& c) { return c.slug() == courseSlug; });
     *university = std::move(changed);
+    catalogPublished();
     notifyListeners();
 
     if (!hasBackend())
@@ -277,6 +281,7 @@ QCoro::Task<void> VelmoraStore::upsertAccommodation(records::AccommodationListin
         *found = listing;
     else
         accommodations_.prepend(listing);
+    catalogPublished();
     notifyListeners();
 
     if (!hasBackend())
@@ -288,6 +293,7 @@ QCoro::Task<void> VelmoraStore::upsertAccommodation(records::AccommodationListin
 
 QCoro::Task<void> VelmoraStore::deleteAccommodation(QString listingId) {
     accommodations_.removeIf([&](const records::AccommodationListing& l) { return l.id == listingId; });
+    catalogPublished();
     notifyListeners();
 
     if (!hasBackend())

@@ -373,6 +373,7 @@ void VelmoraStore::mergeCourses(qsizetype universityIndex, const std::vector<Cou
                      [](const Course& a, const Course& b) { return a.name < b.name; });
     university.courses = std::move(merged);
     universities_[universityIndex] = std::move(university);
+    catalogPublished();
     notifyListeners();
 }
 

@@ -1,9 +1,12 @@
 #include "VelmoraStore.h"
 
+#include "CatalogSearch.h"
 #include "SeedCatalogue.h"
 #include "SharedLoad.h"
 
 #include "cloud/Clock.h"
+
+#include <QCoro/QCoroFuture>
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -123,6 +126,12 @@ void VelmoraStore::narrowCatalogToReader() {
     jobs_.clear();
     catalogLoaded_ = false;
     catalogListsSeeAll_ = false;
+    catalogPublished();
+}
+
+QFuture<void> VelmoraStore::catalogPublished(SearchTexts texts) {
+    ++catalogRevision_;
+    return texts == SearchTexts::built ? QtFuture::makeReadyFuture() : prepareSearchTexts(universities_);
 }
 
 QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
@@ -137,6 +146,7 @@ QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
         catalogLoaded_ = false;
         catalogListsSeeAll_ = false;
         catalogSyncError_.reset();
+        catalogPublished();
         notifyListeners();
         co_return;
     }
@@ -151,6 +161,7 @@ QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
         jobs_.clear();
         catalogLoaded_ = false;
         catalogListsSeeAll_ = false;
+        catalogPublished();
     };
     cloud::Database& database = backend_->database();
     catalogSyncError_.reset();
@@ -198,6 +209,7 @@ QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
         universities_ = working;
         catalogLoaded_ = true;
         catalogListsSeeAll_ = seesAll;
+        catalogPublished();
         notifyListeners();
 
         // Running beside the courses; awaited at the end.
@@ -224,6 +236,7 @@ QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
             if (republishesAfter(start, end, count)) {
                 universities_ = working;
                 catalogListsSeeAll_ = seesAll;
+                catalogPublished();
                 notifyListeners();
             }
         }
@@ -232,10 +245,16 @@ QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
         QList<JobListing> loadedJobs = co_await std::move(jobs);
         if (outlived())
             co_return;
+        // The search texts were built beside the course batches; the last ones are awaited, so the first
+        // search after the load finds every text ready.
+        co_await prepareSearchTexts(working);
+        if (outlived())
+            co_return;
         universities_ = working;
         accommodations_ = std::move(loadedAccommodations);
         jobs_ = std::move(loadedJobs);
         catalogListsSeeAll_ = seesAll;
+        catalogPublished(SearchTexts::built);
         catalogLoadedAt_ = cloud::Clock::dateTime();
         catalogSyncError_.reset();
         notifyListeners();

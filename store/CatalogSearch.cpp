@@ -3,11 +3,15 @@
 #include "cloud/Settings.h"
 
 #include <QHash>
+#include <QPromise>
 #include <QSet>
+#include <QStringMatcher>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -39,12 +43,19 @@ public:
 
     QString get(const Record& record) {
         const Key key = keyOf_(record);
+        {
+            std::lock_guard lock(mutex_);
+            if (auto found = entries_.find(key); found != entries_.end())
+                return found->second.haystack;
+        }
+        // Built outside the lock, so a search is never held up by the texts built beside it; when two
+        // threads build the same text, the first one kept wins.
+        Entry entry{record, build_(record)};
         std::lock_guard lock(mutex_);
         if (auto found = entries_.find(key); found != entries_.end())
             return found->second.haystack;
         if (entries_.size() >= capacity_)
             entries_.clear();
-        Entry entry{record, build_(record)};
         const QString haystack = entry.haystack;
         entries_.emplace(key, std::move(entry));
         return haystack;
@@ -144,21 +155,6 @@ QString normalizedLocationToken(const QString& text) {
     return normalized;
 }
 
-// The city is one of the places, or one holds the other (so "Newcastle" and "Newcastle upon Tyne" meet).
-bool locationMatchesAny(const QString& city, const QStringList& places) {
-    const QString c = normalizedLocationToken(city);
-    if (c.isEmpty())
-        return false;
-    for (const QString& place : places) {
-        const QString p = normalizedLocationToken(place);
-        if (p.isEmpty())
-            continue;
-        if (c == p || c.contains(p) || p.contains(c))
-            return true;
-    }
-    return false;
-}
-
 // University-guide, ranking and admissions-service sites (bare and "www." hosts) and the study site of a
 // cultural organisation: their pages describe a course but are not the university's own.
 const QSet<QString>& thirdPartyCourseSourceHosts() {
@@ -198,20 +194,30 @@ QString placeOf(const University& university, const QString& separator) {
     return parts.join(separator);
 }
 
-// The trimmed, lower-cased query and its tokens. A page matches every course against one query, so the
-// last query of each thread is kept.
+// The trimmed, lower-cased query and its tokens, with their matchers built once. A page matches every
+// course against one query, so the last query of each thread is kept.
 struct PreparedQuery {
     QString query;
     QString phrase;
     QStringList tokens;
+    QStringMatcher phraseMatcher;
+    std::vector<QStringMatcher> tokenMatchers;
+
+    bool containsPhrase(const QString& haystack) const {
+        return !phrase.isEmpty() && phraseMatcher.indexIn(haystack) >= 0;
+    }
 };
 
 const PreparedQuery& prepared(const QString& query) {
-    thread_local PreparedQuery last{QString(), QString(), QStringList()};
+    thread_local PreparedQuery last;
     thread_local bool ready = false;
     if (!ready || last.query != query) {
         last.phrase = query.trimmed().toLower();
         last.tokens = courseSearchTokens(last.phrase);
+        last.phraseMatcher.setPattern(last.phrase);
+        last.tokenMatchers.clear();
+        for (const QString& token : std::as_const(last.tokens))
+            last.tokenMatchers.emplace_back(token);
         last.query = query;
         ready = true;
     }
@@ -244,38 +250,57 @@ QString courseSearchHaystack(const Course& course) {
     return courseSearchHaystackCache().get(course);
 }
 
+QFuture<void> prepareSearchTexts(QList<University> universities) {
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> built = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, universities = std::move(universities)] {
+        for (const University& university : universities) {
+            universitySearchHaystack(university);
+            for (const Course& course : university.courses)
+                courseSearchHaystack(course);
+        }
+        promise->finish();
+    });
+    return built;
+}
+
 bool courseMatchesSearch(const Course& course, const QString& query) {
     const PreparedQuery& prepared = ::prepared(query);
-    const QString& q = prepared.phrase;
-    if (q.isEmpty())
+    if (prepared.phrase.isEmpty())
         return false;
     const QString haystack = courseSearchHaystack(course);
-    if (haystack.contains(q))
+    if (prepared.containsPhrase(haystack))
         return true;
-    const QStringList& tokens = prepared.tokens;
-    return !tokens.isEmpty() && std::all_of(tokens.cbegin(), tokens.cend(),
-                                            [&](const QString& t) { return haystack.contains(t); });
+    const std::vector<QStringMatcher>& tokens = prepared.tokenMatchers;
+    return !tokens.empty() && std::all_of(tokens.cbegin(), tokens.cend(),
+                                          [&](const QStringMatcher& t) { return t.indexIn(haystack) >= 0; });
 }
 
 int courseSimilarityScore(const Course& course, const QString& query,
                           const std::optional<Course>& reference) {
     const QString haystack = courseSearchHaystack(course);
     const PreparedQuery& prepared = ::prepared(query);
-    const QString& q = prepared.phrase;
-    int score = !q.isEmpty() && haystack.contains(q) ? 12 : 0;
-    for (const QString& token : prepared.tokens)
-        if (haystack.contains(token))
-            score += 3;
+    int score = 0;
+    if (prepared.containsPhrase(haystack)) {
+        // Every token is a part of the phrase, so each is found too.
+        score = 12 + 3 * int(prepared.tokens.size());
+    } else {
+        for (const QStringMatcher& token : prepared.tokenMatchers)
+            if (token.indexIn(haystack) >= 0)
+                score += 3;
+    }
     if (!reference)
         return score;
     if (course.level == reference->level)
         score += 3;
     if (!course.campus.isEmpty() && course.campus == reference->campus)
         score += 1;
-    const QSet<QString> referenceTags(reference->tags.cbegin(), reference->tags.cend());
-    const QSet<QString> tags(course.tags.cbegin(), course.tags.cend());
-    for (const QString& tag : tags)
-        if (referenceTags.contains(tag))
+    // Tag lists are short: each distinct tag is looked for in place, without building sets.
+    const QStringList& tags = course.tags;
+    for (qsizetype i = 0; i < tags.size(); ++i)
+        if (std::find(tags.cbegin(), tags.cbegin() + i, tags[i]) == tags.cbegin() + i &&
+            reference->tags.contains(tags[i]))
             score += 3;
     return score;
 }
@@ -299,15 +324,41 @@ std::vector<Course> similarCoursesForQuery(const std::vector<Course>& courses, c
         if (score > 0)
             scored.push_back({score, &course});
     }
-    std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+    // Only the best four are wanted; equal names keep their list order, as a stable sort would.
+    const auto before = [](const Scored& a, const Scored& b) {
         if (a.score != b.score)
             return a.score > b.score;
-        return a.course->name < b.course->name;
-    });
+        if (a.course->name != b.course->name)
+            return a.course->name < b.course->name;
+        return a.course < b.course;
+    };
+    const size_t kept = std::min<size_t>(4, scored.size());
+    std::partial_sort(scored.begin(), scored.begin() + qsizetype(kept), scored.end(), before);
     std::vector<Course> best;
-    for (size_t i = 0; i < std::min<size_t>(4, scored.size()); ++i)
+    for (size_t i = 0; i < kept; ++i)
         best.push_back(*scored[i].course);
     return best;
+}
+
+LocationMatcher::LocationMatcher(const QStringList& places) {
+    for (const QString& place : places)
+        if (QString p = normalizedLocationToken(place); !p.isEmpty())
+            places_.append(std::move(p));
+}
+
+bool LocationMatcher::matches(const QString& city) const {
+    return matchesNormalized(normalizedLocationToken(city));
+}
+
+bool LocationMatcher::matchesNormalized(const QString& c) const {
+    if (c.isEmpty())
+        return false;
+    return std::any_of(places_.cbegin(), places_.cend(),
+                       [&](const QString& p) { return c == p || c.contains(p) || p.contains(c); });
+}
+
+bool locationMatchesAny(const QString& city, const QStringList& places) {
+    return LocationMatcher(places).matches(city);
 }
 
 const QList<UniversityAreaOption>& universityAreaOptions() {
@@ -398,18 +449,22 @@ QList<UniversityAreaOption> activeUniversityAreaOptions(const QString& countryGr
                                                         const QString& destination,
                                                         const QList<University>& universities) {
     const bool anyDestination = destination == u"All";
+    // The cities of the universities that count, each normalised once: a catalogue has many universities
+    // in few cities.
+    QSet<QString> cities;
+    for (const University& u : universities)
+        if (u.isPublished && u.countryGroup == countryGroup &&
+            (anyDestination || u.destination == destination))
+            cities.insert(normalizedLocationToken(u.city));
     QList<UniversityAreaOption> active;
     for (const UniversityAreaOption& area : universityAreaOptions()) {
         if (area.countryGroup != countryGroup || (!anyDestination && area.destination != destination))
             continue;
-        const bool offered =
-            std::any_of(universities.cbegin(), universities.cend(), [&](const University& u) {
-                return u.isPublished && u.countryGroup == countryGroup &&
-                       (anyDestination || u.destination == destination) &&
-                       (locationMatchesAny(u.city, area.mainCities) ||
-                        locationMatchesAny(u.city, area.nearbyCities));
-            });
-        if (offered)
+        const LocationMatcher main(area.mainCities);
+        const LocationMatcher nearby(area.nearbyCities);
+        if (std::any_of(cities.cbegin(), cities.cend(), [&](const QString& city) {
+                return main.matchesNormalized(city) || nearby.matchesNormalized(city);
+            }))
             active.append(area);
     }
     return active;

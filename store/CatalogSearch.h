@@ -2,6 +2,7 @@
 
 #include "records/University.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,9 @@ QStringList courseSearchTokens(const QString& query);
 QString universitySearchHaystack(const records::University& university);
 // The lower-cased search text of a course (its source address is not part of it), computed once per record.
 QString courseSearchHaystack(const records::Course& course);
+// Builds the search texts of the universities and their courses on a pool thread, so that searches find
+// them ready; answers when they are built.
+QFuture<void> prepareSearchTexts(QList<records::University> universities);
 // The whole trimmed query occurs in the course's search text, or else every one of its tokens does.
 bool courseMatchesSearch(const records::Course& course, const QString& query);
 // Points for the query's phrase and tokens, and with a reference course for shared level, campus and tags.
@@ -47,6 +51,21 @@ struct UniversityAreaOption {
     bool operator==(const UniversityAreaOption&) const = default;
 };
 
+// Places normalised once, for matching many cities against them as locationMatchesAny does.
+class LocationMatcher {
+public:
+    explicit LocationMatcher(const QStringList& places);
+    bool matches(const QString& city) const;
+    // For a city normalised already (trimmed, lower-cased, "&" as "and", other punctuation as spaces).
+    bool matchesNormalized(const QString& city) const;
+
+private:
+    QStringList places_;
+};
+
+// The city is one of the places, or one holds the other (so "Newcastle" and "Newcastle upon Tyne" meet),
+// compared trimmed, lower-cased, "&" read as "and" and other punctuation as spaces.
+bool locationMatchesAny(const QString& city, const QStringList& places);
 // The 28 built-in areas, in filter order.
 const QList<UniversityAreaOption>& universityAreaOptions();
 // "All" first, then the destinations of the country group; "All" alone for a group without any.

@@ -57,6 +57,12 @@ QUrl urlWithQuery(const QUrl& url, const HttpQuery& query) {
     return result;
 }
 
+HttpClient& applicationHttpClient() {
+    // Never deleted: a request may still be under way while the process ends.
+    static NetworkHttpClient* const client = new NetworkHttpClient;
+    return *client;
+}
+
 NetworkHttpClient::NetworkHttpClient(std::chrono::milliseconds idleTimeout,
                                      std::chrono::milliseconds deadline)
     : manager_(std::make_unique<QNetworkAccessManager>())

@@ -40,6 +40,10 @@ public:
     virtual QCoro::Task<HttpResponse> get(QUrl url, HttpQuery query) = 0;
 };
 
+// The HTTP client of the application's screens: one NetworkHttpClient of the main thread, made on first
+// use and kept until the process ends, so it outlives every request a screen starts.
+HttpClient& applicationHttpClient();
+
 // Percent-encodes the query into url's query part; used by every client so all send the same request.
 QUrl urlWithQuery(const QUrl& url, const HttpQuery& query);
 

@@ -39,6 +39,7 @@ VelmoraStore::VelmoraStore(bool cloudEnabled, cloud::Backend* backend, QObject* 
         accommodations_ = QList<records::AccommodationListing>(accommodationRepository().cbegin(),
                                                                accommodationRepository().cend());
         jobs_ = QList<records::JobListing>(jobsRepository().cbegin(), jobsRepository().cend());
+        catalogPublished();
     }
 
     // The backend may outlive the store.

@@ -36,6 +36,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -106,6 +107,9 @@ public:
     const std::optional<QString>& catalogSyncError() const { return catalogSyncError_; }
     const std::optional<QDateTime>& catalogLoadedAt() const { return catalogLoadedAt_; }
     bool catalogImportInProgress() const { return catalogImportInProgress_; }
+    // Moves on by one whenever the store publishes a changed catalogue list, so result caches of the
+    // screens key on it (with their own inputs) and recompute exactly when the catalogue changed.
+    quint64 catalogRevision() const { return catalogRevision_; }
 
     // --- Catalogue loading and lookups (CatalogLoading.cpp) ---
     // Reloads universities, courses, listings and jobs from the backend (offline: the seed copies). Staff
@@ -531,7 +535,8 @@ public:
     QStringList applicationRequestLabels(const QString& studentEmail) const;
     // Locks the new choices among the given ids and, when there is any, opens or refreshes the cases,
     // gives staff one documents task per case and tells everyone about it.
-    QCoro::Task<void> submitApplicationRequestsAndSync(QString studentEmail, QStringList universityIds);
+    // Returns how many were sent (0: nothing new was asked of staff).
+    QCoro::Task<int> submitApplicationRequestsAndSync(QString studentEmail, QStringList universityIds);
     QCoro::Task<void> syncApplicationCasesForRequestedUniversities(QString studentEmail);
     static QList<records::ApplicationChecklistItem>
     defaultChecklistForStudentApplication(const std::optional<records::Course>& course);
@@ -578,6 +583,19 @@ public:
     // finds them.
     QCoro::Task<AmberInventoriesPage> fetchPartnerAccommodationPage(HttpClient& http, QString location,
                                                                     int page);
+    // One page of the backend's copies of the partner's listings (documents of "accommodations" whose
+    // "sourceProvider" is "amber"), in document identifier order, after the document afterId when one is
+    // given; only published ones unless includeUnpublished. Documents that cannot be read are skipped.
+    // A failed query fails; without the backend it fails too.
+    struct PartnerListingCopiesPage {
+        QList<records::AccommodationListing> listings;
+        // The identifier of the page's last document, readable or not; none for an empty page.
+        std::optional<QString> lastDocumentId;
+        // Documents returned, readable or not: a full page (amberPageSize) may have another after it.
+        int documentCount = 0;
+    };
+    QCoro::Task<PartnerListingCopiesPage> partnerAccommodationCopiesPage(bool includeUnpublished,
+                                                                         std::optional<QString> afterId);
 
     // --- Arrival checklist, data-rights requests, reminders (StudentJourney.cpp; the task lists are
     // in StudentSetupTask.h) ---
@@ -633,6 +651,7 @@ private:
     std::optional<QString> catalogSyncError_;
     std::optional<QDateTime> catalogLoadedAt_;
     bool catalogImportInProgress_ = false;
+    quint64 catalogRevision_ = 0;
 
     QList<std::shared_ptr<records::StudentRecord>> students_;
     QHash<QString, QList<records::StaffNoteEntry>> staffNotesByStudent_;
@@ -710,6 +729,11 @@ private:
     QCoro::Task<void> runCatalogLoad(std::shared_ptr<CatalogLoadFuture> load);
     // Staff by role, or an address in the staff domain while the role is not set yet.
     bool catalogReaderSeesAll() const;
+    // Marks a change of the catalogue lists: a new revision, and the search texts of the universities
+    // and courses built off the UI thread (unless they are built already), so the first search after a
+    // change finds them ready. Answers when they are built.
+    enum class SearchTexts { toBuild, built };
+    QFuture<void> catalogPublished(SearchTexts texts = SearchTexts::toBuild);
     // Session changes call this: when the reader may no longer see unpublished entries, they leave the
     // lists at once and the next ensureCatalogLoaded loads again.
     void narrowCatalogToReader();

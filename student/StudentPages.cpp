@@ -1,15 +1,17 @@
 #include "student/StudentPages.h"
 
 #include "shell/SignedInPlaceholder.h"
+#include "student/AccommodationPage.h"
+#include "student/StudentExplorePage.h"
 #include "student/StudentPlaceholderPage.h"
 #include "student/StudentStandaloneRoute.h"
 
-QWidget* makeStudentExplorePage(const QString&) {
-    return new StudentPlaceholderPage(QStringLiteral("Explore"));
+QWidget* makeStudentExplorePage(const QString& email) {
+    return new StudentExplorePage(email);
 }
 
-QWidget* makeAccommodationPage(const QString&) {
-    return new StudentPlaceholderPage(QStringLiteral("Stay"));
+QWidget* makeAccommodationPage(const QString& email) {
+    return new AccommodationPage(email);
 }
 
 QWidget* makePostArrivalSupportPage(const QString&) {

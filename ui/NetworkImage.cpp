@@ -19,10 +19,32 @@ namespace ui {
 
 namespace {
 
-// Decoded pictures by address, bounded by their size in kilobytes.
+// Decoded pictures by address and decode width, bounded by their size in kilobytes.
 QCache<QString, QImage>& imageCache() {
     static QCache<QString, QImage> cache(96 * 1024);
     return cache;
+}
+
+QString cacheKey(const QString& address, int decodeWidth) {
+    return QString::number(decodeWidth) + u' ' + address;
+}
+
+// The picture in bytes, at most decodeWidth wide (0: its own size); null when it is no picture or its
+// decoded form would be too large.
+QImage decode(QByteArray bytes, int decodeWidth) {
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(NetworkImage::maximumDecodeMegabytes);
+    const QSize size = reader.size();
+    // The header's size is checked first, so a small file that claims a huge picture is never decoded.
+    if (size.isValid() &&
+        qint64(size.width()) * size.height() * 4 > qint64(NetworkImage::maximumDecodeMegabytes) * 1024 * 1024)
+        return {};
+    if (decodeWidth > 0 && size.isValid() && size.width() > decodeWidth)
+        reader.setScaledSize(
+            QSize(decodeWidth, std::max(1, int(qint64(size.height()) * decodeWidth / size.width()))));
+    return reader.read();
 }
 
 int costOf(const QImage& image) {
@@ -59,16 +81,16 @@ QNetworkAccessManager& NetworkImage::networkManager() {
     return *manager;
 }
 
-bool NetworkImage::mayLoad(const QUrl& url) {
+bool NetworkImage::mayLoad(const QUrl& url, bool webOnly) {
     const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
-        scheme != QLatin1String("file"))
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (!web && (webOnly || scheme != QLatin1String("file")))
         return false;
     return mayOpenUrl(url);
 }
 
-QImage NetworkImage::cached(const QString& address) {
-    const QImage* image = imageCache().object(address);
+QImage NetworkImage::cached(const QString& address, int decodeWidth) {
+    const QImage* image = imageCache().object(cacheKey(address, decodeWidth));
     return image ? *image : QImage();
 }
 
@@ -81,24 +103,45 @@ void NetworkImage::setCornerRadius(qreal radius) {
     update();
 }
 
+void NetworkImage::setDecodeWidth(int pixels) {
+    pixels = std::max(0, pixels);
+    if (pixels == decodeWidth_)
+        return;
+    decodeWidth_ = pixels;
+    if (!address_.isEmpty())
+        load();
+}
+
+void NetworkImage::setWebOnly(bool webOnly) {
+    if (webOnly == webOnly_)
+        return;
+    webOnly_ = webOnly;
+    if (!address_.isEmpty())
+        load();
+}
+
 void NetworkImage::setAddress(const QString& address) {
     if (address == address_ && state_ != State::failed)
         return;
-    cancel();
     address_ = address;
+    load();
+}
+
+void NetworkImage::load() {
+    cancel();
     image_ = QImage();
     scaled_ = QPixmap();
 
-    if (address.trimmed().isEmpty()) {
+    if (address_.trimmed().isEmpty()) {
         setState(State::empty);
         return;
     }
-    const QUrl url(address.trimmed());
-    if (!mayLoad(url)) {
+    const QUrl url(address_.trimmed());
+    if (!mayLoad(url, webOnly_)) {
         setState(State::refused);
         return;
     }
-    if (const QImage* hit = imageCache().object(address)) {
+    if (const QImage* hit = imageCache().object(cacheKey(address_, decodeWidth_))) {
         image_ = *hit;
         setState(State::ready);
         return;
@@ -113,7 +156,12 @@ void NetworkImage::setAddress(const QString& address) {
     // reach nothing that is gone.
     reply->setParent(this);
     reply_ = reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+    // Refused as soon as the size is announced, and again when more arrives than may.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maximumBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
         if (received > maximumBytes || total > maximumBytes)
             reply->abort();
     });
@@ -142,16 +190,12 @@ void NetworkImage::finish(QNetworkReply* reply) {
         setState(State::failed);
         return;
     }
-    QByteArray bytes = reply->readAll();
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
+    QImage image = decode(reply->readAll(), decodeWidth_);
     if (image.isNull()) {
         setState(State::failed);
         return;
     }
-    imageCache().insert(address_, new QImage(image), costOf(image));
+    imageCache().insert(cacheKey(address_, decodeWidth_), new QImage(image), costOf(image));
     image_ = std::move(image);
     setState(State::ready);
 }

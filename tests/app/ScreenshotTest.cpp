@@ -15,9 +15,11 @@
 #include "student/ConsultationRescheduleDialog.h"
 #include "student/DirectChatPage.h"
 #include "student/DocumentSupportPage.h"
+#include "student/StudentExplorePage.h"
 #include "student/StudentHomeTab.h"
 #include "student/StudentShell.h"
 #include "student/StudentStandaloneRoute.h"
+#include "student/UniversityDetailPage.h"
 #include "ui/Page.h"
 #include "ui/Theme.h"
 
@@ -117,6 +119,57 @@ void openRescheduleDialog(QWidget* route) {
                         QStringLiteral("ScreenshotTest"), QStringLiteral("Reschedule dialog failed"));
 }
 
+// A small catalogue: three London universities, one in Egham, one in Leeds, each with courses.
+QList<records::University> screenshotCatalogue() {
+    const struct {
+        const char* id;
+        const char* name;
+        const char* city;
+    } places[] = {{"ucl", "University College London", "London"},
+                  {"kcl", "King's College London", "London"},
+                  {"lse", "London School of Economics", "London"},
+                  {"rhul", "Royal Holloway", "Egham"},
+                  {"leeds", "University of Leeds", "Leeds"}};
+    const char* subjects[] = {"Data Science", "Law", "Economics", "Computer Science", "Nursing"};
+    QList<records::University> catalogue;
+    for (const auto& place : places) {
+        records::University u;
+        u.id = place.id;
+        u.name = place.name;
+        u.city = place.city;
+        u.country = "United Kingdom";
+        u.destination = "England";
+        u.accommodation = "Guaranteed halls for first-year students";
+        u.visaSupport = "CAS issued after deposit";
+        for (const char* subject : subjects) {
+            records::Course c;
+            c.name = QStringLiteral("MSc ") + subject;
+            c.level = "Postgraduate";
+            c.duration = "1 year";
+            c.fee = "GBP 24,500";
+            c.intake = "September";
+            c.campus = "Main campus";
+            u.courses.push_back(c);
+        }
+        catalogue.append(u);
+    }
+    return catalogue;
+}
+
+// The student of the explore and university pages: a chosen course and a staff recommendation.
+void prepareExplore(VelmoraStore& store) {
+    StoreTestAccess::setUniversities(store, screenshotCatalogue());
+    const auto record = store.studentByEmail(student);
+    record->shortlistedUniversityIds.insert("ucl");
+    record->selectedCourseByUniversity.set("ucl", "msc-data-science");
+    records::StaffCourseRecommendation pick;
+    pick.universityId = "kcl";
+    pick.courseSlug = "msc-law";
+    pick.recommendedByName = "Grace Hopper";
+    pick.note = "Strong fit for your background in international trade.";
+    record->staffCourseRecommendations = {pick};
+}
+
 // A conversation with both sides, a second staff member, a long message and attachments.
 QWidget* chatWithAda(bool asStaff) {
     const QString& ada = student;
@@ -178,6 +231,24 @@ const QList<Screen>& screens() {
         {"success-wall", [] { return new SuccessStoriesPage; }},
         {"private-chat-student", [] { return chatWithAda(false); }},
         {"private-chat-staff", [] { return chatWithAda(true); }},
+        {"explore-results",
+         [] {
+             prepareExplore(VelmoraScope::store());
+             return buildStudentStandaloneRoute(new StudentExplorePage(student),
+                                                QStringLiteral("Explore"));
+         }},
+        {"explore-none",
+         [] {
+             StoreTestAccess::setUniversities(VelmoraScope::store(), {});
+             return buildStudentStandaloneRoute(new StudentExplorePage(student),
+                                                QStringLiteral("Explore"));
+         }},
+        {"university-detail",
+         [] {
+             prepareExplore(VelmoraScope::store());
+             return new UniversityDetailPage(student, screenshotCatalogue().first(),
+                                             QStringLiteral("data"));
+         }},
     };
     return all;
 }

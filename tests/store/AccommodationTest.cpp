@@ -129,3 +129,53 @@ TEST_F(AccommodationTest, aFailedCaseWriteEndsTheRequestWithTheListingsLocked) {
     EXPECT_EQ(store->auditTrail().first().action, "Selected accommodation choice")
         << "no audit after the failure";
 }
+
+TEST_F(AccommodationTest, partnerCopiesComeInIdentifierPagesOfTwentyFourWithUnreadableOnesSkipped) {
+    // 30 published partner copies seeded out of order, one that cannot be read, one unpublished and one
+    // catalogue listing that is not the partner's.
+    for (int i = 30; i >= 1; --i) {
+        AccommodationListing copy = first;
+        copy.id = QStringLiteral("amber-%1").arg(i, 2, 10, QLatin1Char('0'));
+        copy.title = "Copy " + QString::number(i);
+        cloud::Map data = copy.toMap();
+        data.set("sourceProvider", "amber");
+        seed(Path{"accommodations", copy.id}, data);
+    }
+    seed(Path{"accommodations", "amber-05x"},
+         {{"sourceProvider", "amber"}, {"isPublished", true}, {"title", 7}});
+    seed(Path{"accommodations", "amber-10x"}, {{"sourceProvider", "amber"}, {"isPublished", false}});
+    seed(Path{"accommodations", first.id}, first.toMap());
+    signInStudent();
+
+    const VelmoraStore::PartnerListingCopiesPage one =
+        await(store->partnerAccommodationCopiesPage(false, {}));
+    EXPECT_EQ(one.documentCount, 24);
+    ASSERT_EQ(one.listings.size(), 23);
+    EXPECT_EQ(one.listings.first().id, "amber-01");
+    EXPECT_EQ(one.listings[5].id, "amber-06"); // amber-05x was returned but skipped
+    EXPECT_EQ(one.lastDocumentId, "amber-23");
+
+    const VelmoraStore::PartnerListingCopiesPage two =
+        await(store->partnerAccommodationCopiesPage(false, one.lastDocumentId));
+    EXPECT_EQ(two.documentCount, 7);
+    ASSERT_EQ(two.listings.size(), 7);
+    EXPECT_EQ(two.listings.first().id, "amber-24");
+    EXPECT_EQ(two.lastDocumentId, "amber-30");
+
+    const VelmoraStore::PartnerListingCopiesPage end =
+        await(store->partnerAccommodationCopiesPage(false, two.lastDocumentId));
+    EXPECT_EQ(end.documentCount, 0);
+    EXPECT_FALSE(end.lastDocumentId.has_value());
+
+    // Staff see the unpublished copy too.
+    signInStaff();
+    const VelmoraStore::PartnerListingCopiesPage all =
+        await(store->partnerAccommodationCopiesPage(true, QStringLiteral("amber-09")));
+    EXPECT_EQ(all.lastDocumentId, "amber-30");
+    EXPECT_EQ(all.documentCount, 22); // amber-10 ... amber-30 and amber-10x
+}
+
+TEST(AccommodationOfflineTest, partnerCopiesNeedTheBackend) {
+    VelmoraStore offline(false, nullptr);
+    EXPECT_THROW(await(offline.partnerAccommodationCopiesPage(false, {})), std::runtime_error);
+}

@@ -207,7 +207,8 @@ TEST_F(ApplicationsTest, aLaterRequestNamesOnlyTheNewChoiceAndRefreshesEveryCase
     clock.advance(3'600'000'000);
     choose("kcl", "Nursing");
 
-    await(store->submitApplicationRequestsAndSync(student, {"ucl", "kcl"}));
+    EXPECT_EQ(await(store->submitApplicationRequestsAndSync(student, {"ucl", "kcl"})), 1)
+        << "only the new choice counts as sent";
     EXPECT_EQ(ann()->applicationStage, "Offer stage") << "the stage moves from Discovery only";
     ASSERT_EQ(ann()->applicationCases.size(), 2);
     EXPECT_EQ(ann()->applicationCases[0].offerStatus, "Offer received");
@@ -224,7 +225,7 @@ TEST_F(ApplicationsTest, aLaterRequestNamesOnlyTheNewChoiceAndRefreshesEveryCase
 
     // Nothing new: only the student is saved.
     takeWrites();
-    await(store->submitApplicationRequestsAndSync(student, {"ucl", "lse", "missing"}));
+    EXPECT_EQ(await(store->submitApplicationRequestsAndSync(student, {"ucl", "lse", "missing"})), 0);
     EXPECT_EQ(takeWrites(), QStringList{"merge students"});
 }
 

@@ -19,6 +19,11 @@ public:
     }
     static void setUniversities(VelmoraStore& store, QList<records::University> universities) {
         store.universities_ = std::move(universities);
+        store.catalogPublished();
+    }
+    static void setAccommodations(VelmoraStore& store, QList<records::AccommodationListing> listings) {
+        store.accommodations_ = std::move(listings);
+        store.catalogPublished();
     }
     static void setConsultationAvailability(VelmoraStore& store,
                                             records::ConsultationAvailabilityConfig availability) {

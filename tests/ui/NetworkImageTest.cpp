@@ -28,8 +28,33 @@ QByteArray pngOf(const QColor& color, QSize size = {40, 20}) {
     return bytes;
 }
 
-// A picture host on 127.0.0.1: "/red.png" and "/blue.png" are pictures, "/missing.png" answers 404,
-// "/text.png" answers text, and "/held.png" answers only once released. Every request is counted.
+quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFF;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A PNG whose header claims another size (its pixels stay those of the small picture).
+QByteArray withClaimedSize(QByteArray png, quint32 width, quint32 height) {
+    // The signature (8 bytes), the IHDR chunk's length and type (8), then width and height.
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = char(width >> (24 - 8 * i));
+        png[20 + i] = char(height >> (24 - 8 * i));
+    }
+    const quint32 crc = crc32(png.mid(12, 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = char(crc >> (24 - 8 * i));
+    return png;
+}
+
+// A picture host on 127.0.0.1: "/red.png", "/blue.png" and "/wide.png" (1000 x 50) are pictures,
+// "/missing.png" answers 404, "/text.png" answers text, "/huge.png" claims 30000 x 30000 pixels,
+// "/endless.png" announces a body too large, and "/held.png" answers only once released. Every request is
+// counted.
 class PictureServer {
 public:
     QString url(const QString& path) const { return server_.baseUrl() + path; }
@@ -52,6 +77,15 @@ private:
             LocalHttpServer::reply(socket, 200, "image/png", pngOf(Qt::blue));
         else if (path == "/text.png")
             LocalHttpServer::reply(socket, 200, "image/png", "not a picture");
+        else if (path == "/wide.png")
+            LocalHttpServer::reply(socket, 200, "image/png", pngOf(Qt::green, {1000, 50}));
+        else if (path == "/huge.png")
+            LocalHttpServer::reply(socket, 200, "image/png", withClaimedSize(pngOf(Qt::green), 30000, 30000));
+        else if (path == "/endless.png")
+            // Announces more than may be downloaded, then sends a little.
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                          QByteArray::number(ui::NetworkImage::maximumBytes + 1) + "\r\n\r\n" +
+                          pngOf(Qt::green));
         else
             LocalHttpServer::reply(socket, 404, "image/png", {});
     }
@@ -211,6 +245,47 @@ TEST_F(NetworkImageTest, RefusedAddressesNeverLoad) {
     none.storageRoot.clear();
     ui::ScopedServices noStorage(std::move(none));
     EXPECT_EQ(ui::NetworkImage(inside).state(), ui::NetworkImage::State::refused);
+}
+
+TEST_F(NetworkImageTest, TheDecodeWidthBoundsThePictureAndIsPartOfTheCacheKey) {
+    ui::NetworkImage narrow;
+    narrow.setDecodeWidth(400);
+    narrow.setAddress(server.url("/wide.png"));
+    ASSERT_TRUE(settled(narrow));
+    ASSERT_EQ(narrow.state(), ui::NetworkImage::State::ready);
+    EXPECT_EQ(narrow.image().size(), QSize(400, 20));
+    EXPECT_EQ(ui::NetworkImage::cached(server.url("/wide.png"), 400).size(), QSize(400, 20));
+    EXPECT_TRUE(ui::NetworkImage::cached(server.url("/wide.png")).isNull());
+
+    // Another width is another entry; a picture narrower than the width keeps its size.
+    ui::NetworkImage full;
+    full.setDecodeWidth(1600);
+    full.setAddress(server.url("/wide.png"));
+    EXPECT_EQ(full.state(), ui::NetworkImage::State::loading);
+    ASSERT_TRUE(settled(full));
+    EXPECT_EQ(full.image().size(), QSize(1000, 50));
+    EXPECT_EQ(server.requests, 2);
+}
+
+TEST_F(NetworkImageTest, PicturesTooLargeToFetchOrDecodeFail) {
+    for (const char* path : {"/huge.png", "/endless.png"}) {
+        SCOPED_TRACE(path);
+        ui::NetworkImage image(server.url(path));
+        ASSERT_TRUE(settled(image));
+        EXPECT_EQ(image.state(), ui::NetworkImage::State::failed);
+        EXPECT_TRUE(image.showsPlaceholder());
+    }
+}
+
+TEST_F(NetworkImageTest, WebOnlyRefusesStoredFiles) {
+    const QString inside = writeFile(QDir(storage).filePath("picture.png"), pngOf(Qt::red));
+    ui::NetworkImage image;
+    image.setWebOnly(true);
+    image.setAddress(inside);
+    EXPECT_EQ(image.state(), ui::NetworkImage::State::refused);
+    image.setWebOnly(false);
+    ASSERT_TRUE(settled(image));
+    EXPECT_EQ(image.state(), ui::NetworkImage::State::ready);
 }
 
 TEST_F(NetworkImageTest, AWidgetDestroyedWhileItsPictureLoadsIsLeftAlone) {

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "records/University.h"
+#include "store/CatalogSearch.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The results the student screens show of the catalogue: the explore page's filtered and ranked
+// universities and a university's course search. Pure functions of the catalogue and the screen's
+// inputs, with caches keyed on the store's catalogue revision and those inputs.
+
+// --- Explore ---
+
+// The explore page's filters and its applied search text.
+struct ExploreFilters {
+    QString countryGroup = QStringLiteral("United Kingdom");
+    QString destination = QStringLiteral("All");
+    // The label of a study area, or "All".
+    QString area = QStringLiteral("All");
+    QString level = QStringLiteral("All");
+    // Trimmed, case kept.
+    QString search;
+
+    bool operator==(const ExploreFilters&) const = default;
+};
+
+// One listed university.
+struct ExploreResult {
+    // Points into the catalogue the results hold (ExploreResults::catalogue).
+    const records::University* university = nullptr;
+    bool isDirectCourseMatch = false;
+    // The matched courses of a direct match, the similar ones when those are shown, else 0.
+    int matchedCourseCount = 0;
+    bool showMatchedCourses = false;
+    // At most four.
+    std::vector<records::Course> visibleCourses;
+};
+
+struct ExploreResults {
+    // The study areas the filters offer for this catalogue, in table order.
+    QList<UniversityAreaOption> activeAreas;
+    // The chosen area when it is active, else "All".
+    QString effectiveArea;
+    std::optional<UniversityAreaOption> area;
+    // Without an area every listed university is primary; with one, those in its main cities.
+    std::vector<ExploreResult> primary;
+    std::vector<ExploreResult> nearby;
+    // Universities of the chosen country group, published or not, whatever the other filters.
+    int countryCount = 0;
+    // The catalogue the results were resolved from, held so that their university pointers stay valid.
+    QList<records::University> catalogue;
+};
+
+// The university's result under the filters; none when it is not listed. The level narrows only the
+// courses that are searched and shown.
+std::optional<ExploreResult> buildUniversityResult(const records::University& university,
+                                                   const ExploreFilters& filters);
+// Direct course matches first, then similar-course matches, then the rest; more matched courses first;
+// then by name in code-unit order.
+bool compareSearchMatches(const ExploreResult& a, const ExploreResult& b);
+ExploreResults resolveExploreResults(const QList<records::University>& catalogue,
+                                     const ExploreFilters& filters);
+
+// The last results, resolved again only when the catalogue revision or the filters changed.
+class ExploreResultsCache {
+public:
+    const ExploreResults& resolve(const QList<records::University>& catalogue, quint64 catalogRevision,
+                                  const ExploreFilters& filters);
+
+private:
+    struct Key {
+        quint64 revision = 0;
+        ExploreFilters filters;
+        bool operator==(const Key&) const = default;
+    };
+    std::optional<Key> key_;
+    std::optional<ExploreResults> results_;
+};
+
+// --- A university's courses ---
+
+struct UniversityCourseResults {
+    // Every course in stored order for an empty query; else the matching ones.
+    std::vector<records::Course> matched;
+    // For a query: up to four courses like it that are not among the matched ones.
+    std::vector<records::Course> similar;
+};
+
+UniversityCourseResults resolveCourseResults(const records::University& university, const QString& query);
+
+// The last course results, resolved again only when the catalogue revision, the university or the
+// query changed.
+class UniversityCourseResultsCache {
+public:
+    const UniversityCourseResults& resolve(const records::University& university, quint64 catalogRevision,
+                                           const QString& query);
+
+private:
+    struct Key {
+        quint64 revision = 0;
+        QString universityId;
+        QString query;
+        bool operator==(const Key&) const = default;
+    };
+    std::optional<Key> key_;
+    UniversityCourseResults results_;
+};

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "store/CatalogResults.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class CardGrid;
+class HeroSummary;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+class StatusBanner;
+class UniversityCard;
+class VelmoraStore;
+namespace ui {
+class Button;
+class TextField;
+} // namespace ui
+
+// The student's catalogue browser: filters by country group, destination, study area and level, one search
+// over universities and their courses, ranked results in windows that grow on "Load more" (the chosen
+// area first, then nearby cities), the chosen university-course pairs with "Proceed with Selected", the
+// courses staff recommended and the state of the live catalogue. F5, or pulling the list down past its
+// top, reloads the catalogue. A tab page: the shell scrolls it.
+class StudentExplorePage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int universityWindowStep = 12;
+    static constexpr int nearbyWindowStep = 8;
+    static constexpr int searchDelayMilliseconds = 220;
+    // Wheel travel past the top that counts as a pull (two notches of a mouse wheel).
+    static constexpr int pullDistance = 240;
+
+    explicit StudentExplorePage(QString email, QWidget* parent = nullptr);
+
+    const ExploreFilters& filters() const { return filters_; }
+    int universityWindow() const { return universityWindow_; }
+    int nearbyWindow() const { return nearbyWindow_; }
+    ui::TextField* searchField() const { return search_; }
+    QComboBox* countryBox() const { return country_; }
+    QComboBox* destinationBox() const { return destination_; }
+    QComboBox* areaBox() const { return area_; }
+    QComboBox* levelBox() const { return level_; }
+    QList<UniversityCard*> primaryCards() const;
+    QList<UniversityCard*> nearbyCards() const;
+    // Shown while some chosen pair was not sent yet.
+    ui::Button* proceedButton() const { return proceed_; }
+    bool isRefreshing() const { return refreshing_; }
+    // The universities marked for the next proceed, the sent ones among them.
+    const QStringList& proceedMarks() const { return proceedMarks_; }
+
+    // The pull-to-refresh action: reloads the live catalogue.
+    QCoro::Task<void> refreshCatalogue();
+
+Q_SIGNALS:
+    void searchApplied(const QString& search);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct ChosenPair;
+    void refresh();
+    void refreshHeader(VelmoraStore& store, const ExploreResults& results, int chosenCount);
+    void refreshSelected(VelmoraStore& store, const QList<ChosenPair>& pairs);
+    void refreshRecommendations(VelmoraStore& store);
+    void refreshCatalogueState(VelmoraStore& store);
+    void refreshFilters(const ExploreResults& results);
+    void refreshResults(VelmoraStore& store, const ExploreResults& results);
+    QList<ChosenPair> chosenPairs(VelmoraStore& store) const;
+    QStringList effectiveMarks(VelmoraStore& store) const;
+    void resetWindows();
+    void applyFilterWidths();
+    void applySearch();
+    void openUniversity(const records::University& university, const QString& courseSearch);
+    QCoro::Task<void> proceedWithSelected();
+    void startRefresh();
+
+    QString email_;
+    ExploreFilters filters_;
+    int universityWindow_ = universityWindowStep;
+    int nearbyWindow_ = nearbyWindowStep;
+    QStringList proceedMarks_;
+    ExploreResultsCache cache_;
+    bool proceeding_ = false;
+    bool refreshing_ = false;
+
+    QProgressBar* refreshBar_ = nullptr;
+    QWidget* headerSlot_ = nullptr;
+    HeroSummary* header_ = nullptr;
+    QStringList headerShown_;
+    QWidget* selectedSlot_ = nullptr;
+    std::optional<QStringList> selectedShown_;
+    ui::Button* proceed_ = nullptr;
+    QWidget* recommendationsSlot_ = nullptr;
+    std::optional<QStringList> recommendationsShown_;
+    QWidget* stateSlot_ = nullptr;
+    std::optional<QStringList> stateShown_;
+
+    QComboBox* country_ = nullptr;
+    ui::TextField* search_ = nullptr;
+    QTimer* searchTimer_ = nullptr;
+    QComboBox* destination_ = nullptr;
+    QComboBox* area_ = nullptr;
+    QComboBox* level_ = nullptr;
+    QList<QWidget*> filterControls_;
+    int windowWidth_ = 0;
+
+    QWidget* loadingCard_ = nullptr;
+    QWidget* results_ = nullptr;
+    StatusBanner* areaBanner_ = nullptr;
+    QWidget* noCountryCard_ = nullptr;
+    QLabel* noCountryText_ = nullptr;
+    QLabel* primaryTitle_ = nullptr;
+    CardGrid* primaryGrid_ = nullptr;
+    ui::Button* primaryMore_ = nullptr;
+    QLabel* nearbyTitle_ = nullptr;
+    CardGrid* nearbyGrid_ = nullptr;
+    ui::Button* nearbyMore_ = nullptr;
+    QWidget* emptyCard_ = nullptr;
+    QLabel* emptyText_ = nullptr;
+    // What the result grids were built for; a longer window only adds cards.
+    struct ResultsKey {
+        quint64 revision = 0;
+        ExploreFilters filters;
+        bool operator==(const ResultsKey&) const = default;
+    };
+    std::optional<ResultsKey> resultsShown_;
+
+    QPointer<QScrollArea> scroller_;
+    int pulled_ = 0;
+    QElapsedTimer lastPull_;
+};

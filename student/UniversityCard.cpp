@@ -1,0 +1,143 @@
+#include "student/UniversityCard.h"
+
+#include "shell/ExternalResourceButton.h"
+#include "shell/InfoChip.h"
+#include "shell/StatusBanner.h"
+#include "store/CatalogSearch.h"
+#include "store/VelmoraScope.h"
+#include "store/VelmoraStore.h"
+#include "student/ExploreStyle.h"
+#include "student/UniversityDetailPage.h"
+#include "ui/ElidedLabel.h"
+#include "ui/FlowLayout.h"
+#include "ui/PageStack.h"
+#include "ui/Theme.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+
+using records::Course;
+
+UniversityCard::UniversityCard(records::University university, QString email,
+                               std::vector<Course> visibleCourses, QString searchText, int matchedCourseCount,
+                               bool showMatchedCourses, bool isDirectCourseMatch, QWidget* parent)
+    : QFrame(parent)
+    , university_(std::move(university))
+    , email_(std::move(email))
+    , searchText_(std::move(searchText))
+    , showMatchedCourses_(showMatchedCourses) {
+    setObjectName(QStringLiteral("universityCard"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("#universityCard { background: white; border: 1px solid %1; border-radius: 22px; }")
+            .arg(ui::palette::cardBorder.name()));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 18, 18, 14);
+    column->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(explore::pill(university_.destination, ui::palette::calm, ui::palette::seed), 0,
+                      Qt::AlignLeft);
+    auto* name = new ui::ElidedLabel(university_.name, 2);
+    ui::styleLabel(name, ui::TextStyle::titleMedium, 700);
+    titles->addWidget(name);
+    auto* place = new ui::ElidedLabel(university_.city + QStringLiteral(", ") + university_.country, 1);
+    ui::styleLabel(place, ui::TextStyle::bodySmall, 500, ui::palette::mutedInk);
+    titles->addWidget(place);
+    header->addLayout(titles, 1);
+    chip_ = explore::pill(QString(), explore::savedTone, ui::palette::ink);
+    header->addWidget(chip_, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    auto* note = new ui::ElidedLabel(buildStudentFacingUniversityNote(university_), 2);
+    ui::styleLabel(note, ui::TextStyle::bodySmall, 400, ui::palette::mutedInk);
+    column->addWidget(note);
+
+    auto* chips = new QWidget;
+    auto* flow = new ui::FlowLayout(chips, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    flow->addWidget(new InfoChip(ui::icons::home_work, QStringLiteral("Accommodation support")));
+    flow->addWidget(new InfoChip(ui::icons::work, QStringLiteral("Part-time jobs")));
+    flow->addWidget(new InfoChip(ui::icons::verified_user, QStringLiteral("Visa guidance")));
+    column->addWidget(chips);
+
+    if (showMatchedCourses && !searchText_.isEmpty() && !visibleCourses.empty()) {
+        QStringList lines{visibleCourses.front().name};
+        const int listed = 1;
+        if (matchedCourseCount > listed)
+            lines << QStringLiteral("+") + QString::number(matchedCourseCount - listed) +
+                         (isDirectCourseMatch ? QStringLiteral(" more matching courses")
+                                              : QStringLiteral(" more similar courses"));
+        preview_ = explore::box(
+            isDirectCourseMatch ? QStringLiteral("Matched course") : QStringLiteral("Similar course"), lines);
+        column->addWidget(preview_);
+    }
+    chosen_ = new ui::ElidedLabel(QString(), 2);
+    ui::styleLabel(chosen_, ui::TextStyle::bodySmall, 600, ui::palette::seed);
+    chosen_->setObjectName(QStringLiteral("chosenCourse"));
+    chosen_->setStyleSheet(
+        QStringLiteral("#chosenCourse { background: %1; border-radius: 12px; padding: 8px 10px; }")
+            .arg(ui::palette::neutralCard.name()));
+    column->addWidget(chosen_);
+    loading_ = new StatusBanner(
+        QStringLiteral(
+            "This university is live from Firestore. Course details are still loading in the background."),
+        StatusBanner::informationTone);
+    column->addWidget(loading_);
+    column->addStretch(1);
+
+    auto* rule = new QFrame;
+    rule->setFixedHeight(1);
+    rule->setStyleSheet(QStringLiteral("background: %1;").arg(ui::palette::cardBorder.name()));
+    column->addWidget(rule);
+    footer_ = new QWidget;
+    auto* buttons = new QBoxLayout(QBoxLayout::LeftToRight, footer_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(12);
+    details_ = ui::filledButton(QStringLiteral("View Details"), ui::icons::open_in_new);
+    connect(details_, &QPushButton::clicked, this, &UniversityCard::openDetails);
+    buttons->addWidget(details_, 1);
+    buttons->addWidget(new ExternalResourceButton(QStringLiteral("Official website"),
+                                                  buildOfficialUniversitySearchUrl(university_),
+                                                  ui::icons::language),
+                       1);
+    column->addWidget(footer_);
+
+    VelmoraScope::of(this, [this] { refresh(); });
+    refresh();
+}
+
+QString UniversityCard::detailSearchText() const {
+    return showMatchedCourses_ ? searchText_ : QString();
+}
+
+void UniversityCard::refresh() {
+    VelmoraStore& store = VelmoraScope::store();
+    const bool locked = store.isApplicationChoiceLocked(email_, university_.id);
+    chip_->setVisible(store.isShortlisted(email_, university_.id));
+    chip_->setText(locked ? QStringLiteral("Sent to staff") : QStringLiteral("Saved"));
+    explore::setPillTone(chip_, locked ? explore::lockedTone : explore::savedTone, ui::palette::ink);
+    const std::optional<Course> chosen = store.selectedCourseForUniversity(email_, university_.id);
+    chosen_->setVisible(chosen.has_value());
+    if (chosen)
+        chosen_->setText((locked ? QStringLiteral("Locked with staff: ") : QStringLiteral("Selected: ")) +
+                         chosen->name);
+    loading_->setVisible(university_.courses.empty() && store.catalogLoading());
+}
+
+void UniversityCard::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    // Side by side from 360 px of footer, stacked below.
+    auto* buttons = static_cast<QBoxLayout*>(footer_->layout());
+    const bool row = width() - 36 >= 360;
+    buttons->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    buttons->setSpacing(row ? 12 : 10);
+}
+
+void UniversityCard::openDetails() {
+    if (ui::PageStack* stack = ui::PageStack::of(this))
+        stack->push(new UniversityDetailPage(email_, university_, detailSearchText()));
+}
