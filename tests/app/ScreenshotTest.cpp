@@ -9,7 +9,11 @@
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
 #include "staff/StaffDashboard.h"
+#include "store/SeedCatalogue.h"
+#include "student/AccommodationDetailPage.h"
+#include "student/AccommodationPage.h"
 #include "student/StudentShell.h"
+#include "student/StudentStandaloneRoute.h"
 #include "ui/Theme.h"
 
 #include <QDir>
@@ -51,6 +55,17 @@ const QList<Screen>& screens() {
         {"staff-second-factor-gate",
          [] { return new StaffMfaRequiredScaffold(QStringLiteral("grace@velmora.example"), false); }},
         {"student-shell", [] { return new StudentShell(QStringLiteral("ada@student.example")); }},
+        {"accommodation-search",
+         [] {
+             return buildStudentStandaloneRoute(new AccommodationPage(QStringLiteral("ada@student.example")),
+                                                QStringLiteral("Stay"));
+         }},
+        {"accommodation-detail",
+         [] {
+             const records::AccommodationListing listing = accommodationRepository().first();
+             return buildStudentStandaloneRoute(
+                 new AccommodationDetailPage(listing, QStringLiteral("ada@student.example")), listing.title);
+         }},
         {"staff-dashboard", [] { return new StaffDashboard(QStringLiteral("grace@velmora.example")); }},
         {"success-wall", [] { return new SuccessStoriesPage; }},
     };
