@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 using records::AccommodationListing;
 
@@ -18,15 +19,23 @@ double numberOf(const QRegularExpressionMatch& match) {
     return match.captured(0).remove(u',').toDouble();
 }
 
-QString searchableText(const AccommodationListing& listing) {
-    QStringList parts{listing.title,           listing.city,     listing.country,
-                      listing.address,         listing.type,     listing.summary,
-                      listing.walkingDistance, listing.roomType, listing.bookingSupport};
+// Whether the word (lower-cased, without white space) occurs in the searchable text: the title, city,
+// country, address, type, summary, walking distance, room type and booking support, then the entries of
+// the lists. The text joins its parts with spaces and a word holds none, so it is looked for part by
+// part instead of in one joined copy.
+bool searchableTextContains(const AccommodationListing& listing, const QString& word) {
+    for (const QString* part :
+         {&listing.title, &listing.city, &listing.country, &listing.address, &listing.type, &listing.summary,
+          &listing.walkingDistance, &listing.roomType, &listing.bookingSupport})
+        if (part->contains(word, Qt::CaseInsensitive))
+            return true;
     for (const QStringList* list :
          {&listing.features, &listing.facts, &listing.distances, &listing.unitOptions,
           &listing.commonAmenities, &listing.roomAmenities, &listing.billsIncluded})
-        parts += *list;
-    return parts.join(u' ').toLower();
+        for (const QString& entry : *list)
+            if (entry.contains(word, Qt::CaseInsensitive))
+                return true;
+    return false;
 }
 
 QStringList sortedOptions(const QString& first, QSet<QString> values) {
@@ -44,13 +53,18 @@ bool AccommodationFilters::active() const {
 }
 
 QStringList roomTextPieces(const QString& text) {
-    static const QRegularExpression separators(QStringLiteral("[·,/]"));
     QStringList pieces;
-    for (const QString& piece : text.split(separators)) {
-        const QString trimmed = piece.trimmed();
-        if (!trimmed.isEmpty())
-            pieces.append(trimmed);
-    }
+    qsizetype start = 0;
+    const auto take = [&](qsizetype end) {
+        const QString piece = text.mid(start, end - start).trimmed();
+        if (!piece.isEmpty())
+            pieces.append(piece);
+        start = end + 1;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == u'·' || text[i] == u',' || text[i] == u'/')
+            take(i);
+    take(text.size());
     return pieces;
 }
 
@@ -98,8 +112,8 @@ bool matchesAccommodation(const AccommodationListing& listing, const QString& lo
     const QStringList words = location.toLower().split(whiteSpace, Qt::SkipEmptyParts);
     if (words.isEmpty())
         return true;
-    const QString text = searchableText(listing);
-    return std::all_of(words.begin(), words.end(), [&](const QString& word) { return text.contains(word); });
+    return std::all_of(words.begin(), words.end(),
+                       [&](const QString& word) { return searchableTextContains(listing, word); });
 }
 
 bool matchesAccommodationFilters(const AccommodationListing& listing, const AccommodationFilters& filters) {
@@ -122,23 +136,39 @@ bool matchesAccommodationFilters(const AccommodationListing& listing, const Acco
     return !(maximum && bounds->first > *maximum);
 }
 
-QList<AccommodationListing> inDisplayOrder(QList<AccommodationListing> listings) {
-    std::stable_sort(listings.begin(), listings.end(),
-                     [](const AccommodationListing& a, const AccommodationListing& b) {
-                         const int city = a.city.compare(b.city);
-                         return city != 0 ? city < 0 : a.title.compare(b.title) < 0;
+namespace {
+
+// The listings chosen by keep, by city then title; pointers are sorted, so each listing is copied once.
+template <class Keep>
+QList<AccommodationListing> sortedSelection(const QList<AccommodationListing>& listings, Keep keep) {
+    std::vector<const AccommodationListing*> chosen;
+    chosen.reserve(size_t(listings.size()));
+    for (const AccommodationListing& listing : listings)
+        if (keep(listing))
+            chosen.push_back(&listing);
+    std::stable_sort(chosen.begin(), chosen.end(),
+                     [](const AccommodationListing* a, const AccommodationListing* b) {
+                         const int city = a->city.compare(b->city);
+                         return city != 0 ? city < 0 : a->title.compare(b->title) < 0;
                      });
-    return listings;
+    QList<AccommodationListing> sorted;
+    sorted.reserve(qsizetype(chosen.size()));
+    for (const AccommodationListing* listing : chosen)
+        sorted.append(*listing);
+    return sorted;
+}
+
+} // namespace
+
+QList<AccommodationListing> inDisplayOrder(QList<AccommodationListing> listings) {
+    return sortedSelection(listings, [](const AccommodationListing&) { return true; });
 }
 
 QList<AccommodationListing> visibleAccommodations(const QList<AccommodationListing>& listings,
                                                   const AccommodationFilters& filters) {
-    QList<AccommodationListing> visible;
-    for (const AccommodationListing& listing : listings)
-        if (matchesAccommodationFilters(listing, filters))
-            visible.append(listing);
-    // Filtering first sorts fewer listings; the order is the same.
-    return inDisplayOrder(std::move(visible));
+    return sortedSelection(listings, [&](const AccommodationListing& listing) {
+        return matchesAccommodationFilters(listing, filters);
+    });
 }
 
 QStringList roomTypeOptions(const QList<AccommodationListing>& listings) {

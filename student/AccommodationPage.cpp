@@ -62,7 +62,7 @@ private:
         const QColor ink = warm ? QColor(0x8A, 0x4B, 0x12) : ui::palette::seed;
         setStyleSheet(
             QStringLiteral("#accommodationMetaPill { background: %1; border: 1px solid %2; "
-                           "border-radius: 14px; } QLabel { color: %3; }")
+                           "border-radius: 11px; } QLabel { color: %3; }")
                 .arg((warm ? ui::palette::alert : ui::palette::calm).name(),
                      (warm ? QColor(0xE8, 0xC4, 0xB4) : ui::mixWithWhite(ui::palette::seed, 0.78)).name(),
                      ink.name()));
@@ -154,6 +154,7 @@ QWidget* dropdownField(const QString& label, QComboBox* box) {
     box->setAccessibleName(label);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(8);
+    box->setMinimumHeight(40);
     column->addWidget(box);
     column->addStretch(1);
     return field;
@@ -208,7 +209,7 @@ AccommodationPage::AccommodationPage(QString studentEmail, HttpClient& http, QWi
     store_ = &VelmoraScope::of(this, [this] { refresh(); });
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 28);
+    column->setContentsMargins(16, 20, 16, 28);
     column->setSpacing(16);
 
     headerSlot_ = new QVBoxLayout;
@@ -270,11 +271,11 @@ AccommodationPage::AccommodationPage(QString studentEmail, HttpClient& http, QWi
     column->addWidget(new SectionCard(QStringLiteral("Search accommodation listings"), searchBody));
 
     // Selected section.
-    chosenChip_ = ui::textLabel(QString(), ui::TextStyle::labelLarge, 700, ui::palette::seed);
+    chosenChip_ = ui::textLabel(QString(), ui::TextStyle::labelSmall, 700, ui::palette::seed);
     chosenChip_->setWordWrap(false);
     chosenChip_->setObjectName(QStringLiteral("chosenChip"));
     chosenChip_->setStyleSheet(
-        QStringLiteral("#chosenChip { background: %1; border-radius: 12px; padding: 4px 12px; }")
+        QStringLiteral("#chosenChip { background: %1; border-radius: 10px; padding: 3px 10px; }")
             .arg(ui::palette::calm.name()));
     auto* selectedHolder = new QWidget;
     selectedSlot_ = new QVBoxLayout(selectedHolder);

@@ -11,6 +11,9 @@
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
 #include "staff/StaffDashboard.h"
+#include "store/SeedCatalogue.h"
+#include "student/AccommodationDetailPage.h"
+#include "student/AccommodationPage.h"
 #include "student/ConsultationPage.h"
 #include "student/ConsultationRescheduleDialog.h"
 #include "student/DirectChatPage.h"
@@ -227,6 +230,17 @@ const QList<Screen>& screens() {
          }},
         {"consultation", consultationScreen},
         {"consultation-reschedule", consultationScreen, nullptr, openRescheduleDialog},
+        {"accommodation-search",
+         [] {
+             return buildStudentStandaloneRoute(new AccommodationPage(student),
+                                                QStringLiteral("Stay"));
+         }},
+        {"accommodation-detail",
+         [] {
+             const records::AccommodationListing listing = accommodationRepository().first();
+             return buildStudentStandaloneRoute(
+                 new AccommodationDetailPage(listing, student), listing.title);
+         }},
         {"staff-dashboard", [] { return new StaffDashboard(QStringLiteral("grace@velmora.example")); }},
         {"success-wall", [] { return new SuccessStoriesPage; }},
         {"private-chat-student", [] { return chatWithAda(false); }},
