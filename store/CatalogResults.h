@@ -24,7 +24,7 @@ struct ExploreFilters {
     QString area = QStringLiteral("All");
     QString level = QStringLiteral("All");
     // Trimmed, case kept.
-    QString search;
+    QString search = {};
 
     bool operator==(const ExploreFilters&) const = default;
 };
