@@ -19,9 +19,11 @@ enum Ops : unsigned {
     Merge = 16,
     Delete = 32,
     DeleteCollection = 64,
+    Raise = 128, // an increment performed by the backend
+    Count = 256, // a count of documents, without their contents
     Read = Get | Find,
     Write = Create | Set | Merge | Delete,
-    All = Read | Write | DeleteCollection,
+    All = Read | Write | DeleteCollection | Raise | Count,
     Own = Read | Create | Set | Merge, // a student's records in a shared collection: no deletes
 };
 
@@ -40,9 +42,13 @@ enum class Condition {
     Published,
     // The courses of a published university.
     PublishedParent,
-    // A report merges the report count and its time and nothing else.
+    // A report: the report count raised by exactly one, the caller's own address added to "reportedBy",
+    // the update time, and nothing else, on a post that exists.
     ReportOnly,
-    // Everything but the runtime switches and the routing settings, which only the main administrator writes.
+    // A count whose list field is `field`.
+    CountOfField,
+    // Everything but the runtime switches and the routing settings, which only the main administrator
+    // writes, and other staff members' documents, which only the main administrator writes too.
     NotMainAdminDocuments,
     // The automated documents task of one of the student's own application cases: identifier
     // "task-" + the student's address + "-" + a case identifier of their stored student document +
@@ -88,7 +94,9 @@ const Rule documentRules[] = {
     {"supportCases/*",                 Who::Student,   Own, Condition::Owner, "studentEmail"},
     {"referrals/*",                    Who::Student,   Own, Condition::Owner, "referrerEmail"},
     {"communityPosts/*",               Who::Student,   Create | Set, Condition::Owner, "authorEmail"},
-    {"communityPosts/*",               Who::Student,   Merge, Condition::ReportOnly},
+    {"communityPosts/*",               Who::Student,   Raise, Condition::ReportOnly},
+    // How many students booked an event: a number only.
+    {"students/*",                     Who::Student,   Count, Condition::CountOfField, "bookedEventIds"},
     // Requests and records a student adds.
     {"outboundEmails/*",               Who::Student,   Create | Set, Condition::NewNamingSelf, "createdBy"},
     {"outboundPushNotifications/*",    Who::Student,   Create | Set, Condition::NewNamingSelf, "createdBy"},
@@ -131,6 +139,10 @@ unsigned opOf(Operation operation) {
         return Delete;
     case Operation::DeleteCollection:
         return DeleteCollection;
+    case Operation::Count:
+        return Count;
+    case Operation::Increment:
+        return Raise;
     }
     return 0;
 }
@@ -143,6 +155,8 @@ unsigned opOf(Storage::Operation operation) {
         return Get;
     case Storage::Operation::Delete:
         return Delete;
+    case Storage::Operation::DeleteFolder:
+        return DeleteCollection;
     }
     return 0;
 }
@@ -210,6 +224,17 @@ bool isOwnCaseDocumentsTaskId(const QString& taskId, const QString& self, const 
     return false;
 }
 
+// The increment of a report: exactly one more report, by the caller, with the update time alone beside it.
+bool isOwnReport(const Increment* change, const QString& self) {
+    if (!change || change->field != "reportCount" || change->by != 1 || change->listField != "reportedBy" ||
+        self.isEmpty() || change->listValue != Value(self))
+        return false;
+    for (const auto& [key, value] : change->merged)
+        if (key != "updatedAt")
+            return false;
+    return true;
+}
+
 bool filtersOn(const cloud::Query* query, const QString& field, const Value& value) {
     if (!query)
         return false;
@@ -236,7 +261,7 @@ AccessRules::AccessRules(StoredDocument stored)
 
 bool AccessRules::allows(const Principal& who, const AccessRequest& request) const {
     const unsigned op = opOf(request.operation);
-    const bool collectionLevel = op == Find || op == Create || op == DeleteCollection;
+    const bool collectionLevel = op == Find || op == Create || op == DeleteCollection || op == Count;
     QStringList path = request.path.segments();
     if (collectionLevel)
         path.append(anyDocument);
@@ -290,14 +315,12 @@ bool AccessRules::allows(const Principal& who, const AccessRequest& request) con
             allowed = stored_ && segments.size() >= 3 && isPublished(stored_(Path{segments[0], segments[1]}));
             break;
         }
-        case Condition::ReportOnly: {
-            bool onlyReport = request.data && !request.data->empty();
-            if (request.data)
-                for (const auto& [key, value] : *request.data)
-                    onlyReport = onlyReport && (key == "reportCount" || key == "updatedAt");
-            allowed = onlyReport && stored().has_value();
+        case Condition::ReportOnly:
+            allowed = isOwnReport(request.increment, who.email) && stored().has_value();
             break;
-        }
+        case Condition::CountOfField:
+            allowed = request.count && request.count->field == field;
+            break;
         case Condition::OwnCaseDocumentsTask:
             allowed = request.data && namesSelf((*request.data)[field], who.email) &&
                       (*request.data)["automated"] == Value(true) &&
@@ -307,10 +330,14 @@ bool AccessRules::allows(const Principal& who, const AccessRequest& request) con
             break;
         case Condition::NotMainAdminDocuments: {
             const QString text = request.path.text();
-            if (op & (Set | Merge | Delete))
-                allowed = text != "publicConfig/runtimeServices" && text != "settings/supportRouting";
-            else if (op == DeleteCollection)
-                allowed = text != "publicConfig" && text != "settings";
+            const QStringList& segments = request.path.segments();
+            const bool otherStaffDocument =
+                segments.size() == 2 && segments[0] == "staff" && segments[1] != who.email;
+            if (op & (Set | Merge | Delete | Raise))
+                allowed = text != "publicConfig/runtimeServices" && text != "settings/supportRouting" &&
+                          !otherStaffDocument;
+            else if (op & (DeleteCollection | Create))
+                allowed = text != "publicConfig" && text != "settings" && text != "staff";
             else
                 allowed = true;
             break;

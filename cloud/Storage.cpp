@@ -10,7 +10,9 @@
 
 namespace cloud {
 
-Storage::Storage(Worker& worker, QString root) : worker_(worker), root_(QDir::cleanPath(std::move(root))) {}
+Storage::Storage(Worker& worker, QString root)
+    : worker_(worker)
+    , root_(QDir::cleanPath(std::move(root))) {}
 
 QString Storage::resolve(const QString& path) const {
     const Path checked(path.split('/'));
@@ -67,6 +69,29 @@ QCoro::Task<void> Storage::remove(QString path) {
             throw CloudError("not-found", QStringLiteral("No file is stored at that path."));
         if (!QFile::remove(file))
             throw CloudError("unavailable", QStringLiteral("The file could not be deleted."));
+    };
+    co_await worker_.run(std::move(job));
+}
+
+QCoro::Task<void> Storage::removeFolder(QString path) {
+    const QString folder = co_await admit(Operation::DeleteFolder, path);
+    auto job = [root = root_, folder](SqliteConnection&) {
+        // Every folder from the storage root down must be a real folder: through a link the delete
+        // would empty a place outside the storage.
+        QString step = root;
+        for (const QString& segment : folder.mid(root.size() + 1).split('/')) {
+            step += '/' + segment;
+            const QFileInfo entry(step);
+            if (entry.isSymLink())
+                throw CloudError("permission-denied",
+                                 QStringLiteral("Stored files are never reached through a link."));
+            if (!entry.exists())
+                return;
+            if (!entry.isDir())
+                throw CloudError("invalid-argument", QStringLiteral("The storage path names a file."));
+        }
+        if (!QDir(folder).removeRecursively())
+            throw CloudError("unavailable", QStringLiteral("The folder could not be deleted."));
     };
     co_await worker_.run(std::move(job));
 }

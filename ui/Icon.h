@@ -18,6 +18,10 @@ struct Icon {
     friend bool operator==(Icon, Icon) = default;
 };
 
+// The glyph the bundled font names so ("support_agent"); a null icon for a name it does not have. Store
+// values name their icons this way, so the store needs no widget header.
+Icon iconNamed(QStringView name);
+
 // The icon font at a pixel size; loads the bundled font on first use.
 QFont iconFont(int pixelSize);
 

@@ -42,7 +42,8 @@ Case write(Principal who, Operation op, QString path, Map data = {}) {
 
 std::string describe(const Case& c) {
     static const char* roles[] = {"nobody", "student", "staff", "main admin"};
-    static const char* ops[] = {"get", "query", "create", "set", "merge", "delete", "delete collection"};
+    static const char* ops[] = {"get",   "query",    "create", "set", "merge", "delete", "delete collection",
+                                "count", "increment"};
     return std::string(roles[int(c.who.role)]) + " " + ops[int(c.operation)] + " " + c.path.toStdString();
 }
 
@@ -125,8 +126,6 @@ TEST_F(AccessRulesTest, AllowsWhatEachRoleNeeds) {
         write(ann, Operation::Set, "supportCases/ann-1", {{"studentEmail", "ann@example.com"}}),
         write(ann, Operation::Set, "communityPosts/g-1",
               {{"authorEmail", "ann@example.com"}, {"text", "hello"}}),
-        write(ann, Operation::Merge, "communityPosts/p-bob",
-              {{"reportCount", 1}, {"updatedAt", ServerTimestamp{}}}),
         // Requests and records a student adds.
         write(ann, Operation::Create, "outboundEmails", {{"createdBy", "ann@example.com"}}),
         write(ann, Operation::Create, "outboundPushNotifications", {{"createdBy", "ann@example.com"}}),
@@ -204,6 +203,9 @@ TEST_F(AccessRulesTest, RefusesEverythingElse) {
         write(ann, Operation::Merge, "communityPosts/p-bob", {{"isHidden", true}}),
         write(ann, Operation::Merge, "communityPosts/p-bob", {{"reportCount", 1}, {"isPinned", true}}),
         write(ann, Operation::Merge, "communityPosts/p-none", {{"reportCount", 1}}),
+        // A report goes through the backend's increment, never as a written count.
+        write(ann, Operation::Merge, "communityPosts/p-bob",
+              {{"reportCount", 1}, {"updatedAt", ServerTimestamp{}}}),
         // Queues and records in another's name, and overwrites.
         write(ann, Operation::Create, "outboundEmails", {{"createdBy", "bob@example.com"}}),
         write(ann, Operation::Create, "outboundPushNotifications", {}),
@@ -340,4 +342,123 @@ TEST(CheckedBackend, DecidesEveryCallByTheCurrentUser) {
     auto unchecked = Backend::openUnchecked(folder.settings());
     EXPECT_FALSE(unchecked->checked());
     EXPECT_EQ(refusal(unchecked->database().get(Path{"students", "bob@example.com"})), "ok");
+}
+
+// Reports, booking counts and advisor documents, each allowed and refused.
+TEST_F(AccessRulesTest, ReportsCountsAndStaffDocuments) {
+    const Map touched{{"updatedAt", ServerTimestamp{}}};
+    const Increment annReport{"reportCount", 1, "reportedBy", "ann@example.com", touched};
+    struct IncrementCase {
+        Principal who;
+        QString path;
+        Increment change;
+        bool allowed;
+        const char* why;
+    };
+    const IncrementCase increments[] = {
+        {ann, "communityPosts/p-bob", annReport, true, "one more report, by herself"},
+        {ann,
+         "communityPosts/p-bob",
+         {"reportCount", 1, "reportedBy", "ann@example.com"},
+         true,
+         "without the time"},
+        {ann,
+         "communityPosts/p-bob",
+         {"reportCount", 2, "reportedBy", "ann@example.com", touched},
+         false,
+         "two at once"},
+        {ann,
+         "communityPosts/p-bob",
+         {"reportCount", -1, "reportedBy", "ann@example.com", touched},
+         false,
+         "taking one back"},
+        {ann,
+         "communityPosts/p-bob",
+         {"reportCount", 1, "reportedBy", "bob@example.com", touched},
+         false,
+         "in another's name"},
+        {ann, "communityPosts/p-bob", {"reportCount", 1, "", Value(), touched}, false, "without her address"},
+        {ann,
+         "communityPosts/p-bob",
+         {"reportCount", 1, "hiddenBy", "ann@example.com", touched},
+         false,
+         "into another list"},
+        {ann,
+         "communityPosts/p-bob",
+         {"likes", 1, "reportedBy", "ann@example.com", touched},
+         false,
+         "another number"},
+        {ann,
+         "communityPosts/p-bob",
+         {"reportCount", 1, "reportedBy", "ann@example.com", Map{{"isHidden", false}}},
+         false,
+         "with another key"},
+        {ann, "communityPosts/p-none", annReport, false, "a post that does not exist"},
+        {ann, "consultations/c-ann", annReport, false, "outside the community"},
+        {nobody, "communityPosts/p-bob", {"reportCount", 1, "reportedBy", "", touched}, false, "signed out"},
+        {staff,
+         "communityPosts/p-bob",
+         {"reportCount", 1, "reportedBy", "advisor@velmora.example"},
+         true,
+         "staff"},
+        {staff, "publicConfig/runtimeServices", {"version", 1}, false, "staff on the runtime switches"},
+    };
+    for (const IncrementCase& c : increments) {
+        const AccessRequest request{
+            Operation::Increment, Path(c.path.split('/')), nullptr, nullptr, nullptr, &c.change};
+        EXPECT_EQ(rules.allows(c.who, request), c.allowed) << c.why;
+    }
+
+    struct CountCase {
+        Principal who;
+        QString collection;
+        QString field;
+        bool allowed;
+    };
+    const CountCase counts[] = {
+        {ann, "students", "bookedEventIds", true},
+        {ann, "students", "shortlistedUniversityIds", false},
+        {ann, "consultations", "bookedEventIds", false},
+        {ann, "students/bob@example.com/directMessages", "bookedEventIds", false},
+        {nobody, "students", "bookedEventIds", false},
+        {staff, "students", "shortlistedUniversityIds", true},
+    };
+    for (const CountCase& c : counts) {
+        const ListCount count{Path(c.collection.split('/')), c.field, "ev-1"};
+        const AccessRequest request{Operation::Count, count.collection, nullptr, nullptr, &count};
+        EXPECT_EQ(rules.allows(c.who, request), c.allowed)
+            << describe(Case{c.who, Operation::Count, c.collection}) << " " << c.field.toStdString();
+    }
+    // A count is no read: the same student may not list what she counts.
+    EXPECT_FALSE(allows(listWhere(ann, "students", "bookedEventIds", List{"ev-1"})));
+
+    // An advisor writes their own staff document; another's only the main administrator writes.
+    const Map profile{{"name", "Amy"}};
+    const Case own[] = {
+        write(staff, Operation::Merge, "staff/advisor@velmora.example", profile),
+        write(staff, Operation::Set, "staff/advisor@velmora.example", profile),
+        write(admin, Operation::Merge, "staff/amy@velmora.example", profile),
+        write(admin, Operation::Delete, "staff/amy@velmora.example"),
+        write(admin, Operation::Create, "staff", profile),
+        list(staff, "staff"),
+        get(staff, "staff/amy@velmora.example"),
+    };
+    for (const Case& c : own)
+        EXPECT_TRUE(allows(c)) << describe(c);
+    const Case others[] = {
+        write(staff, Operation::Merge, "staff/amy@velmora.example", profile),
+        write(staff, Operation::Set, "staff/amy@velmora.example", profile),
+        write(staff, Operation::Delete, "staff/amy@velmora.example"),
+        write(staff, Operation::Create, "staff", profile),
+        write(staff, Operation::DeleteCollection, "staff"),
+        write(ann, Operation::Merge, "staff/ann@example.com", profile),
+    };
+    for (const Case& c : others)
+        EXPECT_FALSE(allows(c)) << describe(c);
+
+    // A student's storage folder is removed by staff only.
+    using Op = Storage::Operation;
+    EXPECT_TRUE(rules.allowsFile(staff, Op::DeleteFolder, "students/bob@example.com"));
+    EXPECT_FALSE(rules.allowsFile(ann, Op::DeleteFolder, "students/ann@example.com"));
+    EXPECT_FALSE(rules.allowsFile(ann, Op::DeleteFolder, "students/ann@example.com/documents"));
 }
