@@ -1,6 +1,8 @@
 // The document layer against raw SQLite on the same machine, in the same run.
+#include "cloud/AuthStore.h"
 #include "cloud/Backend.h"
 #include "cloud/Documents.h"
+#include "cloud/Json.h"
 #include "cloud/Sqlite.h"
 
 #include <QCoreApplication>
@@ -22,8 +24,7 @@ constexpr int documentCount = 100'000;
 constexpr int ownersWithTwenty = documentCount / 20;
 
 Map sampleDocument(int i) {
-    return Map{{"studentEmail", QString("student%1@example.com").arg(i)},
-               {"owner", QString("owner-%1").arg(i % ownersWithTwenty)},
+    return Map{{"studentEmail", QString("student%1@example.com").arg(i % ownersWithTwenty)},
                {"topic", "Application strategy"},
                {"timeSlot", "Monday, 10:00 AM · Advisor One"},
                {"note", "Looking at engineering courses in the north of England."},
@@ -32,11 +33,13 @@ Map sampleDocument(int i) {
                {"attendees", qint64(i % 7)}};
 }
 
-// One data folder with 100,000 documents in "consultations", shared by every benchmark.
+// One data folder with 100,000 documents in "consultations", shared by every benchmark, opened twice:
+// without checks for the layer's own figures, and as the application opens it, signed in as staff.
 struct Fixture {
     QTemporaryDir dir;
     Settings settings = Settings::defaults();
     std::unique_ptr<Backend> backend;
+    std::unique_ptr<Backend> application;
     QString databaseFile;
 
     Fixture() {
@@ -51,9 +54,11 @@ struct Fixture {
                     batch.set(Path{"consultations", QString("c%1").arg(i)}, sampleDocument(i));
                 store.commit(db, batch.writes());
             }
-            // Build the equality index once, as the first query of the application would.
-            store.query(db, Query(Path{"consultations"}).where("owner", "owner-0").orderBy("createdAt"));
+            AuthStore::createAccount(db, "advisor@velmora.example", "bench password", true, QString());
         });
+        application = Backend::open(settings);
+        QCoro::waitFor(
+            application->auth().signInWithEmailAndPassword("advisor@velmora.example", "bench password"));
     }
 };
 
@@ -99,9 +104,10 @@ void BM_LayerGet(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerGet);
 
-// The whole awaited call from the UI thread: hand-over to the worker and back included.
+// The whole awaited call from the UI thread as the application makes it: access rules, the check of the
+// sign-in, and the hand-over to the worker and back included.
 void BM_AwaitedGet(benchmark::State& state) {
-    Database& database = fixture().backend->database();
+    Database& database = fixture().application->database();
     std::vector<double> samples;
     int i = 0;
     for (auto _ : state) {
@@ -160,9 +166,11 @@ void BM_LayerEqualityQuery(benchmark::State& state) {
     DocumentStore store;
     int i = 0;
     for (auto _ : state) {
-        auto docs = store.query(db, Query(Path{"consultations"})
-                                        .where("owner", QString("owner-%1").arg((i++ * 31) % ownersWithTwenty))
-                                        .orderBy("createdAt", Direction::Descending));
+        auto docs =
+            store.query(db, Query(Path{"consultations"})
+                                .where("studentEmail",
+                                       QString("student%1@example.com").arg((i++ * 31) % ownersWithTwenty))
+                                .orderBy("createdAt", Direction::Descending));
         if (docs.size() != 20)
             state.SkipWithError("expected 20 documents");
         benchmark::DoNotOptimize(docs);
@@ -178,7 +186,8 @@ void BM_AwaitedEqualityQuery(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         auto docs = QCoro::waitFor(database.query(
-            Query(Path{"consultations"}).where("owner", QString("owner-%1").arg((i++ * 31) % ownersWithTwenty))
+            Query(Path{"consultations"})
+                .where("studentEmail", QString("student%1@example.com").arg((i++ * 31) % ownersWithTwenty))
                 .orderBy("createdAt", Direction::Descending)));
         samples.push_back(timer.nsecsElapsed() / 1e6);
         benchmark::DoNotOptimize(docs);
@@ -198,6 +207,21 @@ void BM_LayerBatchOf1000(benchmark::State& state) {
         store.commit(db, batch.writes());
 }
 BENCHMARK(BM_LayerBatchOf1000)->Unit(benchmark::kMillisecond);
+
+// Outside JSON with one object of 160,000 keys (a hostile feed page or course file), read into values:
+// keys are added in linear time.
+void BM_ParseObjectOf160000Keys(benchmark::State& state) {
+    std::string text = "{";
+    for (int i = 0; i < 160'000; ++i)
+        text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    text += "}";
+    const QByteArray bytes = QByteArray::fromStdString(text);
+    for (auto _ : state) {
+        Value value = fromJson(parseJson(bytes));
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(BM_ParseObjectOf160000Keys)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

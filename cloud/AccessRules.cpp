@@ -25,6 +25,7 @@ enum Ops : unsigned {
     Write = Create | Set | Merge | Delete,
     All = Read | Write | DeleteCollection | Raise | Count,
     Own = Read | Create | Set | Merge, // a student's records in a shared collection: no deletes
+    Add = Create | Set,                // a new document, added or set under a new identifier
 };
 
 enum class Who { Anyone, SignedIn, Student, Staff, MainAdmin };
@@ -34,16 +35,24 @@ enum class Condition {
     // The document's `field` names the student: queries filter on it, writes write it, and a
     // stored document a call reads or changes already names them.
     Owner,
-    // A new document whose `field` names the student (queues, audit entries).
+    // A new document whose `field` names the student (queues, audit entries), and whose `recipient`
+    // names them too when the rule has one (the requests a student's session sends go to the student).
     NewNamingSelf,
+    // A new message of the student's private chat: sent by the student (`field`), not by staff.
+    NewOwnMessage,
+    // A new community post by the student (`field`), as posting makes it: visible, unpinned, unreported.
+    NewPost,
+    // The student's own document: every field the student's session changes, but the staff-set ones
+    // (staffSetStudentFields) only as stored; the address and role as they belong.
+    OwnStudentDocument,
     // A new document only, never an overwrite (error and analytics records).
     NewDocument,
     // Published catalogue entries only: queries filter on "isPublished" == true.
     Published,
     // The courses of a published university.
     PublishedParent,
-    // A report: the report count raised by exactly one, the caller's own address added to "reportedBy",
-    // the update time, and nothing else, on a post that exists.
+    // A report: the backend raises the stored report count by exactly one and sets the server time,
+    // nothing else, on a post that exists.
     ReportOnly,
     // A count whose list field is `field`.
     CountOfField,
@@ -62,6 +71,20 @@ struct Rule {
     unsigned ops;
     Condition condition = Condition::None;
     const char* field = nullptr;
+    const char* recipient = nullptr;
+};
+
+// Fields of a student's document that only staff change (case work, Parts of the staff workspace), with
+// the value a new document holds. The student's session writes them back as it loaded them.
+struct StaffSetField {
+    const char* key;
+    Value initial;
+};
+const StaffSetField staffSetStudentFields[] = {
+    {"assignedCounselor", "Unassigned"},
+    {"visaStatus", "Not started"},
+    {"jobSupportStatus", "Not started"},
+    {"staffCourseRecommendations", List{}},
 };
 
 // Query, Create and DeleteCollection name a collection: they match a pattern whose last segment is
@@ -83,27 +106,31 @@ const Rule documentRules[] = {
     {"universities/*/courses/*",       Who::Student,   Read, Condition::PublishedParent},
     {"accommodations/*",               Who::Student,   Read, Condition::Published},
     {"jobs/*",                         Who::Student,   Read, Condition::Published},
-    // The student's own records.
-    {"students/{self}",                Who::Student,   Get | Set | Merge | Delete},
+    // The student's own records. Messages and contact-log entries, once written, are never changed.
+    {"students/{self}",                Who::Student,   Get | Delete},
+    {"students/{self}",                Who::Student,   Set | Merge, Condition::OwnStudentDocument},
     {"students/{self}/chats/*",        Who::Student,   Read},
     {"students/{self}/staffDocuments/*", Who::Student, Read},
     {"students/{self}/staffNotes/*",   Who::Student,   Read},
-    {"students/{self}/directMessages/*", Who::Student, Read | Write},
-    {"students/{self}/communicationLog/*", Who::Student, Read | Write},
+    {"students/{self}/directMessages/*", Who::Student, Read},
+    {"students/{self}/directMessages/*", Who::Student, Add, Condition::NewOwnMessage, "senderEmail"},
+    {"students/{self}/communicationLog/*", Who::Student, Read},
+    {"students/{self}/communicationLog/*", Who::Student, Add, Condition::NewNamingSelf, "studentEmail"},
     {"consultations/*",                Who::Student,   Own, Condition::Owner, "studentEmail"},
     {"supportCases/*",                 Who::Student,   Own, Condition::Owner, "studentEmail"},
     {"referrals/*",                    Who::Student,   Own, Condition::Owner, "referrerEmail"},
-    {"communityPosts/*",               Who::Student,   Create | Set, Condition::Owner, "authorEmail"},
+    {"communityPosts/*",               Who::Student,   Add, Condition::NewPost, "authorEmail"},
     {"communityPosts/*",               Who::Student,   Raise, Condition::ReportOnly},
     // How many students booked an event: a number only.
     {"students/*",                     Who::Student,   Count, Condition::CountOfField, "bookedEventIds"},
-    // Requests and records a student adds.
-    {"outboundEmails/*",               Who::Student,   Create | Set, Condition::NewNamingSelf, "createdBy"},
-    {"outboundPushNotifications/*",    Who::Student,   Create | Set, Condition::NewNamingSelf, "createdBy"},
-    {"verificationEmailRequests/*",    Who::Student,   Create | Set, Condition::NewNamingSelf, "createdBy"},
-    {"auditTrail/*",                   Who::Student,   Create | Set, Condition::NewNamingSelf, "actorEmail"},
-    {"appErrors/*",                    Who::Student,   Create | Set, Condition::NewDocument},
-    {"appAnalytics/*",                 Who::Student,   Create | Set, Condition::NewDocument},
+    // Requests and records a student adds; what the student's session sends goes to the student.
+    {"outboundEmails/*",               Who::Student,   Add, Condition::NewNamingSelf, "createdBy", "toEmail"},
+    {"outboundPushNotifications/*",    Who::Student,   Add, Condition::NewNamingSelf,
+     "createdBy", "recipientEmail"},
+    {"verificationEmailRequests/*",    Who::Student,   Add, Condition::NewNamingSelf, "createdBy", "email"},
+    {"auditTrail/*",                   Who::Student,   Add, Condition::NewNamingSelf, "actorEmail"},
+    {"appErrors/*",                    Who::Student,   Add, Condition::NewDocument},
+    {"appAnalytics/*",                 Who::Student,   Add, Condition::NewDocument},
     // What an application request of the student's own makes for staff.
     {"staffTasks/*",                   Who::Student,   Set | Merge, Condition::OwnCaseDocumentsTask, "studentEmail"},
     // Staff reach everything the staff screens use; the main administrator everything.
@@ -224,15 +251,44 @@ bool isOwnCaseDocumentsTaskId(const QString& taskId, const QString& self, const 
     return false;
 }
 
-// The increment of a report: exactly one more report, by the caller, with the update time alone beside it.
-bool isOwnReport(const Increment* change, const QString& self) {
-    if (!change || change->field != "reportCount" || change->by != 1 || change->listField != "reportedBy" ||
-        self.isEmpty() || change->listValue != Value(self))
+// The increment of a report: one more report, with the server time alone beside it.
+bool isOneReport(const Increment* change) {
+    if (!change || change->field != "reportCount" || change->by != 1)
         return false;
     for (const auto& [key, value] : change->merged)
-        if (key != "updatedAt")
+        if (!(key == "updatedAt" && value.get<ServerTimestamp>()))
             return false;
     return true;
+}
+
+// A post as posting makes it.
+bool isUnmoderatedPost(const Map& post) {
+    const auto is = [&](const char* key, const Value& expected) {
+        const Value& value = post[key];
+        return value.isNull() || (value == expected && value.kind() == expected.kind());
+    };
+    return is("isHidden", false) && is("isPinned", false) && is("reportCount", 0) && is("hiddenBy", "");
+}
+
+// The student's own document after the write: the staff-set fields as stored, the address and the role
+// its own. A merge leaves unwritten fields as they are; a whole write leaves them at their initial value.
+bool keepsStaffSetFields(const Map* written, const std::optional<Map>& stored, Operation operation,
+                         const QString& self) {
+    if (!written)
+        return false;
+    for (const StaffSetField& field : staffSetStudentFields) {
+        const Value* value = written->find(field.key);
+        if (!value && operation == Operation::Merge)
+            continue;
+        const Value* kept = stored ? stored->find(field.key) : nullptr;
+        const Value& before = kept ? *kept : field.initial;
+        const Value& after = value ? *value : field.initial;
+        if (!(after == before) || after.kind() != before.kind())
+            return false;
+    }
+    const Value* email = written->find("email");
+    const Value* role = written->find("role");
+    return (!email || namesSelf(*email, self)) && (!role || *role == Value("student"));
 }
 
 bool filtersOn(const cloud::Query* query, const QString& field, const Value& value) {
@@ -300,8 +356,20 @@ bool AccessRules::allows(const Principal& who, const AccessRequest& request) con
                 allowed = !stored() || namesSelf((*stored())[field], who.email);
             break;
         case Condition::NewNamingSelf:
-            allowed =
-                request.data && namesSelf((*request.data)[field], who.email) && (op == Create || !stored());
+            allowed = request.data && namesSelf((*request.data)[field], who.email) &&
+                      (!rule.recipient || namesSelf((*request.data)[rule.recipient], who.email)) &&
+                      (op == Create || !stored());
+            break;
+        case Condition::NewOwnMessage:
+            allowed = request.data && namesSelf((*request.data)[field], who.email) &&
+                      (*request.data)["fromStaff"] == Value(false) && (op == Create || !stored());
+            break;
+        case Condition::NewPost:
+            allowed = request.data && namesSelf((*request.data)[field], who.email) &&
+                      isUnmoderatedPost(*request.data) && (op == Create || !stored());
+            break;
+        case Condition::OwnStudentDocument:
+            allowed = keepsStaffSetFields(request.data, stored(), request.operation, who.email);
             break;
         case Condition::NewDocument:
             allowed = op == Create || !stored();
@@ -316,7 +384,7 @@ bool AccessRules::allows(const Principal& who, const AccessRequest& request) con
             break;
         }
         case Condition::ReportOnly:
-            allowed = isOwnReport(request.increment, who.email) && stored().has_value();
+            allowed = isOneReport(request.increment) && stored().has_value();
             break;
         case Condition::CountOfField:
             allowed = request.count && request.count->field == field;

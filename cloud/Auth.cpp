@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +28,10 @@ CloudError tooManyRequests() {
 
 CloudError noCurrentUser() {
     return CloudError("no-current-user", QStringLiteral("No user is signed in."));
+}
+
+CloudError tokenExpired() {
+    return CloudError("user-token-expired", QStringLiteral("The sign-in has ended. Please sign in again."));
 }
 
 CloudError invalidCode() {
@@ -126,13 +131,46 @@ Auth::~Auth() {
 void Auth::adopt(const SessionRecord& session, QByteArray token) {
     user_ = userOf(session.account);
     token_ = std::move(token);
+    tokenHash_ = AuthStore::tokenHash(token_);
     secondFactorUid_ = session.secondFactorUid;
 }
 
 void Auth::forget() {
     user_.reset();
     token_.clear();
+    tokenHash_.clear();
     secondFactorUid_.clear();
+}
+
+void Auth::endedElsewhere(const QByteArray& token) {
+    if (token.isEmpty() || token_ != token)
+        return;
+    forget();
+    if (signInEnded_)
+        signInEnded_();
+}
+
+SessionCheck Auth::sessionCheck() const {
+    if (token_.isEmpty())
+        return {};
+    QPointer<QObject> context = worker_.resumeContext();
+    return
+        [hash = tokenHash_, token = token_, file = tokenFile_, self = self_, context](SqliteConnection& db) {
+            if (AuthStore::sessionExists(db, hash))
+                return;
+            if (readTokenFile(file) == token)
+                removeTokenFile(file);
+            // Ended here before the caller resumes with the failure: both go through the same event queue.
+            if (context)
+                QMetaObject::invokeMethod(
+                    context,
+                    [self, token] {
+                        if (Auth* auth = *self)
+                            auth->endedElsewhere(token);
+                    },
+                    Qt::QueuedConnection);
+            throw tokenExpired();
+        };
 }
 
 QCoro::Task<AuthUser> Auth::createUserWithEmailAndPassword(QString email, QString password) {
@@ -159,19 +197,20 @@ QCoro::Task<AuthUser> Auth::signInWithEmailAndPassword(QString email, QString pa
     auto job = [=, file = tokenFile_, previous = token_](SqliteConnection& db) {
         const QString address = AuthStore::normalizedEmail(email);
         AuthStore::checkEmail(address);
-        const qint64 now = Clock::micros();
-        if (AuthStore::throttled(db, address, now))
+        // The attempt counts as a failure until the password proves right.
+        const auto attempt = AuthStore::recordAttempt(db, address, Clock::micros());
+        if (!attempt)
             throw tooManyRequests();
         const auto account =
             password.isEmpty() ? std::nullopt : AuthStore::verifyPassword(db, address, password);
-        if (!account) {
-            AuthStore::recordFailure(db, address, now);
+        if (!account)
             throw invalidCredential();
-        }
         SignInOutcome outcome{SessionRecord{*account, QString()}, {}, AuthStore::factors(db, account->uid)};
         if (outcome.factors.empty()) {
             AuthStore::clearFailures(db, address);
             outcome.token = startSession(db, file, previous, account->uid, QString());
+        } else {
+            AuthStore::forgetAttempt(db, *attempt);
         }
         return outcome;
     };
@@ -194,16 +233,21 @@ QCoro::Task<AuthUser> MultiFactorResolver::resolveSignIn(QString factorUid, QStr
     auto job = [account = account_, factorUid, code = code.trimmed(), file = auth->tokenFile_,
                 previous = auth->token_](SqliteConnection& db) {
         const qint64 now = Clock::micros();
-        if (AuthStore::throttled(db, account.email, now))
+        // The attempt, the code's check and its use are one write transaction: no two processes can
+        // both accept one code, nor pass the attempt limit together. A refused code stays recorded.
+        Transaction transaction(db);
+        if (!AuthStore::recordAttempt(db, account.email, now))
             throw tooManyRequests();
         const auto secret = AuthStore::factorSecret(db, account.uid, factorUid);
-        if (!secret)
+        if (!secret) {
+            transaction.commit();
             throw CloudError("mfa-info-not-found",
                              QStringLiteral("That second factor is not enrolled on this account."));
+        }
         const auto step = Totp::matchingStep(Totp::decodeSecret(secret->secret), code, now / 1000000);
         // A code is accepted once: a step at or before the last accepted one is a replay.
         if (!step || *step <= secret->lastStep) {
-            AuthStore::recordFailure(db, account.email, now);
+            transaction.commit();
             throw invalidCode();
         }
         AuthStore::markStepUsed(db, factorUid, *step);
@@ -212,6 +256,7 @@ QCoro::Task<AuthUser> MultiFactorResolver::resolveSignIn(QString factorUid, QStr
         auto session = AuthStore::findSession(db, token);
         if (!session)
             throw invalidCredential();
+        transaction.commit();
         return std::make_pair(*session, token);
     };
     auto [session, token] = co_await auth->worker_.run(std::move(job));
@@ -243,12 +288,10 @@ QCoro::Task<std::optional<AuthUser>> Auth::reload() {
     };
     const QByteArray token = token_;
     const auto session = co_await worker_.run(std::move(job));
-    if (token_ == token) {
-        if (session)
-            adopt(*session, token);
-        else
-            forget();
-    }
+    if (session && token_ == token)
+        adopt(*session, token);
+    else if (!session)
+        endedElsewhere(token);
     co_return std::optional<AuthUser>(user_);
 }
 
@@ -259,7 +302,8 @@ QCoro::Task<void> Auth::updateDisplayName(QString displayName) {
         AuthStore::setDisplayName(db, user->uid, displayName);
     };
     const QString uid = user_ ? user_->uid : QString();
-    co_await worker_.run(std::move(job));
+    auto checked = checkedJob(sessionCheck(), std::move(job));
+    co_await worker_.run(std::move(checked));
     if (user_ && user_->uid == uid)
         user_->displayName = displayName.trimmed();
 }
@@ -270,8 +314,12 @@ QCoro::Task<void> Auth::sendPasswordResetEmail(QString email) {
         AuthStore::checkEmail(address);
         if (!AuthStore::findAccount(db, address))
             return;
+        Transaction transaction(db);
+        if (!AuthStore::mayRequestReset(db, address, Clock::micros()))
+            return;
         const Map request{{"email", address}, {"status", "queued"}, {"createdAt", ServerTimestamp{}}};
         documents_.add(db, Path{"passwordResetRequests"}, request);
+        transaction.commit();
     };
     co_await worker_.run(std::move(job));
 }
@@ -281,10 +329,10 @@ QCoro::Task<IdTokenResult> Auth::idTokenResult(bool forceRefresh) {
         const bool wasSignedIn = user_.has_value();
         co_await reload();
         if (wasSignedIn && !user_)
-            throw CloudError("user-token-expired",
-                             QStringLiteral("The sign-in has ended. Please sign in again."));
+            throw tokenExpired();
     } else {
-        co_await worker_.nextTurn();
+        auto confirm = checkedJob(sessionCheck(), [](SqliteConnection&) {});
+        co_await worker_.run(std::move(confirm));
     }
     if (!user_)
         throw noCurrentUser();
@@ -310,7 +358,8 @@ QCoro::Task<std::vector<MultiFactorInfo>> Auth::enrolledFactors() {
             all.push_back(factorInfo(factor));
         return all;
     };
-    co_return co_await worker_.run(std::move(job));
+    auto checked = checkedJob(sessionCheck(), std::move(job));
+    co_return co_await worker_.run(std::move(checked));
 }
 
 QCoro::Task<TotpSecret> Auth::generateTotpSecret() {
@@ -319,7 +368,8 @@ QCoro::Task<TotpSecret> Auth::generateTotpSecret() {
             throw noCurrentUser();
         return TotpSecret{Totp::generateSecret()};
     };
-    co_return co_await worker_.run(std::move(job));
+    auto checked = checkedJob(sessionCheck(), std::move(job));
+    co_return co_await worker_.run(std::move(checked));
 }
 
 QCoro::Task<MultiFactorInfo> Auth::enrollTotp(TotpSecret secret, QString code, QString displayName) {
@@ -334,7 +384,8 @@ QCoro::Task<MultiFactorInfo> Auth::enrollTotp(TotpSecret secret, QString code, Q
         return factorInfo(
             AuthStore::addFactor(db, user->uid, secret.toUpper().remove(' '), displayName, *step, now));
     };
-    co_return co_await worker_.run(std::move(job));
+    auto checked = checkedJob(sessionCheck(), std::move(job));
+    co_return co_await worker_.run(std::move(checked));
 }
 
 QCoro::Task<void> Auth::unenroll(QString factorUid) {
@@ -345,7 +396,8 @@ QCoro::Task<void> Auth::unenroll(QString factorUid) {
             throw CloudError("mfa-info-not-found",
                              QStringLiteral("That second factor is not enrolled on this account."));
     };
-    co_await worker_.run(std::move(job));
+    auto checked = checkedJob(sessionCheck(), std::move(job));
+    co_await worker_.run(std::move(checked));
 }
 
 } // namespace cloud

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -95,17 +96,27 @@ public:
 
     const std::optional<AuthUser>& currentUser() const { return user_; }
 
+    // The check every document, file and account call of the current sign-in runs on the worker before
+    // its work, taken when the call is made: one lookup that throws "user-token-expired" once the
+    // sign-in has ended elsewhere (signed out in another process, password changed, account removed).
+    // The local sign-in then ends too, and the handler below is told. Nobody signed in: no check.
+    SessionCheck sessionCheck() const;
+    // Called on the event loop after the local sign-in ended because it was found ended elsewhere.
+    void setSignInEndedHandler(std::function<void()> handler) { signInEnded_ = std::move(handler); }
+
     // Registration from the application: never a staff-domain address nor the main administrator's
     // ("operation-not-allowed"). The new account is signed in.
     QCoro::Task<AuthUser> createUserWithEmailAndPassword(QString email, QString password);
     // Throws MultiFactorError when the account has a second factor.
     QCoro::Task<AuthUser> signInWithEmailAndPassword(QString email, QString password);
     QCoro::Task<void> signOut();
-    // Reads the account again (verified flag, name, staff flag); signs out locally when the sign-in was
-    // ended elsewhere (sign-out in another process, password change, account removal).
+    // Reads the account again (verified flag, name, staff flag); signs out locally, as the session check
+    // does, when the sign-in was ended elsewhere (sign-out in another process, password change, account
+    // removal).
     QCoro::Task<std::optional<AuthUser>> reload();
     QCoro::Task<void> updateDisplayName(QString displayName);
-    // Queues a reset request for a known address; unknown addresses are answered the same way.
+    // Queues a reset request for a known address, at most one a minute; unknown addresses and repeated
+    // requests are answered the same way.
     QCoro::Task<void> sendPasswordResetEmail(QString email);
     QCoro::Task<IdTokenResult> idTokenResult(bool forceRefresh = false);
 
@@ -121,6 +132,8 @@ private:
     friend class MultiFactorResolver;
     void adopt(const SessionRecord& session, QByteArray token);
     void forget();
+    // The sign-in of the token was found ended elsewhere: ends it here when it is still the current one.
+    void endedElsewhere(const QByteArray& token);
 
     Worker& worker_;
     DocumentStore& documents_;
@@ -128,7 +141,9 @@ private:
     QString tokenFile_;
     std::optional<AuthUser> user_;
     QByteArray token_;
+    QString tokenHash_;
     QString secondFactorUid_;
+    std::function<void()> signInEnded_;
     std::shared_ptr<Auth*> self_;
 };
 

@@ -40,12 +40,21 @@ const QByteArray& decoyHash() {
     return hash;
 }
 
-QString tokenHash(const QByteArray& token) {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(token.constData()),
-                       quint64(token.size()));
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), sizeof digest).toHex());
+// Characters, not UTF-16 units: a pair of surrogates counts once.
+qsizetype characterCount(const QString& text) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!text[i].isLowSurrogate())
+            ++count;
+    return count;
 }
+
+bool tooLong(const QString& password) {
+    return password.size() > AuthStore::maximumPasswordLength &&
+           characterCount(password) > AuthStore::maximumPasswordLength;
+}
+
+constexpr qint64 resetIntervalMicros = 60LL * 1000 * 1000;
 
 AccountRecord readAccount(Statement& row) {
     return AccountRecord{row.text(0), row.text(1), row.text(2), row.integer(3) != 0, row.integer(4) != 0};
@@ -83,6 +92,7 @@ void AuthStore::createSchema(SqliteConnection& db) {
             " enrolled_at INTEGER NOT NULL)");
     db.exec("CREATE TABLE IF NOT EXISTS auth_failures (email TEXT NOT NULL, at INTEGER NOT NULL)");
     db.exec("CREATE INDEX IF NOT EXISTS auth_failures_email ON auth_failures (email, at)");
+    db.exec("CREATE TABLE IF NOT EXISTS auth_reset_requests (email TEXT PRIMARY KEY, at INTEGER NOT NULL)");
 }
 
 QString AuthStore::normalizedEmail(const QString& email) {
@@ -93,15 +103,18 @@ void AuthStore::checkEmail(const QString& email) {
     static const QRegularExpression form(QStringLiteral("^[^\\s@/\\\\]+@[^\\s@/\\\\]+\\.[^\\s@/\\\\.]+$"));
     bool control = false;
     for (QChar c : email)
-        control = control || c.category() == QChar::Other_Control;
+        control = control || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
     if (email.size() > 254 || control || !form.match(email).hasMatch())
         throw CloudError("invalid-email", QStringLiteral("The email address format is invalid."));
 }
 
 void AuthStore::checkPassword(const QString& password) {
-    if (password.size() < minimumPasswordLength)
+    if (characterCount(password) < minimumPasswordLength)
         throw CloudError("weak-password",
                          QStringLiteral("The password is too weak. Use at least 6 characters."));
+    if (tooLong(password))
+        throw CloudError("invalid-password",
+                         QStringLiteral("The password is too long. Use at most 1,024 characters."));
 }
 
 std::optional<AccountRecord> AuthStore::findAccount(SqliteConnection& db, const QString& email) {
@@ -140,6 +153,8 @@ std::optional<AccountRecord> AuthStore::verifyPassword(SqliteConnection& db, con
     auto select = db.prepare(std::string("SELECT ") + accountColumns +
                              ", password_hash FROM auth_accounts WHERE email = ?1");
     select.bind(1, email);
+    if (tooLong(password))
+        return std::nullopt;
     if (!select.step()) {
         passwordMatches(decoyHash(), password);
         return std::nullopt;
@@ -225,19 +240,56 @@ void AuthStore::removeSession(SqliteConnection& db, const QByteArray& token) {
     db.prepare("DELETE FROM auth_sessions WHERE token_hash = ?1").bind(1, tokenHash(token)).run();
 }
 
-bool AuthStore::throttled(SqliteConnection& db, const QString& email, qint64 nowMicros) {
-    db.prepare("DELETE FROM auth_failures WHERE at <= ?1").bind(1, nowMicros - failureWindowMicros).run();
-    auto count = db.prepare("SELECT COUNT(*) FROM auth_failures WHERE email = ?1");
-    count.bind(1, email);
-    count.step();
-    return count.integer(0) >= maximumFailures;
+bool AuthStore::sessionExists(SqliteConnection& db, const QString& tokenHash) {
+    auto select = db.prepare("SELECT 1 FROM auth_sessions WHERE token_hash = ?1");
+    select.bind(1, tokenHash);
+    return select.step();
 }
 
-void AuthStore::recordFailure(SqliteConnection& db, const QString& email, qint64 nowMicros) {
-    db.prepare("INSERT INTO auth_failures (email, at) VALUES (?1, ?2)")
+QString AuthStore::tokenHash(const QByteArray& token) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(token.constData()),
+                       quint64(token.size()));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), sizeof digest).toHex());
+}
+
+std::optional<qint64> AuthStore::recordAttempt(SqliteConnection& db, const QString& email, qint64 nowMicros) {
+    Transaction transaction(db);
+    db.prepare("DELETE FROM auth_failures WHERE at <= ?1").bind(1, nowMicros - failureWindowMicros).run();
+    {
+        auto count = db.prepare("SELECT COUNT(*) FROM auth_failures WHERE email = ?1");
+        count.bind(1, email);
+        count.step();
+        if (count.integer(0) >= maximumFailures)
+            return std::nullopt;
+    }
+    auto insert = db.prepare("INSERT INTO auth_failures (email, at) VALUES (?1, ?2) RETURNING rowid");
+    insert.bind(1, email).bind(2, nowMicros).step();
+    const qint64 attempt = insert.integer(0);
+    insert.run();
+    transaction.commit();
+    return attempt;
+}
+
+void AuthStore::forgetAttempt(SqliteConnection& db, qint64 attempt) {
+    db.prepare("DELETE FROM auth_failures WHERE rowid = ?1").bind(1, attempt).run();
+}
+
+bool AuthStore::mayRequestReset(SqliteConnection& db, const QString& email, qint64 nowMicros) {
+    Transaction transaction(db);
+    {
+        auto last = db.prepare("SELECT at FROM auth_reset_requests WHERE email = ?1");
+        last.bind(1, email);
+        if (last.step() && last.integer(0) > nowMicros - resetIntervalMicros)
+            return false;
+    }
+    db.prepare("INSERT INTO auth_reset_requests (email, at) VALUES (?1, ?2)"
+               " ON CONFLICT (email) DO UPDATE SET at = excluded.at")
         .bind(1, email)
         .bind(2, nowMicros)
         .run();
+    transaction.commit();
+    return true;
 }
 
 void AuthStore::clearFailures(SqliteConnection& db, const QString& email) {

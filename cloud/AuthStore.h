@@ -35,6 +35,8 @@ struct SessionRecord {
 class AuthStore {
 public:
     static constexpr int minimumPasswordLength = 6;
+    // Longer passwords are refused before they are hashed, at sign-in as when they are set.
+    static constexpr int maximumPasswordLength = 1024;
     // Sign-in throttling: this many failures of one address within the window refuse further attempts
     // until the oldest of them leaves the window.
     static constexpr int maximumFailures = 5;
@@ -44,16 +46,19 @@ public:
 
     // Trimmed and lower-cased.
     static QString normalizedEmail(const QString& email);
-    // Throws "invalid-email" unless the (normalized) address has the form name@host.domain.
+    // Throws "invalid-email" unless the (normalized) address has the form name@host.domain and holds no
+    // control or formatting character (such as a right-to-left override).
     static void checkEmail(const QString& email);
-    // Throws "weak-password" for a password shorter than the minimum.
+    // Throws "weak-password" for a password shorter than the minimum, "invalid-password" for one longer
+    // than the maximum (both counted in characters).
     static void checkPassword(const QString& password);
 
     static std::optional<AccountRecord> findAccount(SqliteConnection& db, const QString& email);
     // Throws "email-already-in-use" when the address has an account. The address must be checked.
     static AccountRecord createAccount(SqliteConnection& db, const QString& email, const QString& password,
                                        bool staff, const QString& displayName);
-    // The account when the password is right; none otherwise (unknown address included, at the same cost).
+    // The account when the password is right; none otherwise (unknown address included, at the same cost;
+    // a password longer than any that can be set is wrong without being hashed).
     static std::optional<AccountRecord> verifyPassword(SqliteConnection& db, const QString& email,
                                                        const QString& password);
     // Replaces the password and ends every sign-in of the account. Throws "user-not-found".
@@ -68,11 +73,21 @@ public:
     static QByteArray createSession(SqliteConnection& db, const QString& uid, const QString& secondFactorUid);
     static std::optional<SessionRecord> findSession(SqliteConnection& db, const QByteArray& token);
     static void removeSession(SqliteConnection& db, const QByteArray& token);
+    // Whether the sign-in is still valid (its account exists and it was not ended): one lookup by the
+    // token's hash, for the check every call makes.
+    static bool sessionExists(SqliteConnection& db, const QString& tokenHash);
+    static QString tokenHash(const QByteArray& token);
 
-    // Throttling of one address.
-    static bool throttled(SqliteConnection& db, const QString& email, qint64 nowMicros);
-    static void recordFailure(SqliteConnection& db, const QString& email, qint64 nowMicros);
+    // Throttling of one address. An attempt is checked against the limit and recorded as a failure in
+    // one write transaction, before its password or code is looked at, so parallel attempts from several
+    // processes cannot pass the limit together. Returns the attempt, or none when the limit is reached.
+    static std::optional<qint64> recordAttempt(SqliteConnection& db, const QString& email, qint64 nowMicros);
+    // An attempt that turned out right without finishing the sign-in (a second factor is still needed).
+    static void forgetAttempt(SqliteConnection& db, qint64 attempt);
     static void clearFailures(SqliteConnection& db, const QString& email);
+
+    // Password-reset requests: true, and the time recorded, when the address had none in the last minute.
+    static bool mayRequestReset(SqliteConnection& db, const QString& email, qint64 nowMicros);
 
     // Second factors.
     static std::vector<FactorRecord> factors(SqliteConnection& db, const QString& accountUid);

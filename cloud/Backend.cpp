@@ -3,12 +3,26 @@
 #include "CloudError.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace cloud {
 
 namespace {
+
+// The folder and each missing folder above it, made private to the user.
+bool makePrivateFolders(const QString& absolute) {
+    const QStringList segments = absolute.split('/', Qt::SkipEmptyParts);
+    QString path;
+    for (const QString& segment : segments) {
+        path += '/' + segment;
+        if (::mkdir(path.toUtf8().constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(absolute).isDir();
+}
 
 QString preparedFolder(const QString& path) {
     if (path.trimmed().isEmpty())
@@ -16,11 +30,9 @@ QString preparedFolder(const QString& path) {
     const QFileInfo info(path);
     if (info.exists() && !info.isDir())
         throw CloudError("unavailable", QStringLiteral("The data folder path names a file, not a folder."));
-    if (!QDir().mkpath(path))
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    if (!makePrivateFolders(absolute))
         throw CloudError("unavailable", QStringLiteral("The data folder cannot be created."));
-    const QString absolute = QDir(path).absolutePath();
-    if (!info.exists())
-        QFile::setPermissions(absolute, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return absolute;
 }
 
@@ -61,6 +73,8 @@ Backend::Backend(const Settings& settings, const QString& dataDir, Access access
     if (access_ == Access::Unchecked)
         return;
     database_.setAccessCheck([this](const AccessRequest& request) { rules_.check(principal(), request); });
+    database_.setSessionCheck([this] { return auth_.sessionCheck(); });
+    storage_.setSessionCheck([this] { return auth_.sessionCheck(); });
     storage_.setAccessCheck([this](Storage::Operation operation, const QString& path) {
         rules_.checkFile(principal(), operation, path);
     });

@@ -33,7 +33,7 @@ QCoro::Task<void> Database::admit(std::function<void()> checks) {
 QCoro::Task<DocumentSnapshot> Database::get(Path document) {
     auto checks = [&] { check(Operation::Get, documentPath(document)); };
     co_await admit(checks);
-    auto job = [this, document](SqliteConnection& db) { return store_.get(db, document); };
+    auto job = onWorker([this, document](SqliteConnection& db) { return store_.get(db, document); });
     co_return co_await worker_.run(std::move(job));
 }
 
@@ -52,11 +52,14 @@ QCoro::Task<void> Database::merge(Path document, Map data) {
 }
 
 QCoro::Task<QString> Database::add(Path collection, Map data) {
-    auto checks = [&] { check(Operation::Create, collectionPath(collection), &data); };
-    co_await admit(checks);
-    auto job = [this, collection, data = std::move(data)](SqliteConnection& db) {
-        return store_.add(db, collection, data);
+    auto checks = [&] {
+        checkDocumentDepth(data);
+        check(Operation::Create, collectionPath(collection), &data);
     };
+    co_await admit(checks);
+    auto job = onWorker([this, collection, data = std::move(data)](SqliteConnection& db) {
+        return store_.add(db, collection, data);
+    });
     co_return co_await worker_.run(std::move(job));
 }
 
@@ -70,14 +73,16 @@ QCoro::Task<void> Database::remove(Path document) {
 QCoro::Task<void> Database::removeCollection(Path collection) {
     auto checks = [&] { check(Operation::DeleteCollection, collectionPath(collection)); };
     co_await admit(checks);
-    auto job = [this, collection](SqliteConnection& db) { store_.removeCollection(db, collection); };
+    auto job =
+        onWorker([this, collection](SqliteConnection& db) { store_.removeCollection(db, collection); });
     co_await worker_.run(std::move(job));
 }
 
 QCoro::Task<std::vector<DocumentSnapshot>> Database::query(Query query) {
     auto checks = [&] { check(Operation::Query, query.collection(), nullptr, &query); };
     co_await admit(checks);
-    auto job = [this, query = std::move(query)](SqliteConnection& db) { return store_.query(db, query); };
+    auto job =
+        onWorker([this, query = std::move(query)](SqliteConnection& db) { return store_.query(db, query); });
     co_return co_await worker_.run(std::move(job));
 }
 
@@ -91,7 +96,7 @@ QCoro::Task<void> Database::commit(WriteBatch batch) {
         }
     };
     co_await admit(checks);
-    auto job = [this, writes = batch.writes()](SqliteConnection& db) { store_.commit(db, writes); };
+    auto job = onWorker([this, writes = batch.writes()](SqliteConnection& db) { store_.commit(db, writes); });
     co_await worker_.run(std::move(job));
 }
 
@@ -102,22 +107,22 @@ QCoro::Task<qint64> Database::countContaining(ListCount count) {
             check_(AccessRequest{Operation::Count, count.collection, nullptr, nullptr, &count});
     };
     co_await admit(checks);
-    auto job = [this, count = std::move(count)](SqliteConnection& db) {
-        return store_.countContaining(db, count);
-    };
+    auto job = onWorker(
+        [this, count = std::move(count)](SqliteConnection& db) { return store_.countContaining(db, count); });
     co_return co_await worker_.run(std::move(job));
 }
 
 QCoro::Task<Value> Database::increment(Path document, Increment change) {
     auto checks = [&] {
         document = documentPath(document);
+        checkDocumentDepth(change.merged);
         if (check_)
             check_(AccessRequest{Operation::Increment, document, nullptr, nullptr, nullptr, &change});
     };
     co_await admit(checks);
-    auto job = [this, document, change = std::move(change)](SqliteConnection& db) {
+    auto job = onWorker([this, document, change = std::move(change)](SqliteConnection& db) {
         return store_.increment(db, document, change);
-    };
+    });
     co_return co_await worker_.run(std::move(job));
 }
 

@@ -45,6 +45,8 @@ public:
     QCoro::Task<Value> increment(Path document, Increment change);
 
     void setAccessCheck(AccessCheck check) { check_ = std::move(check); }
+    // Where each call takes the check of the sign-in it is made under (Auth::sessionCheck).
+    void setSessionCheck(SessionCheckSource source) { session_ = std::move(source); }
     DocumentStore& store() { return store_; }
     Worker& worker() { return worker_; }
 
@@ -53,10 +55,15 @@ private:
                const Query* query = nullptr) const;
     // Runs the path and access checks; their failure is handed back on the next turn of the event loop.
     QCoro::Task<void> admit(std::function<void()> checks);
+    // The job as the worker runs it for a call made now: after the check of the caller's sign-in.
+    template <class F> auto onWorker(F job) const {
+        return checkedJob(session_ ? session_() : SessionCheck(), std::move(job));
+    }
 
     Worker& worker_;
     DocumentStore store_;
     AccessCheck check_;
+    SessionCheckSource session_;
 };
 
 } // namespace cloud

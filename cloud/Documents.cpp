@@ -160,6 +160,21 @@ QString collectionKey(const Path& document) {
     return document.parent().text();
 }
 
+// True when the value holds maps or lists nested deeper than levelsLeft.
+bool nestsDeeper(const Value& value, int levelsLeft) {
+    const List* list = value.get<List>();
+    const Map* map = value.get<Map>();
+    if (!list && !map)
+        return false;
+    if (levelsLeft == 0)
+        return true;
+    if (list)
+        return std::any_of(list->begin(), list->end(),
+                           [&](const Value& item) { return nestsDeeper(item, levelsLeft - 1); });
+    return std::any_of(map->begin(), map->end(),
+                       [&](const Map::Entry& entry) { return nestsDeeper(entry.second, levelsLeft - 1); });
+}
+
 void resolveInValue(Value& value, Timestamp time) {
     if (value.get<ServerTimestamp>())
         value = time;
@@ -171,6 +186,14 @@ void resolveInValue(Value& value, Timestamp time) {
 }
 
 } // namespace
+
+void checkDocumentDepth(const Map& data) {
+    for (const auto& [key, value] : data)
+        if (nestsDeeper(value, maximumDocumentDepth))
+            throw CloudError("invalid-argument",
+                             QStringLiteral("A document may nest maps and lists at most %1 levels deep.")
+                                 .arg(maximumDocumentDepth));
+}
 
 void resolveServerTimestamps(Map& map, Timestamp time) {
     for (auto& [key, value] : map)
@@ -207,11 +230,13 @@ Query& Query::startAfter(const DocumentSnapshot& document) {
 }
 
 WriteBatch& WriteBatch::set(const Path& document, Map data) {
+    checkDocumentDepth(data);
     writes_.push_back({Write::Kind::Set, documentPath(document), std::move(data)});
     return *this;
 }
 
 WriteBatch& WriteBatch::merge(const Path& document, Map data) {
+    checkDocumentDepth(data);
     writes_.push_back({Write::Kind::Merge, documentPath(document), std::move(data)});
     return *this;
 }
@@ -221,12 +246,44 @@ WriteBatch& WriteBatch::remove(const Path& document) {
     return *this;
 }
 
+const QStringList& DocumentStore::indexedFields() {
+    // The owner fields the application's queries filter on. Orders compare a kind rank before the value,
+    // which no expression index serves, so no order field is listed.
+    static const QStringList fields{"studentEmail", "referrerEmail", "friendEmail", "authorEmail", "email"};
+    return fields;
+}
+
 void DocumentStore::createSchema(SqliteConnection& db) {
+    Transaction transaction(db);
     db.exec("CREATE TABLE IF NOT EXISTS documents ("
             " collection TEXT NOT NULL,"
             " id TEXT NOT NULL,"
             " data TEXT NOT NULL,"
             " PRIMARY KEY (collection, id))");
+    const QString prefix = QStringLiteral("documents_by_");
+    std::vector<QString> undeclared;
+    {
+        auto existing =
+            db.prepare("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'documents'");
+        while (existing.step()) {
+            const QString name = existing.text(0);
+            if (name.startsWith(prefix) && !indexedFields().contains(name.mid(prefix.size())))
+                undeclared.push_back(name);
+        }
+    }
+    for (const QString& name : undeclared)
+        db.exec(("DROP INDEX \"" + QString(name).replace('"', "\"\"").toStdString() + "\"").c_str());
+    for (const QString& field : indexedFields()) {
+        const std::string sql = "CREATE INDEX IF NOT EXISTS \"" + (prefix + field).toStdString() +
+                                "\" ON documents (collection, " + extract(field) + ")";
+        try {
+            db.exec(sql.c_str());
+        } catch (const CloudError&) {
+            // A damaged document SQLite cannot read as JSON stops the index; queries then read the
+            // collection through, and only that document's readers see the damage.
+        }
+    }
+    transaction.commit();
 }
 
 DocumentSnapshot DocumentStore::get(SqliteConnection& db, const Path& document) {
@@ -251,9 +308,14 @@ void DocumentStore::countWrite() {
 
 void DocumentStore::put(SqliteConnection& db, const Path& document, const Map& data) {
     countWrite();
+    // A merge joins what is stored with what is written: the result is what must fit.
+    checkDocumentDepth(data);
+    const QByteArray encoded = encodeDocument(data);
+    if (encoded.size() > maximumDocumentBytes)
+        throw CloudError("invalid-argument", QStringLiteral("A document may hold at most 1 MiB."));
     auto upsert = db.prepare("INSERT INTO documents (collection, id, data) VALUES (?1, ?2, ?3)"
                              " ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data");
-    upsert.bind(1, collectionKey(document)).bind(2, document.last()).bind(3, encodeDocument(data)).run();
+    upsert.bind(1, collectionKey(document)).bind(2, document.last()).bind(3, encoded).run();
 }
 
 void DocumentStore::apply(SqliteConnection& db, const Write& write, Timestamp commitTime) {
@@ -291,6 +353,7 @@ void DocumentStore::commit(SqliteConnection& db, const std::vector<Write>& write
 
 QString DocumentStore::add(SqliteConnection& db, const Path& collection, const Map& data) {
     const Path checked = collectionPath(collection);
+    checkDocumentDepth(data);
     Transaction transaction(db);
     QString id;
     do {
@@ -390,28 +453,12 @@ Value DocumentStore::increment(SqliteConnection& db, const Path& document, const
         raised = *real + double(change.by);
     }
     data.set(change.field, raised);
-    if (!change.listField.isEmpty()) {
-        const List* stored = data[change.listField].get<List>();
-        List list = stored ? *stored : List{};
-        if (std::find(list.begin(), list.end(), change.listValue) == list.end())
-            list.push_back(change.listValue);
-        data.set(change.listField, std::move(list));
-    }
     for (const auto& [key, value] : change.merged)
         data.set(key, value);
     resolveServerTimestamps(data, Clock::timestamp());
     put(db, checked, data);
     transaction.commit();
     return raised;
-}
-
-void DocumentStore::ensureIndex(SqliteConnection& db, const QString& field) {
-    if (std::find(indexedFields_.begin(), indexedFields_.end(), field) != indexedFields_.end())
-        return;
-    const std::string sql = "CREATE INDEX IF NOT EXISTS \"documents_by_" + field.toStdString() +
-                            "\" ON documents (collection, " + extract(field) + ")";
-    db.exec(sql.c_str());
-    indexedFields_.push_back(field);
 }
 
 std::vector<DocumentSnapshot> DocumentStore::query(SqliteConnection& db, const Query& query) {
@@ -436,16 +483,13 @@ std::vector<DocumentSnapshot> DocumentStore::query(SqliteConnection& db, const Q
             break;
         case Value::Kind::Integer:
         case Value::Kind::Double:
-            ensureIndex(db, filter.field);
-            sql += " AND " + extract(filter.field) + " = ? AND " + typeOf(filter.field) +
-                   " IN ('integer', 'real')";
+            sql += " AND " + extract(filter.field) + " = ? AND " + typeOf(filter.field) + " IN ('integer', 'real')";
             if (auto i = v.get<qint64>())
                 bindings.push_back({*i});
             else
                 bindings.push_back({*v.get<double>()});
             break;
         case Value::Kind::Text:
-            ensureIndex(db, filter.field);
             sql += " AND " + extract(filter.field) + " = ? AND " + typeOf(filter.field) + " = 'text'";
             bindings.push_back({v.get<QString>()->toUtf8()});
             break;

@@ -59,6 +59,16 @@ private:
     std::optional<DocumentSnapshot> cursor_;
 };
 
+// What one document may hold, as the hosted document database allows: maps and lists nested at most
+// this deep (a map or list under a top-level key is level 1, what it holds level 2, ...) ...
+inline constexpr int maximumDocumentDepth = 20;
+// ... and at most this many bytes in its stored form.
+inline constexpr qsizetype maximumDocumentBytes = 1024 * 1024;
+
+// Throws "invalid-argument" when the data nests deeper than maximumDocumentDepth; it looks no deeper
+// than that, so a hostile value cannot make it recurse without bound.
+void checkDocumentDepth(const Map& data);
+
 // A count of the documents of a collection whose list under `field` holds `value`. Kinds must match as
 // in an equality filter (1 equals 1.0, true is not 1); a document whose field is no list never counts.
 struct ListCount {
@@ -69,14 +79,10 @@ struct ListCount {
 
 // A change that one transaction reads and writes, so that changes made at the same time from several
 // places all count: the number under `field` raised by `by` (a missing value, or one that is no number,
-// counts as 0); when `listField` is set, `listValue` added to the end of the list under it unless the
-// list holds it already; then the keys of `merged` written as a merge writes them. The document must
-// exist.
+// counts as 0), then the keys of `merged` written as a merge writes them. The document must exist.
 struct Increment {
     QString field;
     qint64 by = 1;
-    QString listField = {};
-    Value listValue = {};
     Map merged = {};
 };
 
@@ -87,7 +93,7 @@ struct Write {
     Map data;
 };
 
-// Writes that commit together or not at all.
+// Writes that commit together or not at all. Data nested too deeply is refused as it is added.
 class WriteBatch {
 public:
     WriteBatch& set(const Path& document, Map data);
@@ -104,7 +110,12 @@ private:
 // The document tables and their operations. Runs on the worker thread only, against its connection.
 class DocumentStore {
 public:
+    // The documents table and the indexes of indexedFields(); indexes of other fields, which older
+    // versions made on demand, are dropped.
     static void createSchema(SqliteConnection& db);
+    // The top-level fields whose equality filters an index serves, as a hosted database's index file
+    // declares them. A filter on any other field works the same, reading the collection through.
+    static const QStringList& indexedFields();
 
     DocumentSnapshot get(SqliteConnection& db, const Path& document);
     void commit(SqliteConnection& db, const std::vector<Write>& writes);
@@ -123,10 +134,8 @@ private:
     void apply(SqliteConnection& db, const Write& write, Timestamp commitTime);
     void put(SqliteConnection& db, const Path& document, const Map& data);
     void countWrite();
-    void ensureIndex(SqliteConnection& db, const QString& field);
 
     std::atomic<int> failCountdown_{0};
-    std::vector<QString> indexedFields_;
 };
 
 // Replaces every server-time placeholder in the map (at any depth) by the given time.

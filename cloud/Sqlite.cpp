@@ -169,17 +169,26 @@ Statement SqliteConnection::prepare(const std::string& sql) {
     return Statement(found->second, db_);
 }
 
-Transaction::Transaction(SqliteConnection& connection) : connection_(connection) {
-    connection_.exec("BEGIN IMMEDIATE");
+Transaction::Transaction(SqliteConnection& connection)
+    : connection_(connection)
+    , nested_(sqlite3_get_autocommit(connection.handle()) == 0) {
+    connection_.exec(nested_ ? "SAVEPOINT nested" : "BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction() {
-    if (open_)
-        sqlite3_exec(connection_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!open_)
+        return;
+    sqlite3* db = connection_.handle();
+    if (nested_) {
+        sqlite3_exec(db, "ROLLBACK TO nested", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "RELEASE nested", nullptr, nullptr, nullptr);
+    } else {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
 }
 
 void Transaction::commit() {
-    connection_.exec("COMMIT");
+    connection_.exec(nested_ ? "RELEASE nested" : "COMMIT");
     open_ = false;
 }
 

@@ -67,7 +67,9 @@ private:
     std::map<std::string, sqlite3_stmt*> cache_;
 };
 
-// BEGIN IMMEDIATE ... COMMIT; rolls back when left without commit() (an exception on the way).
+// BEGIN IMMEDIATE ... COMMIT; rolls back when left without commit() (an exception on the way). Inside
+// another transaction it is a savepoint of it, so steps that each need a transaction can be composed
+// into one.
 class Transaction {
 public:
     explicit Transaction(SqliteConnection& connection);
@@ -76,6 +78,7 @@ public:
 
 private:
     SqliteConnection& connection_;
+    bool nested_ = false;
     bool open_ = true;
 };
 

@@ -10,7 +10,9 @@ namespace cloud {
 // File storage below the data folder's storage/ folder. A storage path is text with "/" between
 // segments ("students/<email>/documents/cv.pdf"); every segment passes the same checks as document
 // paths, and the resolved file must lie inside storage/, so no name can reach another place on disk.
-// Files are written and deleted on the backend's worker, in order with the document writes.
+// No call follows a symbolic link inside storage/ (a link on the way is refused with "permission-denied").
+// Folders are made private to the user. Files are written and deleted on the backend's worker, in order
+// with the document writes.
 class Storage {
 public:
     Storage(Worker& worker, QString root);
@@ -31,13 +33,19 @@ public:
     enum class Operation { Put, Read, Delete, DeleteFolder };
     using AccessCheck = std::function<void(Operation, const QString& path)>;
     void setAccessCheck(AccessCheck check) { check_ = std::move(check); }
+    // Where each call takes the check of the sign-in it is made under (Auth::sessionCheck).
+    void setSessionCheck(SessionCheckSource source) { session_ = std::move(source); }
 
 private:
     QCoro::Task<QString> admit(Operation operation, const QString& path);
+    template <class F> auto onWorker(F job) const {
+        return checkedJob(session_ ? session_() : SessionCheck(), std::move(job));
+    }
 
     Worker& worker_;
     QString root_;
     AccessCheck check_;
+    SessionCheckSource session_;
 };
 
 } // namespace cloud

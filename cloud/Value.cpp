@@ -1,6 +1,9 @@
 #include "Value.h"
 
 #include "CloudError.h"
+#include "Json.h"
+
+#include <QHash>
 
 #include <cmath>
 #include <limits>
@@ -44,6 +47,30 @@ bool Map::remove(QAnyStringView key) {
         }
     }
     return false;
+}
+
+Map Map::fromEntries(std::vector<Entry> entries) {
+    Map map;
+    // Small maps, the usual case, are searched; large ones look their keys up in a hash.
+    constexpr std::size_t searchedSize = 16;
+    if (entries.size() <= searchedSize) {
+        for (Entry& entry : entries)
+            map.set(entry.first, std::move(entry.second));
+        return map;
+    }
+    map.entries_.reserve(entries.size());
+    QHash<QString, std::size_t> positions;
+    positions.reserve(qsizetype(entries.size()));
+    for (Entry& entry : entries) {
+        const auto place = positions.constFind(entry.first);
+        if (place != positions.constEnd()) {
+            map.entries_[*place].second = std::move(entry.second);
+        } else {
+            positions.insert(entry.first, map.entries_.size());
+            map.entries_.push_back(std::move(entry));
+        }
+    }
+    return map;
 }
 
 bool Map::operator==(const Map& other) const {
@@ -145,14 +172,17 @@ nlohmann::ordered_json toJson(const Value& value) {
         return array;
     }
     case Value::Kind::Map: {
-        auto object = nlohmann::ordered_json::object();
-        for (const auto& [key, item] : *value.get<Map>()) {
+        // Map keys are unique and the "$" escape keeps them so: entries are appended without a search.
+        const Map& map = *value.get<Map>();
+        nlohmann::ordered_json::object_t object;
+        object.reserve(std::size_t(map.size()));
+        for (const auto& [key, item] : map) {
             std::string stored = key.toStdString();
             if (stored.starts_with('$'))
                 stored.insert(stored.begin(), '$');
-            object[stored] = toJson(item);
+            object.nlohmann::ordered_json::object_t::Container::emplace_back(std::move(stored), toJson(item));
         }
-        return object;
+        return nlohmann::ordered_json(std::move(object));
     }
     }
     return nullptr;
@@ -181,17 +211,20 @@ Value fromJson(const nlohmann::ordered_json& json) {
     }
     case Type::object: {
         if (json.size() == 1) {
-            const auto& [tag, inner] = *json.items().begin();
+            const std::string& tag = json.begin().key();
             if (tag.starts_with('$') && !tag.starts_with("$$"))
-                return fromTagged(tag, inner);
+                return fromTagged(tag, json.begin().value());
         }
-        Map map;
-        for (const auto& [key, item] : json.items()) {
+        std::vector<Map::Entry> entries;
+        entries.reserve(json.size());
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            const std::string& key = it.key();
             if (key.starts_with('$') && !key.starts_with("$$"))
                 throw CloudError("invalid-argument", QStringLiteral("Stored map has an unknown kind tag."));
-            map.set(QString::fromStdString(key.starts_with('$') ? key.substr(1) : key), fromJson(item));
+            entries.emplace_back(QString::fromStdString(key.starts_with('$') ? key.substr(1) : key),
+                                 fromJson(it.value()));
         }
-        return map;
+        return Map::fromEntries(std::move(entries));
     }
     case Type::binary:
     case Type::discarded: break;
@@ -204,10 +237,21 @@ QByteArray encodeDocument(const Map& map) {
 }
 
 Map decodeDocument(const QByteArray& text) {
-    auto json = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object())
-        throw CloudError("data-loss", QStringLiteral("A stored document is not readable."));
+    const auto unreadable = [] {
+        return CloudError("data-loss", QStringLiteral("A stored document is not readable."));
+    };
+    nlohmann::ordered_json json;
+    try {
+        json = parseJson(text);
+    } catch (const JsonError&) {
+        throw unreadable();
+    }
+    if (!json.is_object())
+        throw unreadable();
     Value value = fromJson(json);
+    // A one-key object with a tag is a value, not a document.
+    if (!value.get<Map>())
+        throw unreadable();
     return std::move(*value.get<Map>());
 }
 

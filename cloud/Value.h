@@ -44,6 +44,9 @@ public:
     // Replaces the value in place when the key exists, else appends it.
     void set(const QString& key, Value value);
     bool remove(QAnyStringView key);
+    // The entries in their order, built in linear time: a repeated key keeps its first place and takes
+    // its last value.
+    static Map fromEntries(std::vector<Entry> entries);
 
     qsizetype size() const { return qsizetype(entries_.size()); }
     bool empty() const { return entries_.empty(); }
@@ -108,7 +111,8 @@ nlohmann::ordered_json toJson(const Value& value);
 Value fromJson(const nlohmann::ordered_json& json);
 
 QByteArray encodeDocument(const Map& map);
-// Throws CloudError "data-loss" when the text is not a stored document.
+// Throws CloudError "data-loss" when the text is not a stored document (also one nested deeper than
+// outside JSON may be, see Json.h).
 Map decodeDocument(const QByteArray& text);
 
 // Readable text form for messages and debugging: the stored JSON on one line.

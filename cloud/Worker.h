@@ -20,6 +20,21 @@
 
 namespace cloud {
 
+// Run on the worker before a call's work; throws to refuse the call (a sign-in that has ended).
+using SessionCheck = std::function<void(SqliteConnection&)>;
+// Gives, on the calling thread, the check for a call made now.
+using SessionCheckSource = std::function<SessionCheck()>;
+
+// The job preceded by the check, when there is one. Name the result before it reaches a co_await
+// expression (see Worker::run).
+template <class F> auto checkedJob(SessionCheck check, F job) {
+    return [check = std::move(check), job = std::move(job)](SqliteConnection& db) mutable {
+        if (check)
+            check(db);
+        return job(db);
+    };
+}
+
 // The backend's one worker thread. It owns the SQLite connection; jobs run one at a time in the order
 // they were posted, so writes keep their order and the UI thread never waits on the disk. An awaited
 // job always resumes its caller from the event loop of the thread that created the worker, never

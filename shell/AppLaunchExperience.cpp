@@ -17,7 +17,6 @@ namespace {
 
 const QColor pillFill{0xFF, 0xF8, 0xEC};
 const QColor pillOutline{0xE5, 0xD9, 0xC8};
-const QString logoResource = QStringLiteral(":/assets/branding/velmora_logo_mark.png");
 
 // One pass of a running-average blur over rows (step 1) or columns (step = width) of an alpha plane.
 void boxBlurPass(std::vector<float>& plane, int width, int height, int radius, bool horizontal) {
@@ -85,7 +84,7 @@ QImage shadowImage(QSizeF box, double radius, const QColor& color, double blur, 
 
 // The branding image scaled to the box at the device's resolution, with its corners cut round.
 QPixmap roundedLogo(QSizeF box, double radius, double pixelRatio) {
-    static const QPixmap source(logoResource);
+    static const QPixmap source(brandingImageResource);
     const QSize pixels(int(std::ceil(box.width() * pixelRatio)), int(std::ceil(box.height() * pixelRatio)));
     QPixmap rounded(pixels);
     rounded.fill(Qt::transparent);

@@ -31,6 +31,9 @@ private:
 // top-left to the bottom-right corner.
 void paintLaunchBackground(QPainter& painter, const QRectF& rect);
 
+// The branding image (a square picture), also the icon of the application's windows.
+inline const QString brandingImageResource = QStringLiteral(":/assets/branding/velmora_logo_mark.png");
+
 // The branding image in box, clipped to rounded corners, over a soft teal shadow moved down by
 // shadowOffset and blurred by shadowBlur.
 void paintBrandingMark(QPainter& painter, const QRectF& box, double radius, double shadowOpacity,

@@ -1,11 +1,31 @@
+#include "host/ModuleEntryPoint.h"
+#include "shell/AppLaunchExperience.h"
 #include "shell/VelmoraApp.h"
 #include "store/EntryPoint.h"
 #include "store/VelmoraScope.h"
+#include "ui/Responsive.h"
 #include "ui/Services.h"
 #include "ui/Theme.h"
 
+#include <QDir>
+#include <QIcon>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
+
+#include <cstdio>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include "host/Win32Host.h"
+
+#include <QAbstractNativeEventFilter>
+#endif
 
 namespace {
 
@@ -13,6 +33,7 @@ namespace {
 class MainWindow : public QWidget {
 public:
     static inline const QString title = QStringLiteral("Velmora");
+    static constexpr QPoint origin{10, 10};
     static constexpr int width = 1280;
     static constexpr int height = 720;
 
@@ -21,19 +42,95 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new VelmoraApp);
-        move(10, 10);
-        resize(width, height);
+        placeOnScreen();
+    }
+
+    void showFirst() {
+        show();
+        // The frame is known once the window is shown; it must fit on the screen too.
+        QTimer::singleShot(0, this, [this] { placeOnScreen(); });
+    }
+
+private:
+    // The first place and size, kept inside the screen's available area.
+    void placeOnScreen() {
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        const QRect placed =
+            ui::placeWindowFrame(origin, QSize(width, height), screen()->availableGeometry(), frame);
+        resize(placed.size().shrunkBy(frame));
+        move(placed.topLeft());
     }
 };
 
+#ifdef _WIN32
+
+// Qt would follow the system theme on the title bar too; darkmode=0 leaves it to ApplySystemTheme alone.
+void addWindowsPlatformOptions(std::vector<std::string>& qtArguments) {
+    qtArguments.insert(qtArguments.end(), {"-platform", "windows:darkmode=0"});
+}
+
+// Applies the title bar theme again whenever the system's colours change.
+class SystemThemeFilter : public QAbstractNativeEventFilter {
+public:
+    explicit SystemThemeFilter(HWND window)
+        : window_(window) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type == "windows_generic_MSG")
+            win32::followSystemTheme(window_, *static_cast<const MSG*>(message));
+        return false;
+    }
+
+private:
+    HWND window_;
+};
+
+// Before the window is first shown: the frame the Windows host always opened (scaled for the nearest
+// monitor's DPI) and the title bar in the user's theme, kept in it while the filter is installed.
+// None when the window has no native handle.
+std::unique_ptr<SystemThemeFilter> prepareNativeWindow(QWidget& window) {
+    const auto handle = reinterpret_cast<HWND>(window.winId());
+    if (!handle)
+        return nullptr;
+    win32::placeOnNearestMonitor(handle, {window.x(), window.y(), window.width(), window.height()});
+    win32::ApplySystemTheme(handle);
+    auto filter = std::make_unique<SystemThemeFilter>(handle);
+    QCoreApplication::instance()->installNativeEventFilter(filter.get());
+    return filter;
+}
+
+#endif
+
+// One line on standard error when the data folder could not be opened; the app then runs offline.
+void reportOfflineStart(const VelmoraStartup& startup, const cloud::Settings& settings) {
+    if (startup.backendFailure.isEmpty())
+        return;
+    const QString line = QStringLiteral("velmora: cannot open the data folder %1: %2 Running offline.")
+                             .arg(QDir(settings.dataDir()).absolutePath(), startup.backendFailure);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
 } // namespace
 
-// The module's one entry point, called by the velmora program with its command line.
-extern "C" __attribute__((visibility("default"))) int velmora_run(int argc, char** argv) {
-    VelmoraApplication application(argc, argv);
-    ui::applyTheme(application);
+// The module's one entry point, called by the velmora program. The user's arguments are not read; Qt
+// gets the program's path alone.
+VELMORA_MODULE_EXPORT int velmora_run(const char* programFile, int, const char* const*) {
+    std::vector<std::string> qtArguments{programFile};
+#ifdef _WIN32
+    addWindowsPlatformOptions(qtArguments);
+#endif
+    std::vector<char*> argv;
+    for (std::string& argument : qtArguments)
+        argv.push_back(argument.data());
+    int argc = static_cast<int>(argv.size());
+    argv.push_back(nullptr);
 
-    VelmoraStartup startup = startVelmora(cloud::Settings::load());
+    VelmoraApplication application(argc, argv.data());
+    ui::applyTheme(application);
+    application.setWindowIcon(QIcon(brandingImageResource));
+
+    const cloud::Settings settings = cloud::Settings::load();
+    VelmoraStartup startup = startVelmora(settings);
+    reportOfflineStart(startup, settings);
     // Local files may be opened only from the data folder's stored files.
     if (startup.backend)
         ui::Services::current().storageRoot = startup.backend->storage().root();
@@ -41,8 +138,20 @@ extern "C" __attribute__((visibility("default"))) int velmora_run(int argc, char
     int code = 0;
     {
         VelmoraScope scope(*startup.store);
-        MainWindow window;
-        window.show();
+        std::unique_ptr<MainWindow> window;
+        try {
+            window = std::make_unique<MainWindow>();
+        } catch (...) {
+            return moduleCouldNotOpenWindow;
+        }
+#ifdef _WIN32
+        const std::unique_ptr<SystemThemeFilter> themeFilter = prepareNativeWindow(*window);
+        if (!themeFilter)
+            return moduleCouldNotOpenWindow;
+#endif
+        // Shown as soon as the root view is built: a window that never shows would leave a process the
+        // user cannot close.
+        window->showFirst();
         code = application.exec();
         // The window goes before the scope (declared after it), the scope before the store.
     }

@@ -5,7 +5,6 @@
 #include "ui/Responsive.h"
 
 #include <QLabel>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <array>
@@ -33,9 +32,11 @@ HomeWorkspaceMetricCard::HomeWorkspaceMetricCard(const QString& label, const QSt
     , icon_(icon) {
     setRadius(22);
     setBorder(ui::palette::cardBorder);
+    // Gaps are explicit: the free space takes what the tile's height leaves, and the label sits on its value.
     auto* column = new QVBoxLayout(this);
-    column->setSpacing(10);
+    column->setSpacing(0);
     column->addWidget(new AccentBar(28, 4, {accent_, ui::mixWithWhite(accent_, 0.4)}), 0, Qt::AlignLeft);
+    column->addSpacing(10);
     iconLabel_ = new QLabel(this);
     iconLabel_->setAlignment(Qt::AlignCenter);
     column->addWidget(iconLabel_, 0, Qt::AlignLeft);
@@ -43,10 +44,13 @@ HomeWorkspaceMetricCard::HomeWorkspaceMetricCard(const QString& label, const QSt
     label_ = new ui::ElidedLabel(label, 1, this);
     ui::styleLabel(label_, ui::TextStyle::bodySmall, 600, ui::palette::mutedInk);
     column->addWidget(label_);
+    column->addSpacing(4);
     value_ = new ui::ElidedLabel(value, 2, this);
     ui::styleLabel(value_, ui::TextStyle::titleMedium, 700, ui::palette::ink);
     column->addWidget(value_);
     applyCompact(false);
+    // The window's width decides, not the tile's: a grid of wide tiles may still be compact.
+    ui::followWindowWidth(this, [this](int width) { applyCompact(ui::isCompactWidth(width)); });
 }
 
 void HomeWorkspaceMetricCard::applyCompact(bool compact) {
@@ -63,11 +67,5 @@ void HomeWorkspaceMetricCard::applyCompact(bool compact) {
     const int inner = compact ? 12 : 14;
     const int bottom = compact ? 10 : 12;
     layout()->setContentsMargins(inner, inner, inner, bottom);
-    layout()->setSpacing(compact ? 8 : 10);
     value_->setLineHeight(compact ? 1.05 : 1.15);
-}
-
-void HomeWorkspaceMetricCard::resizeEvent(QResizeEvent* event) {
-    applyCompact(ui::isCompactWidth(event->size().width()));
-    ui::GradientFrame::resizeEvent(event);
 }

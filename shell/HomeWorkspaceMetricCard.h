@@ -9,7 +9,7 @@ class ElidedLabel;
 }
 
 // The metric tile of the student home overview, with an accent colour chosen by its label. It packs
-// tighter when narrower than 760 px.
+// tighter while its window is narrower than 760 px.
 class HomeWorkspaceMetricCard : public ui::GradientFrame {
     Q_OBJECT
 public:
@@ -23,9 +23,6 @@ public:
     bool isCompact() const { return compact_; }
     ui::ElidedLabel* label() const { return label_; }
     ui::ElidedLabel* valueLabel() const { return value_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyCompact(bool compact);

@@ -9,6 +9,7 @@
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "ui/FlowLayout.h"
+#include "ui/Form.h"
 #include "ui/IconCodepoints.h"
 #include "ui/Messages.h"
 #include "ui/PageStack.h"
@@ -149,6 +150,7 @@ LoginPage::LoginPage(UserRole role, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new AuthShell(text(texts.title), content, this));
+    form_ = new ui::Form({email_, password_}, submit_, this);
 }
 
 bool LoginPage::validate() {
@@ -165,7 +167,7 @@ bool LoginPage::validate() {
                                       : QString();
     email_->setError(emailError);
     password_->setError(passwordError);
-    return emailError.isEmpty() && passwordError.isEmpty();
+    return form_->reportErrors();
 }
 
 void LoginPage::setBusy(bool busy) {

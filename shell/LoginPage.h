@@ -8,8 +8,9 @@
 
 class QPushButton;
 namespace ui {
+class Form;
 class TextField;
-}
+} // namespace ui
 
 // The sign-in page of one role. It checks the address and password locally, signs in through the store
 // and hands the window to a fresh session router; in staff mode a second-factor demand goes to the
@@ -26,7 +27,8 @@ public:
     QPushButton* submitButton() const { return submit_; }
 
 private:
-    // The validators' sentences go under the fields; true when every rule holds.
+    // The validators' sentences go under the fields, the first of them into view; true when every rule
+    // holds.
     bool validate();
     void setBusy(bool busy);
     void startSubmit();
@@ -40,5 +42,6 @@ private:
     ui::TextField* password_ = nullptr;
     QPushButton* submit_ = nullptr;
     QPushButton* forgot_ = nullptr;
+    ui::Form* form_ = nullptr;
     bool busy_ = false;
 };

@@ -89,6 +89,10 @@ void openSignIn(QWidget* context, records::UserRole role) {
 FeatureTab::FeatureTab(ui::Icon icon, const QString& label, bool expanded, QWidget* parent)
     : QWidget(parent)
     , expanded_(expanded) {
+    // Information, not a control: no focus, no hover state, the plain pointer.
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover, false);
+    setCursor(Qt::ArrowCursor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, expanded ? 14 : 24, 12);
     row->setSpacing(8);
@@ -192,7 +196,7 @@ WorkspaceColumn::WorkspaceColumn(const QString& tag, ui::Icon icon, const QStrin
     button_ = ui::filledButton(student ? QStringLiteral("Enter Student Workspace")
                                        : QStringLiteral("Enter Staff Workspace"),
                                student ? ui::icons::arrow_forward : ui::icons::admin_panel_settings);
-    button_->setLayoutDirection(student ? Qt::RightToLeft : Qt::LeftToRight);
+    button_->setTrailingGlyph(student);
     button_->setMinimumHeight(46);
     connect(button_, &QPushButton::clicked, this, [this] {
         if (onTap_)
@@ -374,10 +378,13 @@ RoleGatewayPage::RoleGatewayPage(QWidget* parent)
     tabStrip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tabStrip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tabStrip_->viewport()->setAutoFillBackground(false);
+    // The tabs are information: the strip scrolls under the pointer or the wheel but takes no focus.
+    tabStrip_->setFocusPolicy(Qt::NoFocus);
+    tabStrip_->horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
     tabStrip_->horizontalScrollBar()->setStyleSheet(QStringLiteral(
         "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0; border: none; }"
-        "QScrollBar::handle:horizontal { background: rgba(255, 255, 255, 80); border-radius: 3px;"
-        " min-width: 40px; }"
+        "QScrollBar::handle:horizontal { background: rgba(255, 255, 255, 80); border: none;"
+        " border-radius: 3px; min-width: 40px; }"
         "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; height: 0; }"
         "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }"));
     tabStrip_->setFixedHeight(stripContent->sizeHint().height() + 6);
@@ -424,7 +431,8 @@ RoleGatewayPage::RoleGatewayPage(QWidget* parent)
     // Footer block.
     auto* footer = new QWidget;
     auto* footerColumn = new QVBoxLayout(footer);
-    footerColumn->setContentsMargins(4, 6, 4, 0);
+    // The cookie card as wide as the choice card above it.
+    footerColumn->setContentsMargins(0, 6, 0, 0);
     footerColumn->setSpacing(0);
     footerColumn->addWidget(new CookieNoticeCard(false));
     footerColumn->addSpacing(22);

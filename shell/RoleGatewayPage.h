@@ -10,13 +10,13 @@
 
 class QBoxLayout;
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class QVariantAnimation;
 class RevealOnEntry;
 namespace ui {
+class Button;
 class ScrollColumn;
-}
+} // namespace ui
 
 // An informational tab of the gateway's hero card: icon and label on a translucent, outlined tab. Expanded
 // it fills its share of a row with centred content; otherwise it keeps its natural width and a right
@@ -45,7 +45,7 @@ public:
     WorkspaceColumn(const QString& tag, ui::Icon icon, const QString& title, const QString& description,
                     const QStringList& bullets, std::function<void()> onTap, QWidget* parent = nullptr);
     QString title() const { return title_; }
-    QPushButton* button() const { return button_; }
+    ui::Button* button() const { return button_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,7 +57,7 @@ protected:
 private:
     QString title_;
     std::function<void()> onTap_;
-    QPushButton* button_ = nullptr;
+    ui::Button* button_ = nullptr;
     bool hovered_ = false;
     bool pressed_ = false;
     QPointF rippleCentre_;

@@ -11,6 +11,7 @@
 #include "ui/FlowLayout.h"
 #include "ui/IconCodepoints.h"
 #include "ui/Messages.h"
+#include "ui/PageStack.h"
 #include "ui/Services.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
@@ -36,6 +37,14 @@ const char* const errorSource = "StaffMfaManagementCard";
 const char* const errorTitle = "Staff MFA action failed";
 // The dialog card's padding on either side of its content.
 constexpr int cardPadding = 24;
+
+// The secret in groups of four characters, as people read it into an authenticator app.
+QString groupedForReading(const QString& secret) {
+    QStringList groups;
+    for (qsizetype at = 0; at < secret.size(); at += 4)
+        groups.append(secret.mid(at, 4));
+    return groups.join(QLatin1Char(' '));
+}
 
 // Buttons side by side, wrapping onto further rows when the width runs out.
 QWidget* buttonRow(const QList<QPushButton*>& buttons) {
@@ -135,7 +144,8 @@ StaffTotpEnrollmentDialog::StaffTotpEnrollmentDialog(cloud::TotpSecret secret, Q
     column->addWidget(new SelectableText(
         QStringLiteral("Staff account: ") +
         (accountLabel.isEmpty() ? QStringLiteral("Current staff session") : accountLabel)));
-    column->addWidget(new SelectableText(QStringLiteral("Secret key: ") + secret_.secretKey));
+    column->addWidget(
+        new SelectableText(QStringLiteral("Secret key: ") + groupedForReading(secret_.secretKey)));
     column->addWidget(new SelectableText(QStringLiteral("Setup link: ") + setupAddress_));
 
     auto* copySecret = ui::outlinedButton(QStringLiteral("Copy secret"), ui::icons::content_copy);
@@ -166,8 +176,6 @@ StaffTotpEnrollmentDialog::StaffTotpEnrollmentDialog(cloud::TotpSecret secret, Q
     scroll->viewport()->setAutoFillBackground(false);
     items->setAutoFillBackground(false);
     setContent(scroll);
-    // The dialog hands its focus to the code field when it opens.
-    setFocusProxy(codeField_->lineEdit());
 
     addAction(QStringLiteral("Cancel"), [this] { finish(); });
     addAction(
@@ -187,7 +195,7 @@ void StaffTotpEnrollmentDialog::openAuthenticator() {
     openButton_->setEnabled(false);
     QPointer<StaffTotpEnrollmentDialog> self = this;
     const bool opened = ui::openUrl(QUrl(setupAddress_));
-    if (!self)
+    if (!self || !ui::PageStack::isShown(self))
         return;
     if (!opened)
         ui::showMessage(this, QStringLiteral("Could not open an authenticator app automatically. Copy the "
@@ -269,7 +277,7 @@ QCoro::Task<void> StaffMfaManagementCard::refresh() {
     } catch (...) {
         failure = readableUnexpectedError(std::current_exception());
     }
-    if (!self)
+    if (!self || !ui::PageStack::isShown(self))
         co_return;
     if (loaded)
         factors_ = std::move(*loaded);
@@ -292,7 +300,7 @@ QCoro::Task<void> StaffMfaManagementCard::startEnrollment() {
         const QString email = user ? user->email : QString();
         const cloud::TotpSecret secret = co_await store.startCurrentStaffTotpEnrollment();
         const QString address = secret.generateQrCodeUrl(email, cloud::Settings::current().issuerName());
-        if (!self)
+        if (!self || !ui::PageStack::isShown(self))
             co_return;
         auto* dialog = new StaffTotpEnrollmentDialog(secret, address, email, window()->size());
         const QVariant result = co_await ui::showDialog(this, dialog, /*dismissible*/ false);
@@ -311,7 +319,7 @@ QCoro::Task<void> StaffMfaManagementCard::startEnrollment() {
     } catch (...) {
         message = readableFailure(std::current_exception());
     }
-    if (!self)
+    if (!self || !ui::PageStack::isShown(self))
         co_return;
     if (message)
         ui::showMessage(this, *message);
@@ -334,7 +342,7 @@ QCoro::Task<void> StaffMfaManagementCard::remove(QString factorUid, QString disp
     } catch (...) {
         message = readableFailure(std::current_exception());
     }
-    if (!self)
+    if (!self || !ui::PageStack::isShown(self))
         co_return;
     ui::showMessage(this, message);
     busy_ = false;

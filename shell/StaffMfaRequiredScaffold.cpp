@@ -12,6 +12,7 @@
 #include "ui/IconCodepoints.h"
 #include "ui/Messages.h"
 #include "ui/Page.h"
+#include "ui/PageStack.h"
 #include "ui/Theme.h"
 
 #include <QPointer>
@@ -114,7 +115,7 @@ QCoro::Task<void> StaffMfaRequiredScaffold::recheck() {
     QPointer<StaffMfaRequiredScaffold> self = this;
     VelmoraStore& store = *store_;
     co_await store.refreshCurrentStaffSecurityState();
-    if (!self)
+    if (!self || !ui::PageStack::isShown(self))
         co_return;
     ui::showMessage(this,
                     store.mfaSatisfied()

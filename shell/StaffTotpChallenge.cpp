@@ -9,7 +9,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 StaffTotpChallengeDialog::StaffTotpChallengeDialog(const cloud::MultiFactorInfo& hint, QWidget* parent)
@@ -53,11 +52,8 @@ QCoro::Task<bool> resolveStaffTotpChallenge(VelmoraStore& store, QWidget* contex
     const QSize window = context->window()->size();
     dialog->setCardWidth(
         int(responsiveDialogWidth(QSizeF(window), StaffTotpChallengeDialog::preferredWidth)));
-    QPointer<QLineEdit> field = dialog->codeField()->lineEdit();
-    QCoro::Task<QVariant> answer = ui::showDialog(context, dialog, /*dismissible*/ false);
-    if (field)
-        field->setFocus();
-    const QVariant result = co_await std::move(answer);
+    // The code field, the dialog's only field, takes the focus when it opens.
+    const QVariant result = co_await ui::showDialog(context, dialog, /*dismissible*/ false);
     const QString code = result.isValid() ? result.toString().trimmed() : QString();
     if (code.isEmpty())
         co_return false;

@@ -7,6 +7,7 @@
 #include "store/VelmoraStore.h"
 #include "student/InfoChip.h"
 #include "ui/FlowLayout.h"
+#include "ui/Form.h"
 #include "ui/IconCodepoints.h"
 #include "ui/Messages.h"
 #include "ui/Page.h"
@@ -37,7 +38,6 @@ QString css(const QColor& color) {
 
 QCheckBox* checkBox() {
     auto* box = new QCheckBox;
-    box->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 20px; height: 20px; }"));
     box->setCursor(Qt::PointingHandCursor);
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
@@ -64,12 +64,12 @@ public:
         row->addWidget(box_, 0, Qt::AlignTop);
         row->addWidget(
             ui::columnOf({ui::textLabel(QStringLiteral("I agree to the Velmora terms and conditions."),
-                                  ui::TextStyle::bodyLarge, 700, ui::palette::ink),
-                    ui::textLabel(QStringLiteral("This includes the Privacy Policy, Terms of Use, and "
-                                                 "Service Disclaimer. You need to accept these before "
-                                                 "creating a student account."),
-                                  ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk)},
-                   4),
+                                        ui::TextStyle::bodyLarge, 700, ui::palette::ink),
+                          ui::textLabel(QStringLiteral("This includes the Privacy Policy, Terms of Use, and "
+                                                       "Service Disclaimer. You need to accept these before "
+                                                       "creating a student account."),
+                                        ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk)},
+                         4),
             1);
         layout->addLayout(row);
         layout->addWidget(new LegalFooterLinks(true));
@@ -98,8 +98,8 @@ public:
         row->addWidget(box_, 0, Qt::AlignTop);
         row->addWidget(
             ui::columnOf({ui::textLabel(title, ui::TextStyle::bodyLarge, 600, ui::palette::ink),
-                    ui::textLabel(subtitle, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk)},
-                   4),
+                          ui::textLabel(subtitle, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk)},
+                         4),
             1);
     }
     QCheckBox* box() const { return box_; }
@@ -171,6 +171,7 @@ StudentRegisterPage::StudentRegisterPage(QWidget* parent)
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(new AuthShell(QStringLiteral("Create student account"), content, this));
+    form_ = new ui::Form({name_, email_, phone_, password_, country_, intake_}, create_, this);
     refreshAction();
 }
 
@@ -230,7 +231,8 @@ QWidget* StudentRegisterPage::buildSectionCard(const QString& eyebrow, const QSt
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     caption->setFont(spaced);
     heading->addWidget(
-        ui::columnOf({caption, ui::textLabel(title, ui::TextStyle::titleLarge, 800, ui::palette::ink)}, 2), 1);
+        ui::columnOf({caption, ui::textLabel(title, ui::TextStyle::titleLarge, 800, ui::palette::ink)}, 2),
+        1);
     layout->addLayout(heading);
     layout->addWidget(ui::textLabel(subtitle, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
     layout->addSpacing(6);
@@ -242,6 +244,7 @@ QWidget* StudentRegisterPage::buildActionCard() {
     auto* card = new ui::GradientFrame({ui::mixWithWhite(ui::palette::featured, 0.35), ui::palette::white});
     card->setRadius(22);
     card->setBorder(ui::palette::cardBorder);
+    card->setProperty("paddedSection", true);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 20, 20, 16);
     layout->setSpacing(10);
@@ -299,7 +302,7 @@ bool StudentRegisterPage::validate() {
     password_->setError(password_->text().size() < 6
                             ? QStringLiteral("Password should be at least 6 characters.")
                             : QString());
-    return name_->error().isEmpty() && email_->error().isEmpty() && password_->error().isEmpty();
+    return form_->reportErrors();
 }
 
 QCoro::Task<void> StudentRegisterPage::registerAccount() {

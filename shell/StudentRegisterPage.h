@@ -9,8 +9,9 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 namespace ui {
+class Form;
 class TextField;
-}
+} // namespace ui
 
 // Creates a student account: the account and first profile details, the terms every student accepts and
 // the optional marketing choice; on success the window goes to a fresh session router.
@@ -56,6 +57,7 @@ private:
     QCheckBox* marketingBox_ = nullptr;
     QPushButton* create_ = nullptr;
     QLabel* actionHint_ = nullptr;
+    ui::Form* form_ = nullptr;
     bool termsAccepted_ = false;
     bool marketingOptIn_ = false;
     bool busy_ = false;

@@ -4,6 +4,7 @@
 
 #include "cloud/Clock.h"
 #include "cloud/Database.h"
+#include "cloud/Json.h"
 #include "cloud/Storage.h"
 
 #include <QFile>
@@ -61,9 +62,12 @@ nlohmann::ordered_json readSeedAsset(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw seedAssetError(QStringLiteral("The built-in university list could not be read."));
-    const QByteArray text = file.readAll();
-    nlohmann::ordered_json list = nlohmann::ordered_json::parse(text.constBegin(), text.constEnd(), nullptr,
-                                                                /*allow_exceptions=*/false);
+    nlohmann::ordered_json list;
+    try {
+        list = cloud::parseJson(file.readAll());
+    } catch (const cloud::JsonError&) {
+        // Reported below as any other list that is not one.
+    }
     if (!list.is_array())
         throw seedAssetError(QStringLiteral("The built-in university list is not a list of universities."));
     return list;

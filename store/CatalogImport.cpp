@@ -3,7 +3,10 @@
 #include "TextHelpers.h"
 #include "VelmoraStore.h"
 
+#include "cloud/Json.h"
+
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <map>
@@ -69,6 +72,66 @@ QString stripByteOrderMark(QString text) {
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;
+}
+
+// Size and encoding, checked before a course file is read.
+void checkCourseFile(const QByteArray& bytes) {
+    if (bytes.size() > maximumCourseFileBytes)
+        throw CourseImportError(QStringLiteral("The file is larger than %1 MB. Split it into smaller files "
+                                               "and import them one by one.")
+                                    .arg(maximumCourseFileBytes / (1024 * 1024)));
+    // UTF-16 text starts with its byte-order mark or, without one, holds a zero byte in nearly every
+    // other place; UTF-8 text has no zero bytes.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.contains('\0'))
+        throw CourseImportError(
+            QStringLiteral("The file is saved as UTF-16 text. Save it as UTF-8 and import it again."));
+}
+
+// Every accepted key of a course row, normalised.
+const QSet<QString>& courseImportKeys() {
+    static const QSet<QString> keys = [] {
+        QSet<QString> all;
+        for (const QStringList* list :
+             {&nameKeys, &levelKeys, &durationKeys, &feeKeys, &summaryKeys, &sourceUrlKeys, &intakeKeys,
+              &campusKeys, &academicKeys, &englishKeys, &documentsKeys, &tagsKeys})
+            for (const QString& key : *list)
+                all.insert(normalizeImportKey(key));
+        return all;
+    }();
+    return keys;
+}
+
+// A header cell that a course row reads, and the column its value comes from: a repeated header cell
+// keeps the place of the first and takes the value of the last.
+struct CsvColumn {
+    std::string key;
+    qsizetype column = 0;
+};
+
+std::vector<CsvColumn> courseColumns(const QStringList& header) {
+    std::vector<CsvColumn> columns;
+    QHash<QString, std::size_t> placeOf;
+    for (qsizetype c = 0; c < header.size(); ++c) {
+        if (!courseImportKeys().contains(normalizeImportKey(header[c])))
+            continue;
+        const auto place = placeOf.constFind(header[c]);
+        if (place != placeOf.constEnd()) {
+            columns[*place].column = c;
+        } else {
+            placeOf.insert(header[c], columns.size());
+            columns.push_back({header[c].toStdString(), c});
+        }
+    }
+    return columns;
+}
+
+ordered_json rowMap(const std::vector<CsvColumn>& columns, const QStringList& cells) {
+    ordered_json::object_t map;
+    map.reserve(columns.size());
+    for (const CsvColumn& column : columns)
+        map.ordered_json::object_t::Container::emplace_back(
+            column.key, column.column < cells.size() ? cells[column.column].toStdString() : std::string());
+    return ordered_json(std::move(map));
 }
 
 // Row numbers count from 1.
@@ -183,13 +246,12 @@ std::optional<Course> parseImportedCourse(const ordered_json& map, QStringList& 
     return course;
 }
 
-std::vector<QStringList> parseCsvRows(const QString& text) {
-    std::vector<QStringList> rows;
+void forEachCsvRow(const QString& text, const std::function<void(QStringList)>& visit) {
     const auto addRecord = [&](QStringView record) {
         while (!record.isEmpty() && record.back().isSpace())
             record.chop(1);
         if (!record.isEmpty())
-            rows.push_back(parseCsvLine(record.toString()));
+            visit(parseCsvLine(record));
     };
     bool quoting = false;
     qsizetype start = 0;
@@ -209,10 +271,15 @@ std::vector<QStringList> parseCsvRows(const QString& text) {
     if (quoting)
         throw CourseImportError(QStringLiteral("The CSV has a quoted cell that is never closed."));
     addRecord(QStringView(text).mid(start));
+}
+
+std::vector<QStringList> parseCsvRows(const QString& text) {
+    std::vector<QStringList> rows;
+    forEachCsvRow(text, [&](QStringList row) { rows.push_back(std::move(row)); });
     return rows;
 }
 
-QStringList parseCsvLine(const QString& line) {
+QStringList parseCsvLine(QStringView line) {
     QStringList cells;
     QString cell;
     bool quoting = false;
@@ -237,13 +304,19 @@ QStringList parseCsvLine(const QString& line) {
 }
 
 ordered_json decodeImportJson(const QByteArray& bytes) {
+    checkCourseFile(bytes);
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
-    ordered_json value = ordered_json::parse(view.begin(), view.end(), nullptr, false);
-    if (value.is_discarded())
+    try {
+        return cloud::parseJson(view);
+    } catch (const cloud::JsonError& error) {
+        if (error.reason() == cloud::JsonError::Reason::TooDeep)
+            throw CourseImportError(
+                QStringLiteral("The file nests lists or objects more than %1 levels deep.")
+                    .arg(cloud::maximumJsonDepth));
         throw CourseImportError(QStringLiteral("The file is not valid JSON."));
-    return value;
+    }
 }
 
 CourseFileRead readCourseListJson(const ordered_json& value) {
@@ -258,20 +331,20 @@ CourseFileRead readCourseListJson(const ordered_json& value) {
 }
 
 CourseFileRead readCourseCsv(const QByteArray& bytes) {
-    const std::vector<QStringList> rows = parseCsvRows(stripByteOrderMark(QString::fromUtf8(bytes)));
-    if (rows.size() < 2)
-        throw CourseImportError(QStringLiteral("The CSV needs a header row and at least one course row."));
-    const QStringList& header = rows.front();
+    checkCourseFile(bytes);
     CourseFileRead read;
-    for (size_t r = 1; r < rows.size(); ++r) {
-        ordered_json map = ordered_json::object();
-        for (qsizetype c = 0; c < header.size(); ++c) {
-            // A repeated header cell: the later column wins, in the place of the first.
-            map[header[c].toStdString()] = c < rows[r].size() ? rows[r][c].toStdString() : std::string();
+    std::vector<CsvColumn> columns;
+    int row = 0;
+    forEachCsvRow(stripByteOrderMark(QString::fromUtf8(bytes)), [&](QStringList cells) {
+        if (++row == 1) {
+            columns = courseColumns(cells);
+            return;
         }
-        if (auto course = parseImportedCourse(map, read.messages, int(r) + 1))
+        if (auto course = parseImportedCourse(rowMap(columns, cells), read.messages, row))
             read.courses.push_back(std::move(*course));
-    }
+    });
+    if (row < 2)
+        throw CourseImportError(QStringLiteral("The CSV needs a header row and at least one course row."));
     return read;
 }
 

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -38,8 +39,13 @@ std::optional<records::Course> parseImportedCourse(const nlohmann::ordered_json&
 // Rows of comma-separated cells. A cell in double quotes keeps commas and line breaks, and "" in it
 // stands for one quote; blank lines are left out. Throws CourseImportError for a quote never closed.
 std::vector<QStringList> parseCsvRows(const QString& text);
+// The same rows, each handed to visit as soon as it is read, so a large file is never held as cells.
+void forEachCsvRow(const QString& text, const std::function<void(QStringList)>& visit);
 // The cells of one line, each trimmed.
-QStringList parseCsvLine(const QString& line);
+QStringList parseCsvLine(QStringView line);
+
+// Course files larger than this are refused with a sentence that names the size.
+inline constexpr qsizetype maximumCourseFileBytes = 64 * 1024 * 1024;
 
 // What a course file gave for one university: the courses read and why other rows were left out.
 struct CourseFileRead {
@@ -48,9 +54,12 @@ struct CourseFileRead {
 };
 
 // The file's bytes as JSON (a leading byte-order mark is allowed); throws CourseImportError when they
-// are not JSON.
+// are not UTF-8 JSON, nest deeper than outside JSON may, or pass maximumCourseFileBytes.
 nlohmann::ordered_json decodeImportJson(const QByteArray& bytes);
 // A course list, or an object with a "courses" list; throws CourseImportError for another shape.
 CourseFileRead readCourseListJson(const nlohmann::ordered_json& value);
-// A UTF-8 CSV file with a header row of course keys; throws CourseImportError without a course row.
+// A UTF-8 CSV file with a header row of course keys; throws CourseImportError without a course row, for
+// a UTF-16 file and for one larger than maximumCourseFileBytes. Rows are read one at a time, and only
+// the columns an accepted key reads are kept, so time is linear in the cells and memory stays a small
+// multiple of the file.
 CourseFileRead readCourseCsv(const QByteArray& bytes);

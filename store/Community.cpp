@@ -46,9 +46,8 @@ cloud::Map moderationKeys(const CommunityPost& post) {
     };
 }
 
-cloud::Increment report(const QString& reporter) {
-    return cloud::Increment{"reportCount", 1, "reportedBy", reporter,
-                            cloud::Map{{"updatedAt", cloud::ServerTimestamp{}}}};
+cloud::Increment report() {
+    return cloud::Increment{"reportCount", 1, cloud::Map{{"updatedAt", cloud::ServerTimestamp{}}}};
 }
 
 } // namespace
@@ -161,7 +160,7 @@ QCoro::Task<void> VelmoraStore::reportCommunityPostAndSync(QString postId) {
 
     // The backend raises the stored count, so reports made elsewhere meanwhile all count.
     cloud::Path path{QStringLiteral("communityPosts"), postId};
-    cloud::Increment change = report(normalizedEmail(currentEmail_.value_or(QString())));
+    cloud::Increment change = report();
     const cloud::Value stored = co_await backend_->database().increment(std::move(path), std::move(change));
     const auto again = std::find_if(communityPosts_.begin(), communityPosts_.end(),
                                     [&](const CommunityPost& post) { return post.id == postId; });

@@ -47,11 +47,15 @@ QString receiverText(QObject* receiver, QEvent* event) {
 
 } // namespace
 
-std::unique_ptr<cloud::Backend> initializeFirebaseSafely(const cloud::Settings& settings) {
+std::unique_ptr<cloud::Backend> initializeFirebaseSafely(const cloud::Settings& settings, QString* failure) {
+    if (settings.offline())
+        return nullptr;
     try {
-        // Throws "unavailable" when the settings force offline mode or the folder cannot be used.
+        // Throws "unavailable" when the folder cannot be used.
         return cloud::Backend::open(settings);
     } catch (...) {
+        if (failure)
+            *failure = describe(std::current_exception());
         return nullptr;
     }
 }
@@ -108,7 +112,7 @@ void pinLocalTimeZone() {
 VelmoraStartup startVelmora(const cloud::Settings& settings) {
     pinLocalTimeZone();
     VelmoraStartup startup;
-    startup.backend = initializeFirebaseSafely(settings);
+    startup.backend = initializeFirebaseSafely(settings, &startup.backendFailure);
     const bool cloudEnabled = startup.backend != nullptr;
     startup.store = std::make_unique<VelmoraStore>(cloudEnabled, startup.backend.get());
     ErrorHooks::install(startup.store.get());

@@ -12,8 +12,10 @@
 #include <memory>
 
 // Opens the embedded backend of the settings' data folder; none when it cannot be opened or the settings
-// force offline mode. The cloud flag of the whole run is whether a backend came back.
-std::unique_ptr<cloud::Backend> initializeFirebaseSafely(const cloud::Settings& settings);
+// force offline mode. The cloud flag of the whole run is whether a backend came back. When the folder
+// could not be opened, failure (if given) receives the reason; forced offline mode gives none.
+std::unique_ptr<cloud::Backend> initializeFirebaseSafely(const cloud::Settings& settings,
+                                                         QString* failure = nullptr);
 
 // While TZ is unset, every local-time conversion looks at the zone file again; pinning TZ to the
 // system's zone file keeps reading thousands of dated records cheap. A TZ already set is kept.
@@ -52,6 +54,8 @@ public:
 // What start-up hands the window: the backend (none offline) and the one store that uses it. The store
 // goes first when this ends.
 struct VelmoraStartup {
+    // Why the data folder could not be opened; empty when it opened or offline mode was chosen.
+    QString backendFailure;
     std::unique_ptr<cloud::Backend> backend;
     std::unique_ptr<VelmoraStore> store;
 };

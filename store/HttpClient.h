@@ -43,17 +43,23 @@ public:
 // Percent-encodes the query into url's query part; used by every client so all send the same request.
 QUrl urlWithQuery(const QUrl& url, const HttpQuery& query);
 
-// The client over QNetworkAccessManager, for the thread that creates it.
+// The client over QNetworkAccessManager, for the thread that creates it. Outside servers are held to
+// limits: a request that receives nothing for the idle timeout, or has not finished by its deadline
+// (a server sending a byte now and then), is abandoned; a body over maximumBodyBytes is refused as soon
+// as it is announced or reached; a redirect is followed only to the same scheme, host and port. Each of
+// these fails with HttpError and its own sentence.
 class NetworkHttpClient : public HttpClient {
 public:
-    // A request that receives nothing for the given time is abandoned, so a silent server cannot keep
-    // a page waiting for ever.
-    explicit NetworkHttpClient(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    static constexpr qint64 maximumBodyBytes = 32 * 1024 * 1024;
+
+    explicit NetworkHttpClient(std::chrono::milliseconds idleTimeout = std::chrono::seconds(30),
+                               std::chrono::milliseconds deadline = std::chrono::seconds(30));
     ~NetworkHttpClient() override;
 
     QCoro::Task<HttpResponse> get(QUrl url, HttpQuery query) override;
 
 private:
     std::unique_ptr<QNetworkAccessManager> manager_;
-    std::chrono::milliseconds timeout_;
+    std::chrono::milliseconds idleTimeout_;
+    std::chrono::milliseconds deadline_;
 };

@@ -388,12 +388,16 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
     const CheckedReader read(&backend_->database().store(), backend_->principal(), backend_->checked());
     cloud::Worker& worker = backend_->worker();
 
-    auto readStudents = [read](cloud::SqliteConnection& db) { return read(db, Query(Path{"students"})); };
+    // Each job runs after the check of the sign-in the load was started under, as a database call does.
+    cloud::Auth& auth = backend_->auth();
+    auto readStudents = cloud::checkedJob(auth.sessionCheck(), [read](cloud::SqliteConnection& db) {
+        return read(db, Query(Path{"students"}));
+    });
     auto readSubcollections = [&](const std::vector<DocumentSnapshot>& students, size_t from) {
         QStringList ids;
         for (size_t i = from; i < std::min(from + studentsPerJob, students.size()); ++i)
             ids << students[i].id();
-        auto job = [read, ids](cloud::SqliteConnection& db) {
+        auto job = cloud::checkedJob(auth.sessionCheck(), [read, ids](cloud::SqliteConnection& db) {
             std::vector<StudentSubcollections> batch;
             batch.reserve(size_t(ids.size()));
             for (const QString& id : ids) {
@@ -406,7 +410,7 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
                 }
             }
             return batch;
-        };
+        });
         return worker.run(std::move(job));
     };
 

@@ -1,5 +1,6 @@
 #include "PartnerFeed.h"
 
+#include "cloud/Json.h"
 #include "cloud/Settings.h"
 #include "records/MapReader.h"
 
@@ -42,13 +43,9 @@ QString baseAddress(const char* key) {
 
 // --- Reading the reply ---
 
-// Deeper replies are refused rather than risking the stack on the way in and out.
-constexpr int maximumJsonDepth = 128;
-
-// The partner's JSON as plain values: no stored-document tags, every key as it is.
-Value plainValue(const nlohmann::ordered_json& json, int depth) {
-    if (depth > maximumJsonDepth)
-        throw std::runtime_error("Amber partner feed sent JSON nested too deeply.");
+// The partner's JSON as plain values: no stored-document tags, every key as it is. The parser has
+// bounded the depth already.
+Value plainValue(const nlohmann::ordered_json& json) {
     using Type = nlohmann::ordered_json::value_t;
     switch (json.type()) {
     case Type::boolean:
@@ -69,17 +66,28 @@ Value plainValue(const nlohmann::ordered_json& json, int depth) {
         List list;
         list.reserve(json.size());
         for (const auto& item : json)
-            list.push_back(plainValue(item, depth + 1));
+            list.push_back(plainValue(item));
         return list;
     }
     case Type::object: {
-        Map map;
-        for (const auto& [key, item] : json.items())
-            map.set(QString::fromStdString(key), plainValue(item, depth + 1));
-        return map;
+        std::vector<Map::Entry> entries;
+        entries.reserve(json.size());
+        for (auto it = json.begin(); it != json.end(); ++it)
+            entries.emplace_back(QString::fromStdString(it.key()), plainValue(it.value()));
+        return Map::fromEntries(std::move(entries));
     }
     default:
         return {};
+    }
+}
+
+Value parsedReply(const QString& body) {
+    try {
+        return plainValue(cloud::parseJson(body.toUtf8()));
+    } catch (const cloud::JsonError& error) {
+        throw std::runtime_error(error.reason() == cloud::JsonError::Reason::TooDeep
+                                     ? "Amber partner feed sent JSON nested too deeply."
+                                     : "Amber partner feed sent a reply that is not JSON.");
     }
 }
 
@@ -348,7 +356,7 @@ QString listingId(const Map& inventory) {
 }
 
 AmberInventoriesPage readInventoriesPage(const QString& body) {
-    const Value top = plainValue(nlohmann::ordered_json::parse(body.toStdString()), 0);
+    const Value top = parsedReply(body);
     AmberInventoriesPage page;
     const Map* document = top.get<Map>();
     if (!document)

@@ -34,8 +34,8 @@ inline constexpr int amberPageSize = 24;
 
 // One page (1 for the first) of the inventory near the location (trimmed; blank asks for every place).
 // A status other than 200 fails with "Amber partner feed returned <status>."; a failed connection,
-// a body that is not JSON and a value of the wrong kind fail with their own errors. The client must
-// outlive the task.
+// a body that is not JSON (or nests too deeply) and a value of the wrong kind fail with their own
+// errors. The client must outlive the task.
 QCoro::Task<AmberInventoriesPage> fetchAmberInventoriesPage(HttpClient& http, QString location, int page);
 
 // One inventory object as the listing "amber-" + its "id". Fails with records::RecordTypeError on a value

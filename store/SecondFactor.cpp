@@ -73,7 +73,10 @@ void requireSignedInAccount(bool backendAvailable, const std::optional<cloud::Au
 QCoro::Task<cloud::TotpSecret> VelmoraStore::startCurrentStaffTotpEnrollment() {
     const bool available = hasBackend();
     requireSignedInAccount(available, available ? backend_->auth().currentUser() : std::nullopt);
-    if (!backend_->auth().currentUser()->emailVerified)
+    // The account as stored now: an address verified while the app runs counts at once.
+    const std::optional<cloud::AuthUser> user = co_await backend_->auth().reload();
+    requireSignedInAccount(available, user);
+    if (!user->emailVerified)
         throw cloud::CloudError(
             QStringLiteral("email-not-verified"),
             QStringLiteral("Verify the staff email address before enrolling multi-factor authentication."));

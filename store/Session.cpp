@@ -215,6 +215,10 @@ QCoro::Task<void> VelmoraStore::signOut() {
     }
     if (hasBackend())
         co_await backend_->auth().signOut();
+    endSession();
+}
+
+void VelmoraStore::endSession() {
     ++sessionSerial_;
     pushStatusMessage_.reset();
     devicePushToken_.reset();

@@ -40,6 +40,13 @@ VelmoraStore::VelmoraStore(bool cloudEnabled, cloud::Backend* backend, QObject* 
                                                                accommodationRepository().cend());
         jobs_ = QList<records::JobListing>(jobsRepository().cbegin(), jobsRepository().cend());
     }
+
+    // The backend may outlive the store.
+    if (backend_)
+        backend_->auth().setSignInEndedHandler([store = QPointer<VelmoraStore>(this)] {
+            if (store)
+                store->endSession();
+        });
 }
 
 VelmoraStore::~VelmoraStore() = default;

@@ -315,7 +315,8 @@ public:
     // write fails.
     QCoro::Task<void> saveStaffProfileToCloud(QString displayName, QString email);
     // A failed offline mark is captured and the sign-out goes on; a failed backend sign-out ends it with
-    // nothing cleared.
+    // nothing cleared. A sign-in the backend finds ended elsewhere (account removed, password changed)
+    // ends here the same way, without the presence mark its backend would refuse.
     QCoro::Task<void> signOut();
 
     // --- Sign-in, registration and account e-mails (SignIn.cpp) ---
@@ -902,6 +903,9 @@ private:
     class CatalogLoadFuture;
     std::shared_ptr<CatalogLoadFuture> catalogLoadFuture_;
     // The lists hold entries that only staff may see (they came from a load that saw everything).
+    // The session state after a sign-out: nobody signed in, resolved; notifies.
+    void endSession();
+
     bool catalogListsSeeAll_ = false;
     QCoro::Task<void> runCatalogLoad(std::shared_ptr<CatalogLoadFuture> load);
     // Staff by role, or an address in the staff domain while the role is not set yet.

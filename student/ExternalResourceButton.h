@@ -1,12 +1,10 @@
 #pragma once
 
-#include "ui/Icon.h"
-
-#include <QPushButton>
+#include "ui/Button.h"
 
 // An outlined button that opens an address in the default browser; when the opener reports it did not,
 // it shows "Could not open the link right now." (if the button is still on screen).
-class ExternalResourceButton : public QPushButton {
+class ExternalResourceButton : public ui::Button {
     Q_OBJECT
 public:
     static inline const QString failureMessage = QStringLiteral("Could not open the link right now.");

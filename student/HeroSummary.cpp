@@ -74,14 +74,15 @@ private:
                 block->setGeometry(QRect(area.x(), y, blockWidth, blockHeight));
             if (tiles.isEmpty())
                 return blockHeight + m.top() + m.bottom();
-            const int perRow = qMax(1, (inner + tileGap) / (tileWidth + tileGap));
-            const int shownPerRow = qMin<int>(perRow, int(tiles.size()));
-            const int groupWidth = qMin(inner, shownPerRow * tileWidth + (shownPerRow - 1) * tileGap);
+            // Each tile as wide as its value on one line, at least tileWidth; rows wrap within the header.
+            QList<int> widths;
+            for (QLayoutItem* tile : tiles)
+                widths.append(qMin(inner, qMax(tileWidth, wantedWidth(tile))));
+            const int groupWidth = widestRow(widths, inner);
             const bool sideBySide = blockWidth + blockGap + groupWidth <= inner;
             const int groupX = sideBySide ? area.x() + inner - groupWidth : area.x();
             const int groupY = sideBySide ? y : y + blockHeight + blockGap;
-            const int groupHeight =
-                placeRows(tiles, groupX, groupY, qMin(tileWidth, inner), shownPerRow, apply);
+            const int groupHeight = placeFlow(tiles, widths, groupX, groupY, inner, apply);
             const int used =
                 sideBySide ? qMax(blockHeight, groupHeight) : blockHeight + blockGap + groupHeight;
             return used + m.top() + m.bottom();
@@ -113,17 +114,54 @@ private:
         return blockHeight + blockGap + used + m.top() + m.bottom();
     }
 
-    // Tiles of one width in rows of perRow, from (x, y); answers the height used.
-    static int placeRows(const QList<QLayoutItem*>& tiles, int x, int y, int width, int perRow, bool apply) {
+    // The width that shows the tile's value whole on one line.
+    static int wantedWidth(QLayoutItem* tile) {
+        QWidget* frame = tile->widget();
+        const auto* value = frame ? frame->findChild<ui::ElidedLabel*>(QStringLiteral("heroValue")) : nullptr;
+        if (!value || !frame->layout())
+            return 0;
+        // The frame's own border lies outside its layout's margins.
+        const QMargins margins = frame->layout()->contentsMargins() + frame->contentsMargins();
+        return value->sizeHint().width() + margins.left() + margins.right();
+    }
+
+    // The widest row when tiles of these widths wrap within width.
+    static int widestRow(const QList<int>& widths, int width) {
+        int widest = 0;
+        int row = 0;
+        for (const int tile : widths) {
+            row = row == 0 ? tile : row + tileGap + tile > width ? tile : row + tileGap + tile;
+            widest = qMax(widest, row);
+        }
+        return widest;
+    }
+
+    // Tiles left to right from (x, y), wrapping within width; answers the height used.
+    static int placeFlow(const QList<QLayoutItem*>& tiles, const QList<int>& widths, int x, int y, int width,
+                         bool apply) {
+        QList<QList<int>> rows{{}};
+        int rowWidth = 0;
+        for (int i = 0; i < tiles.size(); ++i) {
+            const int needed = rows.last().isEmpty() ? widths[i] : rowWidth + tileGap + widths[i];
+            if (!rows.last().isEmpty() && needed > width) {
+                rows.append(QList<int>());
+                rowWidth = widths[i];
+            } else {
+                rowWidth = needed;
+            }
+            rows.last().append(i);
+        }
         int used = 0;
-        for (int start = 0; start < tiles.size(); start += perRow) {
+        for (const QList<int>& row : rows) {
             int rowHeight = 0;
-            for (int i = start; i < qMin<int>(start + perRow, int(tiles.size())); ++i)
-                rowHeight = qMax(rowHeight, heightAt(tiles[i], width));
-            for (int i = start; i < qMin<int>(start + perRow, int(tiles.size())); ++i)
+            for (const int i : row)
+                rowHeight = qMax(rowHeight, heightAt(tiles[i], widths[i]));
+            int left = x;
+            for (const int i : row) {
                 if (apply)
-                    tiles[i]->setGeometry(
-                        QRect(x + (i - start) * (width + tileGap), y + used, width, rowHeight));
+                    tiles[i]->setGeometry(QRect(left, y + used, widths[i], rowHeight));
+                left += widths[i] + tileGap;
+            }
             used += rowHeight + tileGap;
         }
         return used - tileGap;
@@ -205,6 +243,7 @@ HeroSummary::HeroSummary(const QString& title, const QString& subtitle, QList<Su
         tileColumn->setSpacing(4);
         Tile labels;
         labels.value = new ui::ElidedLabel(stat.value, 1, tile);
+        labels.value->setObjectName(QStringLiteral("heroValue"));
         labels.label = new ui::ElidedLabel(stat.label, 2, tile);
         labels.value->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));
         labels.label->setStyleSheet(

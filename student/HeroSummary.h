@@ -12,7 +12,9 @@ class ElidedLabel;
 
 // A page header in light text on a deep-teal gradient: a "Velmora" pill, the title, the subtitle and
 // one tile per statistic. It lays itself out for the width it is given (not the window's): wide from
-// 760 px, compact below, narrow below 520.
+// 760 px, compact below, narrow below 520. Wide, each tile is at least 140 px and as wide as its value on
+// one line, wrapping onto further rows; a value that still does not fit is cut and shows whole in its
+// tooltip.
 class HeroSummary : public ui::GradientFrame {
     Q_OBJECT
 public:

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "ui/Icon.h"
-
-#include <QPushButton>
+#include "ui/Button.h"
 
 // An outlined, always enabled button standing where a download or link is not ready: pressing it only
 // shows its message as a floating message.
-class UnavailableActionButton : public QPushButton {
+class UnavailableActionButton : public ui::Button {
     Q_OBJECT
 public:
     UnavailableActionButton(const QString& label, const QString& message, ui::Icon icon,

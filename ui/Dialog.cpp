@@ -1,10 +1,13 @@
 #include "Dialog.h"
 
+#include "ui/Form.h"
+#include "ui/TextField.h"
 #include "ui/Theme.h"
 
 #include <QCoroSignal>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -43,6 +46,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (dismissible_ && dialog_ && !dialog_->geometry().contains(event->position().toPoint()))
             dialog_->finish();
+    }
+    // Keys the dialog's widgets leave alone end here; none reaches the page beneath.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && dismissible_ && dialog_)
+            dialog_->finish();
+        event->accept();
     }
 
 private:
@@ -95,6 +104,8 @@ void Dialog::setContent(QWidget* content) {
 QPushButton* Dialog::addAction(const QString& text, std::function<void()> onPress, bool primary) {
     QPushButton* button = primary ? filledButton(text) : textButton(text);
     button->setParent(this);
+    if (primary)
+        primary_ = button;
     connect(button, &QPushButton::clicked, this, [onPress = std::move(onPress)] { onPress(); });
     actions_->addWidget(button);
     return button;
@@ -107,6 +118,24 @@ void Dialog::setCardWidth(int width) {
 void Dialog::setMaximumContentHeight(int height) {
     if (content_)
         content_->setMaximumHeight(height);
+}
+
+bool Dialog::focusNextPrevChild(bool next) {
+    // Around the dialog's own controls only: the page under the backdrop is out of reach.
+    QWidget* current = focusWidget();
+    if (!current || !isAncestorOf(current))
+        return QWidget::focusNextPrevChild(next);
+    for (QWidget* candidate = next ? current->nextInFocusChain() : current->previousInFocusChain();
+         candidate && candidate != current;
+         candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain()) {
+        if (!isAncestorOf(candidate) || !candidate->isVisibleTo(this) || !candidate->isEnabled())
+            continue;
+        if (candidate->focusPolicy() & Qt::TabFocus) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void Dialog::finish(QVariant result) {
@@ -122,7 +151,8 @@ QCoro::Task<QVariant> showDialog(QWidget* context, Dialog* dialog, bool dismissi
     QPointer<QWidget> guard = backdrop;
     backdrop->show();
     backdrop->raise();
-    dialog->setFocus();
+    new Form(dialog->findChildren<TextField*>(), dialog->primaryAction(), dialog);
+    focusFirstEmptyField(dialog);
     // A dialog torn down with its window closes without a value.
     QPointer<Dialog> watched = dialog;
     QObject::connect(backdrop, &QObject::destroyed, dialog, [watched] {

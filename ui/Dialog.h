@@ -15,7 +15,8 @@ class QLabel;
 namespace ui {
 
 // A dialog shown inside the window over a dimmed backdrop: a title, content and a row of actions.
-// finish() closes it with a result; its awaiter gets an empty value when it closes without one.
+// finish() closes it with a result; its awaiter gets an empty value when it closes without one. While it
+// is open, Tab stays inside it; Enter in one of its text fields presses its primary action.
 class Dialog : public QWidget {
     Q_OBJECT
 public:
@@ -25,8 +26,10 @@ public:
     // The content below the title; the dialog owns it.
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
-    // Adds a button to the action row, in order; primary buttons are filled.
+    // Adds a button to the action row, in order; primary buttons are filled, and the last one added is
+    // the one Enter presses.
     QPushButton* addAction(const QString& text, std::function<void()> onPress, bool primary = false);
+    QPushButton* primaryAction() const { return primary_; }
     // The card's width in logical pixels (see responsiveDialogWidth) and the most height before scrolling.
     void setCardWidth(int width);
     void setMaximumContentHeight(int height);
@@ -37,16 +40,21 @@ public:
 Q_SIGNALS:
     void finished(QVariant result);
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     QLabel* title_ = nullptr;
     QVBoxLayout* body_ = nullptr;
     QHBoxLayout* actions_ = nullptr;
     QWidget* content_ = nullptr;
+    QPushButton* primary_ = nullptr;
     bool finished_ = false;
 };
 
-// Shows the dialog over context's window and completes with its result. A click on the backdrop closes
-// it without a value when dismissible. The dialog is deleted after it closes.
+// Shows the dialog over context's window and completes with its result. A click on the backdrop, or
+// Escape, closes it without a value when dismissible; otherwise both do nothing. The focus goes to its
+// first empty text field. The dialog is deleted after it closes.
 QCoro::Task<QVariant> showDialog(QWidget* context, Dialog* dialog, bool dismissible = true);
 
 // The topmost dialog open in widget's window, or none (tests drive dialogs through it).

@@ -1,6 +1,7 @@
 #include "PageStack.h"
 
 #include "ui/Effects.h"
+#include "ui/Form.h"
 
 #include <QCoroFuture>
 #include <QPromise>
@@ -35,6 +36,9 @@ void PageStack::adopt(QWidget* page, std::function<void()> whenShown) {
     page->setGeometry(rect());
     page->show();
     page->raise();
+    // The focus moves in before the page beneath is hidden, so it does not fall to the next control.
+    if (!page->focusWidget())
+        focusFirstEmptyField(page);
     QPointer<QWidget> covered = below;
     QPointer<PageStack> self = this;
     QPointer<QWidget> shown = page;
@@ -46,8 +50,6 @@ void PageStack::adopt(QWidget* page, std::function<void()> whenShown) {
              if (whenShown)
                  whenShown();
          });
-    if (shown && !shown->focusWidget())
-        shown->setFocus();
 }
 
 void PageStack::retire(QWidget* page, QVariant result) {
@@ -92,6 +94,11 @@ void PageStack::pop(QVariant result) {
         below->show();
         if (leaving)
             leaving->raise();
+        // The page comes back with the focus where it left it.
+        if (QWidget* focused = below->focusWidget())
+            focused->setFocus(Qt::OtherFocusReason);
+        else
+            focusFirstEmptyField(below);
     }
     retire(leaving, std::move(result));
     Q_EMIT pagesChanged();

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
+#include <QRect>
+
+#include <functional>
 
 class QWidget;
 
@@ -16,6 +20,15 @@ inline bool isCompactWidth(double width) {
 inline bool isNarrowWidth(double width) {
     return width < narrowBreakpoint;
 }
+
+// Calls onWidth with the width of view's window now and whenever that window is resized or view moves to
+// another window, for as long as view exists: for views whose form follows the window, not themselves.
+void followWindowWidth(QWidget* view, std::function<void(int width)> onWidth);
+
+// Where a window's frame goes: at origin around a client of clientSize, moved and then shrunk as little as
+// needed to lie inside area (a screen's available area); frame holds the frame's margins around the
+// client (none before the window manager has framed it).
+QRect placeWindowFrame(QPoint origin, QSize clientSize, const QRect& area, const QMargins& frame = {});
 
 // A row whose widgets share the width equally, the given spacing apart.
 QWidget* equalWidthRow(const QList<QWidget*>& widgets, int spacing, QWidget* parent = nullptr);

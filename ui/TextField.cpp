@@ -29,7 +29,10 @@ TextField::TextField(const QString& label, Icon icon, QWidget* parent)
     error_ = textLabel(QString(), TextStyle::bodySmall, 500, errorColor, this);
     error_->hide();
     layout->addWidget(error_);
+    // Enter and the keypad's Enter both arrive as returnPressed.
     connect(edit_, &QLineEdit::returnPressed, this, &TextField::submitted);
+    // A sentence about the text as it was goes once the text is edited.
+    connect(edit_, &QLineEdit::textEdited, this, [this] { setError({}); });
 }
 
 QString TextField::text() const {

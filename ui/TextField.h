@@ -11,7 +11,8 @@ class QAction;
 namespace ui {
 
 // A labelled text field with a leading icon and a message line under it that shows the field's
-// validation sentence. Password fields get an eye button that shows and hides the text.
+// validation sentence until the field is edited. Password fields get an eye button that shows and hides
+// the text. Enter in it emits submitted (a Form turns that into its main button's press).
 class TextField : public QWidget {
     Q_OBJECT
 public:
@@ -29,7 +30,7 @@ public:
     void setTextHidden(bool hidden);
     QAction* revealAction() const { return reveal_; }
 
-    // The validation sentence under the field; an empty text clears it.
+    // The validation sentence under the field; an empty text clears it, and so does an edit.
     void setError(const QString& error);
     QString error() const;
 

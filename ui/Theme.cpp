@@ -4,7 +4,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
+#include <QProxyStyle>
+#include <QStyleOption>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -35,22 +38,107 @@ QToolTip { color: white; background: %1; border: none; padding: 4px 8px; }
 QCheckBox { spacing: 10px; }
 QProgressBar { border: none; background: %7; height: 4px; border-radius: 2px; }
 QProgressBar::chunk { background: %2; border-radius: 2px; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 0px; border: none; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 0px; border: none; }
+QScrollBar::handle { background: %8; border: 2px solid transparent; border-radius: 5px; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %9; }
+QScrollBar::handle:vertical { min-height: 36px; }
+QScrollBar::handle:horizontal { min-width: 36px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )")
         .arg(css(palette::ink), css(palette::seed), css(palette::seed.lighter(125)),
-             css(withOpacity(palette::ink, 0.12)), css(withOpacity(palette::ink, 0.38)), css(palette::cardBorder),
-             css(withOpacity(palette::seed, 0.08)));
+             css(withOpacity(palette::ink, 0.12)), css(withOpacity(palette::ink, 0.38)),
+             css(palette::cardBorder), css(withOpacity(palette::seed, 0.08)),
+             css(withOpacity(palette::ink, 0.26)), css(withOpacity(palette::ink, 0.44)));
 }
 
-void applyButtonStyle(QPushButton* button, const char* variant, Icon icon, const QColor& iconColor) {
-    button->setProperty("variant", QString::fromLatin1(variant));
-    button->setCursor(Qt::PointingHandCursor);
-    if (!icon.isNull())
-        button->setIcon(makeIcon(icon, iconColor, 18));
-}
+// The base style under the style sheet: check boxes and radio buttons in the theme's colours. Everything
+// else is the platform's style, as the style sheet leaves it.
+class ThemeStyle : public QProxyStyle {
+public:
+    static constexpr int indicatorSize = 20;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        switch (metric) {
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+            return indicatorSize;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const bool enabled = option->state & State_Enabled;
+        const bool on = option->state & (State_On | State_NoChange);
+        const bool hovered = option->state & State_MouseOver;
+        const bool keyboardFocus =
+            (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange);
+        const double side = std::min(option->rect.width(), option->rect.height());
+        const QRectF box(option->rect.x() + (option->rect.width() - side) / 2,
+                         option->rect.y() + (option->rect.height() - side) / 2, side, side);
+        const QColor accent = enabled ? palette::seed : withOpacity(palette::ink, 0.38);
+        const QColor edge = !enabled                   ? withOpacity(palette::ink, 0.26)
+                            : hovered || keyboardFocus ? palette::seed
+                                                       : withOpacity(palette::ink, 0.5);
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (keyboardFocus) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(withOpacity(palette::seed, 0.16));
+            if (element == PE_IndicatorRadioButton)
+                painter->drawEllipse(box);
+            else
+                painter->drawRoundedRect(box, 6, 6);
+        }
+        const QRectF inner = box.adjusted(2, 2, -2, -2);
+        if (element == PE_IndicatorRadioButton) {
+            painter->setPen(QPen(on ? accent : edge, 2));
+            painter->setBrush(palette::white);
+            painter->drawEllipse(inner.adjusted(1, 1, -1, -1));
+            if (on) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(accent);
+                const double dot = inner.width() * 0.25;
+                painter->drawEllipse(inner.center(), dot, dot);
+            }
+        } else if (on) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(accent);
+            painter->drawRoundedRect(inner, 4, 4);
+            painter->setPen(QPen(palette::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const auto at = [&inner](double x, double y) {
+                return QPointF(inner.x() + x * inner.width(), inner.y() + y * inner.height());
+            };
+            if (option->state & State_NoChange) {
+                painter->drawLine(at(0.28, 0.5), at(0.72, 0.5));
+            } else {
+                const QPointF tick[] = {at(0.26, 0.52), at(0.43, 0.68), at(0.75, 0.34)};
+                painter->drawPolyline(tick, 3);
+            }
+        } else {
+            painter->setPen(QPen(edge, 2));
+            painter->setBrush(palette::white);
+            painter->drawRoundedRect(inner.adjusted(1, 1, -1, -1), 3, 3);
+        }
+        painter->restore();
+    }
+};
 
 } // namespace
 
 void applyTheme(QApplication& app) {
+    // Under the style sheet, which is set afterwards and wraps it.
+    QApplication::setStyle(new ThemeStyle);
     QPalette colours = app.palette();
     colours.setColor(QPalette::Window, palette::pageBackground);
     colours.setColor(QPalette::Base, palette::white);
@@ -82,16 +170,26 @@ QColor withOpacity(QColor color, double opacity) {
 
 int pixelSize(TextStyle style) {
     switch (style) {
-    case TextStyle::displaySmall: return 36;
-    case TextStyle::headlineMedium: return 28;
-    case TextStyle::headlineSmall: return 24;
-    case TextStyle::titleLarge: return 22;
-    case TextStyle::titleMedium: return 16;
-    case TextStyle::bodyLarge: return 16;
-    case TextStyle::bodyMedium: return 14;
-    case TextStyle::bodySmall: return 12;
-    case TextStyle::labelLarge: return 14;
-    case TextStyle::labelSmall: return 11;
+    case TextStyle::displaySmall:
+        return 36;
+    case TextStyle::headlineMedium:
+        return 28;
+    case TextStyle::headlineSmall:
+        return 24;
+    case TextStyle::titleLarge:
+        return 22;
+    case TextStyle::titleMedium:
+        return 16;
+    case TextStyle::bodyLarge:
+        return 16;
+    case TextStyle::bodyMedium:
+        return 14;
+    case TextStyle::bodySmall:
+        return 12;
+    case TextStyle::labelLarge:
+        return 14;
+    case TextStyle::labelSmall:
+        return 11;
     }
     return 14;
 }
@@ -113,22 +211,16 @@ QLabel* textLabel(const QString& text, TextStyle style, int weight, const QColor
     return label;
 }
 
-QPushButton* filledButton(const QString& text, Icon icon, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    applyButtonStyle(button, "filled", icon, palette::white);
-    return button;
+Button* filledButton(const QString& text, Icon icon, QWidget* parent) {
+    return new Button(text, Button::Variant::filled, icon, parent);
 }
 
-QPushButton* outlinedButton(const QString& text, Icon icon, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    applyButtonStyle(button, "outlined", icon, palette::seed);
-    return button;
+Button* outlinedButton(const QString& text, Icon icon, QWidget* parent) {
+    return new Button(text, Button::Variant::outlined, icon, parent);
 }
 
-QPushButton* textButton(const QString& text, Icon icon, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    applyButtonStyle(button, "text", icon, palette::seed);
-    return button;
+Button* textButton(const QString& text, Icon icon, QWidget* parent) {
+    return new Button(text, Button::Variant::text, icon, parent);
 }
 
 QLinearGradient linearGradient(const QRectF& rect, const QList<QColor>& colors, GradientDirection direction) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Button.h"
 #include "ui/Icon.h"
 
 #include <QColor>
@@ -9,22 +10,21 @@
 
 class QApplication;
 class QLabel;
-class QPushButton;
 
 namespace ui {
 
 // The application's colours.
 namespace palette {
-inline const QColor seed{0x0C, 0x4A, 0x4E};        // deep teal: accents, primary actions
-inline const QColor ink{0x16, 0x30, 0x2B};         // headings, strong text, app bars, messages
-inline const QColor mutedInk{0x55, 0x68, 0x62};    // secondary text
-inline const QColor gold{0xB5, 0x87, 0x3A};        // accent bars
-inline const QColor softGold{0xD7, 0xB9, 0x87};    // ornaments
+inline const QColor seed{0x0C, 0x4A, 0x4E};     // deep teal: accents, primary actions
+inline const QColor ink{0x16, 0x30, 0x2B};      // headings, strong text, app bars, messages
+inline const QColor mutedInk{0x55, 0x68, 0x62}; // secondary text
+inline const QColor gold{0xB5, 0x87, 0x3A};     // accent bars
+inline const QColor softGold{0xD7, 0xB9, 0x87}; // ornaments
 inline const QColor cardBorder{0xE3, 0xD8, 0xC7};
 inline const QColor pageBackground{0xF7, 0xF3, 0xEC}; // warm off-white
-inline const QColor alert{0xFB, 0xE5, 0xDE};       // high priority, error, warning banners
-inline const QColor caution{0xF7, 0xF1, 0xE4};     // notices, information banners
-inline const QColor calm{0xEA, 0xF3, 0xF1};        // done, closed
+inline const QColor alert{0xFB, 0xE5, 0xDE};          // high priority, error, warning banners
+inline const QColor caution{0xF7, 0xF1, 0xE4};        // notices, information banners
+inline const QColor calm{0xEA, 0xF3, 0xF1};           // done, closed
 inline const QColor featured{0xF6, 0xE9, 0xD5};
 inline const QColor neutralCard{0xF8, 0xF6, 0xF1};
 inline const QColor white{0xFF, 0xFF, 0xFF};
@@ -59,10 +59,14 @@ QLabel* textLabel(const QString& text, TextStyle style, int weight = 400, const 
 // Restyles an existing label.
 void styleLabel(QLabel* label, TextStyle style, int weight = 400, const QColor& color = palette::ink);
 
+// The icon size of buttons and the gap between a button's icon and its label.
+inline constexpr int buttonIconSize = 18;
+inline constexpr int iconGap = 8;
+
 // Buttons of the theme: filled (seed colour, white text), outlined, and text buttons.
-QPushButton* filledButton(const QString& text, Icon icon = {}, QWidget* parent = nullptr);
-QPushButton* outlinedButton(const QString& text, Icon icon = {}, QWidget* parent = nullptr);
-QPushButton* textButton(const QString& text, Icon icon = {}, QWidget* parent = nullptr);
+Button* filledButton(const QString& text, Icon icon = {}, QWidget* parent = nullptr);
+Button* outlinedButton(const QString& text, Icon icon = {}, QWidget* parent = nullptr);
+Button* textButton(const QString& text, Icon icon = {}, QWidget* parent = nullptr);
 
 // Direction of a gradient across a rectangle.
 enum class GradientDirection { diagonal, horizontal, vertical };

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <ostream>
 
@@ -37,18 +38,29 @@ struct Refusal {
     int status = 1;
 };
 
+// The first line of standard input, refused unless it is a usable password.
 QString passwordFrom(const std::function<QByteArray()>& readPassword) {
-    QByteArray bytes = readPassword();
-    if (bytes.endsWith('\n'))
-        bytes.chop(1);
-    if (bytes.endsWith('\r'))
-        bytes.chop(1);
-    const QString password = QString::fromUtf8(bytes);
-    if (password.isEmpty())
+    QByteArray line = readPassword();
+    if (const qsizetype end = line.indexOf('\n'); end >= 0)
+        line.truncate(end);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty())
         throw Refusal{QStringLiteral("No password was given on standard input.")};
-    if (password.size() < AuthStore::minimumPasswordLength)
-        throw Refusal{QStringLiteral("The password is too weak: use at least %1 characters.")
-                          .arg(AuthStore::minimumPasswordLength)};
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString password = utf8.decode(line);
+    if (utf8.hasError())
+        throw Refusal{QStringLiteral("The password is not valid UTF-8 text.")};
+    for (const QChar c : password)
+        if (c.category() == QChar::Other_Control)
+            throw Refusal{QStringLiteral("The password holds a control character.")};
+    try {
+        AuthStore::checkPassword(password);
+    } catch (const CloudError&) {
+        throw Refusal{QStringLiteral("The password must have %1 to %2 characters.")
+                          .arg(AuthStore::minimumPasswordLength)
+                          .arg(AuthStore::maximumPasswordLength)};
+    }
     return password;
 }
 

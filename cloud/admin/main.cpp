@@ -3,13 +3,17 @@
 #include <QCoreApplication>
 
 #include <iostream>
-#include <iterator>
+#include <string>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The first line only, and no more of it than a password can take.
     auto readPassword = [] {
-        std::string all((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-        return QByteArray::fromStdString(all);
+        std::string line;
+        char c = 0;
+        while (line.size() < std::size_t(cloud::admin::passwordLineBytes) && std::cin.get(c) && c != '\n')
+            line += c;
+        return QByteArray::fromStdString(line);
     };
     return cloud::admin::run(app.arguments().mid(1), readPassword, std::cout, std::cerr);
 }

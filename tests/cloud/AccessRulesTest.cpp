@@ -57,12 +57,28 @@ protected:
             .set(Path{"supportCases", "s-bob"}, Map{{"studentEmail", "bob@example.com"}})
             .set(Path{"referrals", "r-ann"}, Map{{"referrerEmail", "Ann@Example.com"}})
             .set(Path{"communityPosts", "p-bob"}, Map{{"authorEmail", "bob@example.com"}, {"reportCount", 0}})
+            .set(Path{"communityPosts", "p-three"},
+                 Map{{"authorEmail", "bob@example.com"}, {"reportCount", 3}})
+            .set(Path{"communityPosts", "p-ann"}, Map{{"authorEmail", "ann@example.com"},
+                                                      {"isHidden", true},
+                                                      {"hiddenBy", "advisor@velmora.example"}})
+            .set(Path{"students", "ann@example.com"},
+                 Map{{"email", "ann@example.com"},
+                     {"assignedCounselor", "advisor@velmora.example"},
+                     {"applicationStage", "Discovery"},
+                     {"visaStatus", "Planning"},
+                     {"staffCourseRecommendations", List{Map{{"courseName", "Law"}}}},
+                     {"applicationCases", List{Map{{"id", "ucl-cs"}}, Map{{"id", "kcl-law"}}}}})
+            .set(Path{"students", "ann@example.com", "directMessages", "m-staff"},
+                 Map{{"senderEmail", "advisor@velmora.example"}, {"fromStaff", true}, {"text", "Hello"}})
+            .set(Path{"students", "ann@example.com", "directMessages", "m-ann"},
+                 Map{{"senderEmail", "ann@example.com"}, {"fromStaff", false}, {"text", "Hi"}})
+            .set(Path{"students", "ann@example.com", "communicationLog", "comm-old"},
+                 Map{{"studentEmail", "ann@example.com"}, {"summary", "Booked"}})
             .set(Path{"universities", "u-pub"}, Map{{"isPublished", true}})
             .set(Path{"universities", "u-draft"}, Map{{"isPublished", false}})
             .set(Path{"auditTrail", "a-bob"}, Map{{"actorEmail", "bob@example.com"}})
             .set(Path{"appErrors", "e-1"}, Map{{"title", "x"}})
-            .set(Path{"students", "ann@example.com"},
-                 Map{{"applicationCases", List{Map{{"id", "ucl-cs"}}, Map{{"id", "kcl-law"}}}}})
             .set(Path{"staffTasks", "task-ann@example.com-kcl-law-documents"},
                  Map{{"studentEmail", "bob@example.com"}, {"automated", true}});
         await(backend->database().commit(seed));
@@ -109,13 +125,14 @@ TEST_F(AccessRulesTest, AllowsWhatEachRoleNeeds) {
         list(ann, "universities/u-pub/courses"),
         // A student's own records.
         get(ann, "students/ann@example.com"),
-        write(ann, Operation::Set, "students/ann@example.com", {{"name", "Ann"}}),
         write(ann, Operation::Merge, "students/ann@example.com", {{"name", "Ann"}}),
         list(ann, "students/ann@example.com/chats"),
         list(ann, "students/ann@example.com/staffNotes"),
         list(ann, "students/ann@example.com/staffDocuments"),
-        write(ann, Operation::Create, "students/ann@example.com/directMessages", {{"text", "hi"}}),
-        write(ann, Operation::Set, "students/ann@example.com/communicationLog/comm-1", {{"summary", "x"}}),
+        write(ann, Operation::Create, "students/ann@example.com/directMessages",
+              {{"senderEmail", "ann@example.com"}, {"text", "hi"}, {"fromStaff", false}}),
+        write(ann, Operation::Set, "students/ann@example.com/communicationLog/comm-1",
+              {{"summary", "x"}, {"studentEmail", "ann@example.com"}}),
         listWhere(ann, "consultations", "studentEmail", "ann@example.com"),
         listWhere(ann, "supportCases", "studentEmail", "ann@example.com"),
         listWhere(ann, "referrals", "referrerEmail", "ann@example.com"),
@@ -127,9 +144,12 @@ TEST_F(AccessRulesTest, AllowsWhatEachRoleNeeds) {
         write(ann, Operation::Set, "communityPosts/g-1",
               {{"authorEmail", "ann@example.com"}, {"text", "hello"}}),
         // Requests and records a student adds.
-        write(ann, Operation::Create, "outboundEmails", {{"createdBy", "ann@example.com"}}),
-        write(ann, Operation::Create, "outboundPushNotifications", {{"createdBy", "ann@example.com"}}),
-        write(ann, Operation::Create, "verificationEmailRequests", {{"createdBy", "ann@example.com"}}),
+        write(ann, Operation::Create, "outboundEmails",
+              {{"toEmail", "ann@example.com"}, {"createdBy", "ann@example.com"}}),
+        write(ann, Operation::Create, "outboundPushNotifications",
+              {{"recipientEmail", "ann@example.com"}, {"createdBy", "ann@example.com"}}),
+        write(ann, Operation::Create, "verificationEmailRequests",
+              {{"email", "ann@example.com"}, {"createdBy", "ann@example.com"}}),
         write(ann, Operation::Set, "auditTrail/audit-1-x", {{"actorEmail", "ann@example.com"}}),
         write(ann, Operation::Set, "appErrors/e-2", {{"title", "x"}}),
         write(ann, Operation::Set, "appAnalytics/ev-1", {{"label", "x"}}),
@@ -203,9 +223,6 @@ TEST_F(AccessRulesTest, RefusesEverythingElse) {
         write(ann, Operation::Merge, "communityPosts/p-bob", {{"isHidden", true}}),
         write(ann, Operation::Merge, "communityPosts/p-bob", {{"reportCount", 1}, {"isPinned", true}}),
         write(ann, Operation::Merge, "communityPosts/p-none", {{"reportCount", 1}}),
-        // A report goes through the backend's increment, never as a written count.
-        write(ann, Operation::Merge, "communityPosts/p-bob",
-              {{"reportCount", 1}, {"updatedAt", ServerTimestamp{}}}),
         // Queues and records in another's name, and overwrites.
         write(ann, Operation::Create, "outboundEmails", {{"createdBy", "bob@example.com"}}),
         write(ann, Operation::Create, "outboundPushNotifications", {}),
@@ -252,6 +269,116 @@ TEST_F(AccessRulesTest, RefusesEverythingElse) {
     };
     for (const Case& c : refused)
         EXPECT_FALSE(allows(c)) << describe(c);
+}
+
+// Inside the student's own records, writes take the form the student's own operations give them.
+TEST_F(AccessRulesTest, StudentsOwnRecordsAreWrittenOnlyInTheFormTheirOperationsWrite) {
+    const QString dm = "students/ann@example.com/directMessages";
+    const QString log = "students/ann@example.com/communicationLog";
+    const QString own = "students/ann@example.com";
+    const Map message{{"senderEmail", "ann@example.com"}, {"text", "hi"}, {"fromStaff", false}};
+    const Map logEntry{{"studentEmail", "ann@example.com"}, {"staffEmail", "advisor@velmora.example"}};
+    const Map post{{"authorEmail", "ann@example.com"},
+                   {"text", "hello"},
+                   {"isHidden", false},
+                   {"isPinned", false},
+                   {"reportCount", 0},
+                   {"hiddenBy", ""}};
+    const auto with = [](Map map, const QString& key, Value value) {
+        map.set(key, std::move(value));
+        return map;
+    };
+    const auto report = [](Value count) {
+        return Map{{"reportCount", std::move(count)}, {"updatedAt", ServerTimestamp{}}};
+    };
+    struct Row {
+        Case request;
+        bool allowed;
+    };
+    const Row rows[] = {
+        // Messages: sent as oneself, never as staff, never changed afterwards.
+        {write(ann, Operation::Create, dm, message), true},
+        {write(ann, Operation::Set, dm + "/m-new", message), true},
+        {write(ann, Operation::Create, dm, with(message, "fromStaff", true)), false},
+        {write(ann, Operation::Create, dm, with(message, "senderEmail", "advisor@velmora.example")), false},
+        {write(ann, Operation::Create, dm, with(message, "senderEmail", "bob@example.com")), false},
+        {write(ann, Operation::Create, dm, {{"senderEmail", "ann@example.com"}, {"text", "hi"}}), false},
+        {write(ann, Operation::Set, dm + "/m-staff", message), false},
+        {write(ann, Operation::Set, dm + "/m-ann", message), false},
+        {write(ann, Operation::Merge, dm + "/m-staff", {{"text", "changed"}}), false},
+        {write(ann, Operation::Delete, dm + "/m-staff"), false},
+        {write(ann, Operation::Delete, dm + "/m-ann"), false},
+        // Contact-log entries: added about oneself, never changed afterwards.
+        {write(ann, Operation::Set, log + "/comm-2", logEntry), true},
+        {write(ann, Operation::Create, log, logEntry), true},
+        {write(ann, Operation::Set, log + "/comm-3", with(logEntry, "studentEmail", "bob@example.com")),
+         false},
+        {write(ann, Operation::Set, log + "/comm-old", logEntry), false},
+        {write(ann, Operation::Merge, log + "/comm-old", {{"summary", "x"}}), false},
+        {write(ann, Operation::Delete, log + "/comm-old"), false},
+        // A report is the backend's increment: even the stored count plus one is never merged.
+        {write(ann, Operation::Merge, "communityPosts/p-three", report(4)), false},
+        {write(ann, Operation::Merge, "communityPosts/p-ann", report(1)), false},
+        {write(ann, Operation::Merge, "communityPosts/p-three", {{"updatedAt", ServerTimestamp{}}}), false},
+        // Posts: new, one's own, as posting makes them; a hidden post stays hidden.
+        {write(ann, Operation::Set, "communityPosts/g-9", post), true},
+        {write(ann, Operation::Set, "communityPosts/g-9", with(post, "isPinned", true)), false},
+        {write(ann, Operation::Set, "communityPosts/g-9", with(post, "reportCount", -5)), false},
+        {write(ann, Operation::Set, "communityPosts/p-ann", post), false},
+        // Requests go to the student only.
+        {write(ann, Operation::Create, "outboundEmails",
+               {{"toEmail", " Ann@Example.com"}, {"createdBy", "ann@example.com"}}),
+         true},
+        {write(ann, Operation::Create, "outboundEmails",
+               {{"toEmail", "bob@example.com"}, {"createdBy", "ann@example.com"}}),
+         false},
+        {write(ann, Operation::Create, "outboundEmails",
+               {{"toEmail", "advisor@velmora.example"}, {"createdBy", "ann@example.com"}}),
+         false},
+        {write(ann, Operation::Create, "outboundEmails", {{"createdBy", "ann@example.com"}}), false},
+        {write(ann, Operation::Create, "outboundPushNotifications",
+               {{"recipientEmail", "bob@example.com"}, {"createdBy", "ann@example.com"}}),
+         false},
+        {write(ann, Operation::Create, "verificationEmailRequests",
+               {{"email", "bob@example.com"}, {"createdBy", "ann@example.com"}}),
+         false},
+        // The student's document: the student's own fields, the staff-set ones only as stored.
+        {write(ann, Operation::Merge, own,
+               {{"applicationStage", "Application planning"},
+                {"accommodationStatus", "Options selected"},
+                {"liveUpdates", List{}},
+                {"assignedCounselor", "advisor@velmora.example"},
+                {"role", "student"}}),
+         true},
+        {write(ann, Operation::Set, own,
+               {{"email", "ann@example.com"},
+                {"assignedCounselor", "advisor@velmora.example"},
+                {"visaStatus", "Planning"},
+                {"staffCourseRecommendations", List{Map{{"courseName", "Law"}}}}}),
+         true},
+        {write(ann, Operation::Merge, own, {{"assignedCounselor", "ann@example.com"}}), false},
+        {write(ann, Operation::Merge, own, {{"visaStatus", "Visa approved"}}), false},
+        {write(ann, Operation::Merge, own, {{"jobSupportStatus", "Placed"}}), false},
+        {write(ann, Operation::Merge, own, {{"staffCourseRecommendations", List{}}}), false},
+        {write(ann, Operation::Merge, own, {{"role", "staff"}}), false},
+        {write(ann, Operation::Merge, own, {{"email", "bob@example.com"}}), false},
+        // A whole write that leaves a staff-set field out would reset it.
+        {write(ann, Operation::Set, own, {{"name", "Ann"}}), false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(allows(row.request), row.allowed)
+            << describe(row.request) << " " << toText(row.request.data).toStdString();
+
+    // A student without a document starts from the initial staff-set values.
+    const Principal cy{Role::Student, "cy@example.com"};
+    EXPECT_TRUE(
+        allows(write(cy, Operation::Set, "students/cy@example.com",
+                     {{"name", "Cy"}, {"assignedCounselor", "Unassigned"}, {"visaStatus", "Not started"}})));
+    EXPECT_FALSE(allows(write(cy, Operation::Merge, "students/cy@example.com",
+                              {{"assignedCounselor", "lee@velmora.example"}})));
+    // Staff change them all.
+    EXPECT_TRUE(allows(write(staff, Operation::Merge, own, {{"visaStatus", "Visa approved"}})));
+    EXPECT_TRUE(allows(write(staff, Operation::Delete, dm + "/m-ann")));
 }
 
 TEST_F(AccessRulesTest, FilesFollowTheSameOwnership) {
@@ -347,7 +474,7 @@ TEST(CheckedBackend, DecidesEveryCallByTheCurrentUser) {
 // Reports, booking counts and advisor documents, each allowed and refused.
 TEST_F(AccessRulesTest, ReportsCountsAndStaffDocuments) {
     const Map touched{{"updatedAt", ServerTimestamp{}}};
-    const Increment annReport{"reportCount", 1, "reportedBy", "ann@example.com", touched};
+    const Increment report{"reportCount", 1, touched};
     struct IncrementCase {
         Principal who;
         QString path;
@@ -356,51 +483,17 @@ TEST_F(AccessRulesTest, ReportsCountsAndStaffDocuments) {
         const char* why;
     };
     const IncrementCase increments[] = {
-        {ann, "communityPosts/p-bob", annReport, true, "one more report, by herself"},
-        {ann,
-         "communityPosts/p-bob",
-         {"reportCount", 1, "reportedBy", "ann@example.com"},
-         true,
-         "without the time"},
-        {ann,
-         "communityPosts/p-bob",
-         {"reportCount", 2, "reportedBy", "ann@example.com", touched},
-         false,
-         "two at once"},
-        {ann,
-         "communityPosts/p-bob",
-         {"reportCount", -1, "reportedBy", "ann@example.com", touched},
-         false,
-         "taking one back"},
-        {ann,
-         "communityPosts/p-bob",
-         {"reportCount", 1, "reportedBy", "bob@example.com", touched},
-         false,
-         "in another's name"},
-        {ann, "communityPosts/p-bob", {"reportCount", 1, "", Value(), touched}, false, "without her address"},
-        {ann,
-         "communityPosts/p-bob",
-         {"reportCount", 1, "hiddenBy", "ann@example.com", touched},
-         false,
-         "into another list"},
-        {ann,
-         "communityPosts/p-bob",
-         {"likes", 1, "reportedBy", "ann@example.com", touched},
-         false,
-         "another number"},
-        {ann,
-         "communityPosts/p-bob",
-         {"reportCount", 1, "reportedBy", "ann@example.com", Map{{"isHidden", false}}},
-         false,
-         "with another key"},
-        {ann, "communityPosts/p-none", annReport, false, "a post that does not exist"},
-        {ann, "consultations/c-ann", annReport, false, "outside the community"},
-        {nobody, "communityPosts/p-bob", {"reportCount", 1, "reportedBy", "", touched}, false, "signed out"},
-        {staff,
-         "communityPosts/p-bob",
-         {"reportCount", 1, "reportedBy", "advisor@velmora.example"},
-         true,
-         "staff"},
+        {ann, "communityPosts/p-bob", report, true, "one more report on another student's post"},
+        {ann, "communityPosts/p-bob", {"reportCount", 1}, true, "without the time"},
+        {ann, "communityPosts/p-bob", {"reportCount", 2, touched}, false, "two at once"},
+        {ann, "communityPosts/p-bob", {"reportCount", -1, touched}, false, "taking one back"},
+        {ann, "communityPosts/p-bob", {"likes", 1, touched}, false, "another number"},
+        {ann, "communityPosts/p-bob", {"reportCount", 1, Map{{"isHidden", false}}}, false, "another key"},
+        {ann, "communityPosts/p-bob", {"reportCount", 1, Map{{"updatedAt", 5}}}, false, "a time of her own"},
+        {ann, "communityPosts/p-none", report, false, "a post that does not exist"},
+        {ann, "consultations/c-ann", report, false, "outside the community"},
+        {nobody, "communityPosts/p-bob", report, false, "signed out"},
+        {staff, "communityPosts/p-bob", report, true, "staff"},
         {staff, "publicConfig/runtimeServices", {"version", 1}, false, "staff on the runtime switches"},
     };
     for (const IncrementCase& c : increments) {

@@ -9,6 +9,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -73,6 +74,10 @@ TEST_F(AuthTest, RegistrationRefusesEachBadInputWithItsCode) {
         {"", password, "invalid-email"},
         {"new@example.com", "", "weak-password"},
         {"new@example.com", "12345", "weak-password"},
+        {"new@example.com", QString(AuthStore::maximumPasswordLength + 1, 'p'), "invalid-password"},
+        {QString::fromUtf8("evil\u202Emoc.elpmaxe@example.com"), password, "invalid-email"},
+        {QString::fromUtf8("zero\u200Bwidth@example.com"), password, "invalid-email"},
+        {"tab\there@example.com", password, "invalid-email"},
         {" Taken@Example.com ", password, "email-already-in-use"},
         {"someone@velmora.example", password, "operation-not-allowed"},
         {"ADMIN@velmora.example", password, "operation-not-allowed"},
@@ -100,6 +105,20 @@ TEST_F(AuthTest, RegistrationSignsTheNewStudentIn) {
     ASSERT_TRUE(auth().currentUser());
     EXPECT_EQ(auth().currentUser()->uid, user.uid);
     EXPECT_EQ(backend->principal().role, Principal::Role::Student);
+}
+
+TEST_F(AuthTest, PasswordsUpToTheMaximumInCharactersAreAccepted) {
+    // 1,024 characters that take two UTF-16 units each.
+    QString longest;
+    for (int i = 0; i < AuthStore::maximumPasswordLength; ++i)
+        longest += QString::fromUcs4(U"\U0001F511", 1);
+    EXPECT_EQ(failureCode(auth().createUserWithEmailAndPassword("ann@example.com", longest)), "ok");
+    await(auth().signOut());
+    EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword("ann@example.com", longest)), "ok");
+    await(auth().signOut());
+    // A huge password is wrong without being hashed, and counts as a failed attempt.
+    EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword("ann@example.com", QString(10'000'000, 'p'))),
+              "invalid-credential");
 }
 
 TEST_F(AuthTest, SignInFailuresGiveTheKitCodes) {
@@ -339,11 +358,139 @@ TEST_F(AuthTest, PasswordResetIsQueuedOnlyForKnownAddressesAndAnsweredAlike) {
     auto all = [this](SqliteConnection& db) {
         return backend->database().store().query(db, Query(Path{"passwordResetRequests"}));
     };
-    const auto requests = backend->worker().runBlocking(std::move(all));
+    const auto requests = backend->worker().runBlocking(all);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].data["email"], Value("ann@example.com"));
     EXPECT_EQ(requests[0].data["status"], Value("queued"));
     EXPECT_EQ(requests[0].data["createdAt"].kind(), Value::Kind::Timestamp);
+
+    // One request a minute per address; the answer does not tell.
+    clock.advance(59'000'000);
+    EXPECT_EQ(failureCode(auth().sendPasswordResetEmail("ann@example.com")), "ok");
+    EXPECT_EQ(backend->worker().runBlocking(all).size(), 1u);
+    clock.advance(2'000'000);
+    EXPECT_EQ(failureCode(auth().sendPasswordResetEmail("ann@example.com")), "ok");
+    EXPECT_EQ(backend->worker().runBlocking(all).size(), 2u);
+}
+
+namespace {
+
+// Ends the sign-ins of ann@example.com from outside the signed-in process, in one of the ways there are.
+using Revocation = std::function<void(SqliteConnection&)>;
+
+QStringList runPeers(const QList<QStringList>& arguments) {
+    std::vector<std::unique_ptr<QProcess>> peers;
+    for (const QStringList& args : arguments) {
+        peers.push_back(std::make_unique<QProcess>());
+        peers.back()->start(PEER_PROGRAM, args);
+    }
+    QStringList outcomes;
+    for (auto& peer : peers) {
+        EXPECT_TRUE(peer->waitForFinished(60000));
+        outcomes << QString::fromUtf8(peer->readAllStandardOutput()).trimmed();
+    }
+    return outcomes;
+}
+
+} // namespace
+
+TEST(RevokedSignIn, EndsOnTheNextCallOfTheRunningSession) {
+    const std::pair<const char*, Revocation> revocations[] = {
+        {"account removed", [](SqliteConnection& db) { AuthStore::removeAccount(db, "ann@example.com"); }},
+        {"password set",
+         [](SqliteConnection& db) { AuthStore::setPassword(db, "ann@example.com", "a new one"); }},
+        {"signed out elsewhere", [](SqliteConnection& db) { db.exec("DELETE FROM auth_sessions"); }},
+    };
+    for (const auto& [name, revoke] : revocations) {
+        SCOPED_TRACE(name);
+        TempDataDir folder;
+        auto running = folder.openChecked();
+        int ended = 0;
+        running->auth().setSignInEndedHandler([&] { ++ended; });
+        await(running->auth().createUserWithEmailAndPassword("ann@example.com", password));
+        const Path own{"students", "ann@example.com"};
+        await(running->database().set(own, Map{{"name", "Ann"}}));
+        await(running->storage().put("students/ann@example.com/documents/cv.pdf", "cv"));
+
+        // The administration tool is another process on the same folder.
+        auto tool = Backend::openUnchecked(folder.settings());
+        tool->worker().runBlocking(revoke);
+
+        EXPECT_EQ(failureCode(running->database().get(own)), "user-token-expired");
+        EXPECT_FALSE(running->auth().currentUser());
+        EXPECT_EQ(ended, 1);
+        EXPECT_FALSE(QFile::exists(running->auth().tokenFile()));
+        // Every later call is made as nobody.
+        EXPECT_EQ(failureCode(running->database().set(own, Map{{"name", "x"}})), "permission-denied");
+        EXPECT_EQ(failureCode(running->storage().downloadUrl("students/ann@example.com/documents/cv.pdf")),
+                  "permission-denied");
+        EXPECT_EQ(ended, 1);
+    }
+}
+
+TEST(RevokedSignIn, EveryKindOfCallChecksIt) {
+    TempDataDir folder;
+    auto running = folder.openChecked();
+    provision(*running, "advisor@velmora.example", true);
+    const auto revokeAndCall = [&](auto call) {
+        await(running->auth().signInWithEmailAndPassword("advisor@velmora.example", password));
+        running->worker().runBlocking([](SqliteConnection& db) { db.exec("DELETE FROM auth_sessions"); });
+        return failureCode(call());
+    };
+    EXPECT_EQ(revokeAndCall([&] { return running->database().query(Query(Path{"students"})); }),
+              "user-token-expired");
+    EXPECT_EQ(revokeAndCall([&] {
+                  return running->database().add(Path{"leads"}, Map{{"n", 1}});
+              }),
+              "user-token-expired");
+    EXPECT_EQ(revokeAndCall([&] { return running->database().removeCollection(Path{"leads"}); }),
+              "user-token-expired");
+    EXPECT_EQ(revokeAndCall([&] { return running->storage().put("catalog/a.png", "x"); }),
+              "user-token-expired");
+    EXPECT_EQ(revokeAndCall([&] { return running->storage().remove("catalog/a.png"); }),
+              "user-token-expired");
+    EXPECT_EQ(revokeAndCall([&] { return running->auth().idTokenResult(); }), "user-token-expired");
+    EXPECT_EQ(revokeAndCall([&] { return running->auth().enrolledFactors(); }), "user-token-expired");
+    EXPECT_EQ(revokeAndCall([&] { return running->auth().updateDisplayName("Ada"); }), "user-token-expired");
+    // A new sign-in works as before.
+    EXPECT_EQ(failureCode(running->auth().signInWithEmailAndPassword("advisor@velmora.example", password)),
+              "ok");
+    EXPECT_EQ(failureCode(running->database().query(Query(Path{"students"}))), "ok");
+}
+
+TEST(ParallelSignIns, GuessesFromSeparateProcessesStopAtTheLimit) {
+    TempDataDir folder;
+    provision(*folder.open(), "ann@example.com", false);
+    QList<QStringList> guesses;
+    for (int i = 0; i < 12; ++i)
+        guesses << QStringList{folder.path(), "signin", "ann@example.com",
+                               "wrong guess " + QString::number(i)};
+    const QStringList outcomes = runPeers(guesses);
+    EXPECT_EQ(outcomes.count("invalid-credential"), AuthStore::maximumFailures)
+        << outcomes.join(' ').toStdString();
+    EXPECT_EQ(outcomes.count("too-many-requests"), 12 - AuthStore::maximumFailures);
+}
+
+TEST(ParallelSignIns, OneAuthenticatorCodeIsAcceptedByOneProcessOnly) {
+    TempDataDir folder;
+    const QString secret = Totp::generateSecret();
+    {
+        auto backend = folder.open();
+        backend->worker().runBlocking([&](SqliteConnection& db) {
+            const AccountRecord account =
+                AuthStore::createAccount(db, "advisor@velmora.example", password, true, QString());
+            AuthStore::addFactor(db, account.uid, secret, QString(), 0, Clock::micros());
+        });
+    }
+    const QString code = Totp::code(Totp::decodeSecret(secret), Clock::micros() / 1'000'000);
+    QList<QStringList> answers;
+    for (int i = 0; i < 8; ++i)
+        answers << QStringList{folder.path(), "signin", "advisor@velmora.example", password, code};
+    const QStringList outcomes = runPeers(answers);
+    EXPECT_EQ(outcomes.count("ok"), 1) << outcomes.join(' ').toStdString();
+    EXPECT_EQ(outcomes.count("ok") + outcomes.count("invalid-verification-code") +
+                  outcomes.count("too-many-requests"),
+              8);
 }
 
 TEST_F(AuthTest, NoPasswordOrSecondFactorSecretReachesTheDataFolderOrAnError) {

@@ -40,6 +40,18 @@ TEST(Backend, OpensAPrivateDatabaseInTheDataFolder) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST(Backend, MakesTheDataFolderAndTheFoldersAboveItPrivate) {
+    TempDataDir folder;
+    Settings settings = folder.settings();
+    settings.set("data_dir", folder.path() + "/nested/deeper");
+    auto backend = Backend::openUnchecked(settings);
+    for (const QString& made : {folder.path(), folder.path() + "/nested", folder.path() + "/nested/deeper"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(made.toUtf8().constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << made.toStdString();
+    }
+}
+
 TEST(Backend, ReportsEveryFolderItCannotUse) {
     TempDataDir folder;
     Settings offline = folder.settings();

@@ -65,20 +65,18 @@ TEST_F(CountAndIncrementTest, ACountHoldsOnlyListsThatHoldTheValueWithTheFilters
     EXPECT_EQ(failure([&] { count("tags", ServerTimestamp{}); }), "invalid-argument");
 }
 
-TEST_F(CountAndIncrementTest, AnIncrementRaisesTheNumberAddsToTheListAndMergesInOneWrite) {
+TEST_F(CountAndIncrementTest, AnIncrementRaisesTheNumberAndMergesInOneWrite) {
     const Path post{"posts", "p1"};
-    await(db.set(post, Map{{"text", "hello"}, {"reportCount", 2}, {"reportedBy", List{"ann@example.com"}}}));
+    await(db.set(post, Map{{"text", "hello"}, {"reportCount", 2}}));
     FixedClock clock{1'000'000};
     ScopedClock scoped{clock};
-    Increment report{"reportCount", 1, "reportedBy", "bob@example.com",
-                     Map{{"updatedAt", ServerTimestamp{}}}};
+    Increment report{"reportCount", 1, Map{{"updatedAt", ServerTimestamp{}}}};
     EXPECT_EQ(await(db.increment(post, report)), Value(3));
-    EXPECT_EQ(await(db.increment(post, report)), Value(4)) << "a reporter already listed still counts";
+    EXPECT_EQ(await(db.increment(post, report)), Value(4));
     const Map stored = await(db.get(post)).data;
     EXPECT_EQ(stored["text"], Value("hello"));
     EXPECT_EQ(stored["reportCount"], Value(4));
     EXPECT_EQ(stored["reportCount"].kind(), Value::Kind::Integer);
-    EXPECT_EQ(stored["reportedBy"], Value(List{"ann@example.com", "bob@example.com"}));
     EXPECT_EQ(stored["updatedAt"], Value(Timestamp{1'000'000}));
 
     // A missing number or one of another kind starts from 0; a double stays a double.
@@ -86,14 +84,13 @@ TEST_F(CountAndIncrementTest, AnIncrementRaisesTheNumberAddsToTheListAndMergesIn
     EXPECT_EQ(await(db.increment(post, Increment{"reportCount", 1})), Value(1));
     EXPECT_EQ(await(db.increment(post, Increment{"missing", -2})), Value(-2));
     EXPECT_EQ(await(db.increment(post, Increment{"score", 2})).kind(), Value::Kind::Double);
-    EXPECT_FALSE(await(db.get(post)).data.contains("reportedBy")) << "no list asked for, none made";
 
     // Nothing is made where there is no document, and an overflow changes nothing.
     EXPECT_EQ(failure([&] { await(db.increment(Path{"posts", "none"}, report)); }), "not-found");
     EXPECT_FALSE(await(db.get(Path{"posts", "none"})).exists);
     await(db.set(post, Map{{"reportCount", std::numeric_limits<qint64>::max()}}));
     EXPECT_EQ(failure([&] { await(db.increment(post, report)); }), "invalid-argument");
-    EXPECT_FALSE(await(db.get(post)).data.contains("reportedBy"));
+    EXPECT_EQ(await(db.get(post)).data["reportCount"], Value(std::numeric_limits<qint64>::max()));
 }
 
 TEST_F(CountAndIncrementTest, IncrementsFromTwoBackendsOnOneFolderAllCount) {

@@ -186,3 +186,88 @@ TEST_F(DatabaseTest, BlockingWorkAskedFromTheWorkerRunsAtOnce) {
     };
     EXPECT_TRUE(worker.runBlocking(nested));
 }
+
+namespace {
+
+// A list holding a list ... depth levels of lists around a number.
+Value nestedList(int depth) {
+    Value value = 1;
+    for (int i = 0; i < depth; ++i) {
+        List list;
+        list.push_back(std::move(value));
+        value = std::move(list);
+    }
+    return value;
+}
+
+} // namespace
+
+TEST_F(DatabaseTest, WritesNestedTooDeeplyOrTooLargeAreRefused) {
+    const Path post{"communityPosts", "p-1"};
+    await(db.set(post, Map{{"list", nestedList(maximumDocumentDepth)}, {"map", Map{{"a", nestedList(19)}}}}));
+
+    const std::vector<std::pair<const char*, std::function<void()>>> refused = {
+        {"set",
+         [&] {
+             await(db.set(post, Map{{"list", nestedList(maximumDocumentDepth + 1)}}));
+         }},
+        {"set in a map",
+         [&] {
+             await(db.set(post, Map{{"map", Map{{"a", nestedList(20)}}}}));
+         }},
+        {"merge",
+         [&] {
+             await(db.merge(post, Map{{"list", nestedList(2'000)}}));
+         }},
+        {"add",
+         [&] {
+             await(db.add(Path{"communityPosts"}, Map{{"list", nestedList(2'000)}}));
+         }},
+        {"batch",
+         [&] {
+             WriteBatch().set(post, Map{{"list", nestedList(2'000)}});
+         }},
+        {"over 1 MiB",
+         [&] {
+             await(db.set(post, Map{{"text", QString(maximumDocumentBytes, 'x')}}));
+         }},
+        // What is stored counts: a merge may not grow the document past the limit.
+        {"merge past 1 MiB",
+         [&] {
+             await(db.merge(post, Map{{"half", QString(maximumDocumentBytes / 2, 'x')}}));
+             await(db.merge(post, Map{{"other half", QString(maximumDocumentBytes / 2, 'x')}}));
+         }},
+    };
+    for (const auto& [name, write] : refused)
+        EXPECT_EQ(errorCode(write), "invalid-argument") << name;
+    const Map stored = await(db.get(post)).data;
+    EXPECT_EQ(stored["list"], nestedList(maximumDocumentDepth));
+    EXPECT_FALSE(stored.contains("other half"));
+}
+
+TEST(DamagedFolder, ADocumentTooDeepIsAnErrorForItsReadersOnly) {
+    TempDataDir folder;
+    const std::string deep =
+        R"({"text":"x","list":)" + std::string(200'000, '[') + std::string(200'000, ']') + "}";
+    {
+        // Written as by a version that checked nothing and made no indexes at open.
+        auto backend = folder.open();
+        await(backend->database().set(Path{"communityPosts", "fine"}, Map{{"text", "hello"}}));
+        backend->worker().runBlocking([&](SqliteConnection& connection) {
+            for (const QString& field : DocumentStore::indexedFields())
+                connection.exec(("DROP INDEX \"documents_by_" + field.toStdString() + "\"").c_str());
+            connection
+                .prepare("INSERT INTO documents (collection, id, data) VALUES ('communityPosts', 'deep', ?1)")
+                .bind(1, QByteArray::fromStdString(deep))
+                .run();
+        });
+    }
+    auto backend = folder.open();
+    Database& db = backend->database();
+    EXPECT_EQ(errorCode([&] { await(db.get(Path{"communityPosts", "deep"})); }), "data-loss");
+    EXPECT_EQ(errorCode([&] { await(db.query(Query(Path{"communityPosts"}))); }), "data-loss");
+    EXPECT_EQ(await(db.get(Path{"communityPosts", "fine"})).data["text"], Value("hello"));
+    await(db.set(Path{"consultations", "c-1"}, Map{{"studentEmail", "ann@example.com"}}));
+    EXPECT_EQ(await(db.query(Query(Path{"consultations"}).where("studentEmail", "ann@example.com"))).size(),
+              1u);
+}

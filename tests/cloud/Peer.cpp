@@ -1,10 +1,40 @@
-// A second process on a data folder: "peer DIR set COLLECTION ID JSON" or "peer DIR get COLLECTION ID".
+// A second process on a data folder: "peer DIR set COLLECTION ID JSON", "peer DIR get COLLECTION ID", or
+// "peer DIR signin EMAIL PASSWORD [CODE]" (prints "ok" or the failure's code; with CODE the second
+// factor's challenge is answered with it).
 #include "cloud/Backend.h"
 #include "cloud/CloudError.h"
 
 #include <QCoreApplication>
 
+#include <QCoro/QCoroTask>
+
 #include <iostream>
+#include <memory>
+
+namespace {
+
+QCoro::Task<QString> signIn(cloud::Auth& auth, QString email, QString password, QString code) {
+    std::shared_ptr<cloud::MultiFactorError> challenge;
+    try {
+        co_await auth.signInWithEmailAndPassword(email, password);
+        co_return QStringLiteral("ok");
+    } catch (const cloud::MultiFactorError& e) {
+        if (code.isEmpty())
+            co_return e.code();
+        challenge = std::make_shared<cloud::MultiFactorError>(e);
+    } catch (const cloud::CloudError& e) {
+        co_return e.code();
+    }
+    try {
+        cloud::MultiFactorResolver& resolver = challenge->resolver();
+        co_await resolver.resolveSignIn(resolver.hints().front().uid, code);
+    } catch (const cloud::CloudError& e) {
+        co_return e.code();
+    }
+    co_return QStringLiteral("ok");
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -15,6 +45,12 @@ int main(int argc, char** argv) {
     settings.set("data_dir", args[1]);
     try {
         auto backend = cloud::Backend::open(settings);
+        if (args[2] == "signin") {
+            std::cout
+                << QCoro::waitFor(signIn(backend->auth(), args[3], args[4], args.value(5))).toStdString()
+                << "\n";
+            return 0;
+        }
         const cloud::Path doc{args[3], args[4]};
         auto& worker = backend->worker();
         auto& store = backend->database().store();

@@ -106,3 +106,45 @@ TEST_F(QueryTest, StartAfterUsesTheCursorsValuesEvenWhenTheDocumentChanged) {
     DocumentSnapshot withoutKey{docs.child("d5"), true, Map{}};
     EXPECT_THROW(await(db.query(Query(docs).orderBy("at").startAfter(withoutKey))), CloudError);
 }
+
+namespace {
+
+qint64 indexCount(Backend& backend) {
+    return backend.worker().runBlocking([](SqliteConnection& connection) {
+        auto count = connection.prepare(
+            "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'documents'");
+        count.step();
+        return count.integer(0);
+    });
+}
+
+} // namespace
+
+TEST_F(QueryTest, IndexesComeOnlyFromTheDeclaredFieldsWhateverIsQueried) {
+    const qint64 before = indexCount(*backend);
+    for (int i = 0; i < 200; ++i) {
+        const QString field = QStringLiteral("madeUp%1").arg(i);
+        EXPECT_TRUE(ids(Query(docs).where(field, "x")).isEmpty());
+        EXPECT_TRUE(ids(Query(docs).where(field, i)).isEmpty());
+    }
+    EXPECT_EQ(indexCount(*backend), before);
+    // Filters on undeclared fields still find their documents, and declared ones use their index.
+    EXPECT_EQ(ids(Query(docs).where("status", "closed")), QStringList{"d3"});
+    await(db.set(docs.child("d7"), Map{{"studentEmail", "ann@example.com"}}));
+    EXPECT_EQ(ids(Query(docs).where("studentEmail", "ann@example.com")), QStringList{"d7"});
+}
+
+TEST(DocumentIndexes, OpeningDropsIndexesOutsideTheDeclaredList) {
+    TempDataDir folder;
+    {
+        auto backend = folder.open();
+        backend->worker().runBlocking([](SqliteConnection& connection) {
+            connection.exec("CREATE INDEX \"documents_by_madeUp\" ON documents (collection, "
+                            "json_extract(data, '$.\"madeUp\"'))");
+        });
+        EXPECT_EQ(indexCount(*backend), qint64(DocumentStore::indexedFields().size()) + 2);
+    }
+    auto reopened = folder.open();
+    // The declared indexes and the primary key's own.
+    EXPECT_EQ(indexCount(*reopened), qint64(DocumentStore::indexedFields().size()) + 1);
+}

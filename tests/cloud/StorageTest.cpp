@@ -2,7 +2,11 @@
 
 #include "cloud/CloudError.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 using namespace cloud;
 
@@ -60,4 +64,64 @@ TEST(Storage, PathsCannotLeaveTheStorageFolder) {
     }
     EXPECT_FALSE(QFile::exists(folder.path() + "/outside.txt"));
     EXPECT_FALSE(QFile::exists(folder.path() + "/../outside.txt"));
+}
+
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.toUtf8().constData(), &info), 0) << path.toStdString();
+    return info.st_mode & 0777;
+}
+
+QString storageCode(QCoro::Task<void>&& task) {
+    try {
+        await(std::move(task));
+    } catch (const CloudError& e) {
+        return e.code();
+    }
+    return "ok";
+}
+
+} // namespace
+
+TEST(Storage, NeverFollowsASymbolicLink) {
+    TempDataDir folder;
+    auto backend = folder.open();
+    Storage& storage = backend->storage();
+    await(storage.put("catalog/logo.png", "png"));
+    const QString root = folder.path() + "/storage";
+    const QString outside = folder.path() + "/outside";
+    ASSERT_TRUE(QDir().mkpath(outside));
+    // A link to the database beside a real file, and a folder that is a link out of storage/.
+    ASSERT_TRUE(QFile::link(folder.path() + "/velmora.db", root + "/catalog/db.png"));
+    ASSERT_TRUE(QFile::link(outside, root + "/students"));
+
+    EXPECT_EQ(storageCode([&]() -> QCoro::Task<void> { co_await storage.downloadUrl("catalog/db.png"); }()),
+              "permission-denied");
+    EXPECT_EQ(storageCode(storage.put("catalog/db.png", "overwritten")), "permission-denied");
+    EXPECT_EQ(storageCode(storage.remove("catalog/db.png")), "permission-denied");
+    EXPECT_EQ(storageCode(storage.put("students/ann@example.com/documents/cv.pdf", "x")),
+              "permission-denied");
+    EXPECT_EQ(storageCode([&]() -> QCoro::Task<void> {
+                  co_await storage.downloadUrl("students/ann@example.com/documents/cv.pdf");
+              }()),
+              "permission-denied");
+
+    EXPECT_TRUE(QFileInfo(root + "/catalog/db.png").isSymLink());
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_TRUE(QFileInfo(folder.path() + "/velmora.db").size() > 0);
+    // The real file beside the link is served as before.
+    EXPECT_EQ(storageCode([&]() -> QCoro::Task<void> { co_await storage.downloadUrl("catalog/logo.png"); }()),
+              "ok");
+}
+
+TEST(Storage, FoldersItMakesArePrivate) {
+    TempDataDir folder;
+    auto backend = folder.open();
+    await(backend->storage().put("students/ann@example.com/documents/cv.pdf", "x"));
+    for (const char* made : {"", "/storage", "/storage/students", "/storage/students/ann@example.com",
+                             "/storage/students/ann@example.com/documents"})
+        EXPECT_EQ(modeOf(folder.path() + made), 0700u) << made;
+    EXPECT_EQ(modeOf(folder.path() + "/storage/students/ann@example.com/documents/cv.pdf"), 0600u);
 }

@@ -85,3 +85,31 @@ TEST(Value, StoredTextThatIsNotAValueIsRefused) {
     EXPECT_THROW(decodeDocument("not json"), CloudError);
     EXPECT_THROW(decodeDocument("[1, 2]"), CloudError);
 }
+
+TEST(Value, AStoredDocumentTooDeepOrNotAMapIsDataLossNotACrash) {
+    std::string deep = R"({"list":)";
+    deep += std::string(200'000, '[') + std::string(200'000, ']') + "}";
+    for (const QByteArray& text : {QByteArray::fromStdString(deep), QByteArray(R"({"$timestamp": 5})")}) {
+        try {
+            decodeDocument(text);
+            ADD_FAILURE() << "decoded " << text.left(30).toStdString();
+        } catch (const CloudError& e) {
+            EXPECT_EQ(e.code(), "data-loss");
+        }
+    }
+}
+
+TEST(Value, LargeMapsKeepTheirOrderThroughTheStoredForm) {
+    Map map;
+    for (int i = 0; i < 1000; ++i)
+        map.set((i % 7 == 0 ? "$k" : "k") + QString::number(999 - i), i);
+    const Map back = decodeDocument(encodeDocument(map));
+    ASSERT_EQ(back.size(), 1000);
+    auto theirs = back.begin();
+    for (const auto& [key, value] : map) {
+        EXPECT_EQ(theirs->first, key);
+        EXPECT_EQ(theirs->second, value);
+        ++theirs;
+    }
+    EXPECT_EQ(Map::fromEntries({{"a", 1}, {"b", 2}, {"a", 3}}), (Map{{"a", 3}, {"b", 2}}));
+}

@@ -154,6 +154,12 @@ TEST_F(VelmoraAdminTest, BadInputExitsNonZeroAndWritesNothing) {
         {{"create-account", "bob@example.com"}, ""},
         {{"create-account", "bob@example.com"}, "\n"},
         {{"set-password", "ann@example.com"}, "short\n"},
+        {{"set-password", "ann@example.com"}, "\n" + password.toUtf8()},
+        {{"set-password", "ann@example.com"}, "with a \x01 control character\n"},
+        {{"set-password", "ann@example.com"}, "with a\ttab in it\n"},
+        {{"set-password", "ann@example.com"}, "not \xff\xfe UTF-8 at all\n"},
+        {{"set-password", "ann@example.com"}, QByteArray(1025, 'p') + "\n"},
+        {{"set-password", "ann@example.com"}, QByteArray(1024 * 1024, 'p')},
         {{"set-password", "bob@example.com"}, password.toUtf8()},
         {{"verify", "bob@example.com"}, {}},
         {{"remove-account", "bob@example.com"}, {}},
@@ -167,4 +173,16 @@ TEST_F(VelmoraAdminTest, BadInputExitsNonZeroAndWritesNothing) {
     // The old password still works: the refused set-password changed nothing.
     auto backend = folder.openChecked();
     EXPECT_NO_THROW(await(backend->auth().signInWithEmailAndPassword("ann@example.com", password)));
+}
+
+TEST_F(VelmoraAdminTest, ThePasswordIsTheFirstLineOfStandardInput) {
+    const QString longest(1024, 'p');
+    ASSERT_EQ(admin({"create-account", "ann@example.com"}, password.toUtf8() + "\r\nsecond line\n").status,
+              0);
+    ASSERT_EQ(
+        admin({"create-account", "bob@example.com"}, longest.toUtf8() + "\n" + QByteArray(4096, 'x')).status,
+        0);
+    auto backend = folder.openChecked();
+    EXPECT_NO_THROW(await(backend->auth().signInWithEmailAndPassword("ann@example.com", password)));
+    EXPECT_NO_THROW(await(backend->auth().signInWithEmailAndPassword("bob@example.com", longest)));
 }

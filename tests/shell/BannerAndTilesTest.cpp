@@ -62,20 +62,42 @@ TEST(HomeWorkspaceMetricCard, AccentComesFromTheFirstMatchingWordOfTheLabel) {
     }
 }
 
-TEST(HomeWorkspaceMetricCard, PacksTighterBelow760PixelsOfItsOwnWidth) {
-    HomeWorkspaceMetricCard card(QStringLiteral("Documents ready"), QStringLiteral("3 of 5 uploaded"),
-                                 ui::icons::info);
-    card.resize(800, 180);
-    card.show();
+// The window's width decides, not the tile's: six 172-pixel tiles on a wide window keep the full form.
+TEST(HomeWorkspaceMetricCard, PacksTighterWhileItsWindowIsNarrowerThan760Pixels) {
+    QWidget window;
+    auto* card = new HomeWorkspaceMetricCard(QStringLiteral("Documents ready"),
+                                             QStringLiteral("3 of 5 uploaded and 2 waiting for review"),
+                                             ui::icons::info, &window);
+    card->setGeometry(20, 20, 172, 146);
+    window.resize(1280, 720);
+    window.show();
     settleEvents();
-    EXPECT_FALSE(card.isCompact());
-    EXPECT_EQ(card.layout()->contentsMargins(), QMargins(14, 14, 14, 12));
-    card.resize(240, 180);
+    EXPECT_FALSE(card->isCompact());
+    EXPECT_EQ(card->layout()->contentsMargins(), QMargins(14, 14, 14, 12));
+    // Everything fits the tile's height, the value on its two lines.
+    EXPECT_LE(card->valueLabel()->geometry().bottom(), card->height() - 12);
+    EXPECT_GE(card->valueLabel()->height(), card->valueLabel()->heightForWidth(card->valueLabel()->width()));
+
+    window.resize(759, 720);
     settleEvents();
-    EXPECT_TRUE(card.isCompact());
-    EXPECT_EQ(card.layout()->contentsMargins(), QMargins(12, 12, 12, 10));
-    EXPECT_EQ(card.label()->maxLines(), 1);
-    EXPECT_EQ(card.valueLabel()->maxLines(), 2);
+    EXPECT_EQ(card->width(), 172);
+    EXPECT_TRUE(card->isCompact());
+    EXPECT_EQ(card->layout()->contentsMargins(), QMargins(12, 12, 12, 10));
+    EXPECT_EQ(card->label()->maxLines(), 1);
+    EXPECT_EQ(card->valueLabel()->maxLines(), 2);
+
+    window.resize(760, 720);
+    settleEvents();
+    EXPECT_FALSE(card->isCompact());
+
+    // A tile moved into another window follows that one.
+    QWidget narrowWindow;
+    narrowWindow.resize(390, 844);
+    card->setParent(&narrowWindow);
+    card->show();
+    narrowWindow.show();
+    settleEvents();
+    EXPECT_TRUE(card->isCompact());
 }
 
 TEST(StatusBanner, InkIsTheDarkInkAt84PercentOverEachTone) {

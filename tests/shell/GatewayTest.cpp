@@ -9,6 +9,7 @@
 #include "ui/Theme.h"
 
 #include <QDir>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -132,6 +133,50 @@ TEST_F(GatewayTest, WindowWidthAbove800IsWideAndEverythingElseNarrowAtEveryResiz
             if (w.width == 390) {
                 EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0);
             }
+        }
+    }
+}
+
+// The four feature tabs tell; they do nothing: no focus, the plain pointer, the same look under it.
+TEST_F(GatewayTest, FeatureTabsAreInformationNotControls) {
+    ScopedTheme theme;
+    auto* gateway = openGateway();
+    for (const int width : {1280, 390}) {
+        SCOPED_TRACE(width);
+        resizeWindow(width, 844);
+        const QList<FeatureTab*> tabs = gateway->featureTabs();
+        ASSERT_EQ(tabs.size(), 4);
+        QWidget* hero = tabs.first()->parentWidget();
+        while (hero && !qobject_cast<RevealOnEntry*>(hero))
+            hero = hero->parentWidget();
+        ASSERT_NE(hero, nullptr);
+        // Nothing in the introduction card takes the focus, the sideways strip included.
+        QList<QWidget*> inside = hero->findChildren<QWidget*>();
+        inside.append(hero);
+        for (QWidget* widget : inside)
+            if (widget->isVisibleTo(&window)) {
+                EXPECT_EQ(widget->focusPolicy(), Qt::NoFocus) << widget->metaObject()->className();
+            }
+        for (FeatureTab* tab : tabs) {
+            SCOPED_TRACE(tab->label().toStdString());
+            QList<QWidget*> parts = tab->findChildren<QWidget*>();
+            parts.append(tab);
+            for (QWidget* part : parts)
+                EXPECT_EQ(part->cursor().shape(), Qt::ArrowCursor);
+            // Scrolled (in the narrow strip, or the page) to where it can be pointed at.
+            for (QWidget* up = tab->parentWidget(); up; up = up->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                    area->ensureWidgetVisible(tab, 0, 0);
+                    break;
+                }
+            settle();
+            const QImage before = tab->grab().toImage();
+            QTest::mouseMove(tab, QPoint(20, tab->height() / 2));
+            settle();
+            EXPECT_TRUE(tab->underMouse());
+            EXPECT_EQ(tab->grab().toImage(), before) << "no hover change";
+            QTest::mouseMove(gateway, QPoint(2, 2));
+            settle();
         }
     }
 }

@@ -62,3 +62,23 @@ TEST_F(JourneyTest, VisitorSignsInFromTheGatewayAndSignsOutBackToIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(JourneyTest, ASignInEndedByTheAdministratorReturnsToTheGateway) {
+    const QString email = QStringLiteral("ada@student.example");
+    provision(email);
+    await(store->signInStudent(email, QString::fromUtf8(password)));
+    ASSERT_TRUE(waitUntil([&] { return routedTo<StudentShell>() != nullptr; }));
+
+    // velmora-admin set-password, from its own process; the next backend call finds the sign-in ended.
+    cloud::Backend::openUnchecked(folder.settings())->worker().runBlocking([&](cloud::SqliteConnection& db) {
+        cloud::AuthStore::setPassword(db, email, QStringLiteral("a new password"));
+    });
+    EXPECT_THROW(await(backend->database().get(cloud::Path{"students", email})), cloud::CloudError);
+
+    ASSERT_TRUE(waitUntil([&] { return routedTo<RoleGatewayPage>() != nullptr; }));
+    EXPECT_EQ(onlyRouter()->shownKey(), QStringLiteral("destination-true-null-guest"));
+}
+
+} // namespace

@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QScrollArea>
 #include <QSet>
 
 #include <functional>
@@ -65,6 +67,38 @@ bool looksBlank(const QImage& image) {
     return colours.size() < 16;
 }
 
+// What lies past the right edge of a page's scrolled column (under its scroll bar or out of the window):
+// the column itself or any card in it. Strips that scroll sideways on purpose are left out.
+QStringList cutAtTheRight(QWidget* page) {
+    QStringList cut;
+    for (QScrollArea* area : page->findChildren<QScrollArea*>()) {
+        if (!area->isVisibleTo(page) || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff ||
+            !area->widget())
+            continue;
+        QWidget* viewport = area->viewport();
+        if (area->widget()->width() > viewport->width())
+            cut.append(
+                QStringLiteral("the column: %1 in %2").arg(area->widget()->width()).arg(viewport->width()));
+        for (QFrame* card : area->widget()->findChildren<QFrame*>()) {
+            if (!card->isVisibleTo(page) || qobject_cast<QLabel*>(card))
+                continue;
+            bool sideways = false;
+            for (QWidget* up = card->parentWidget(); up && up != area; up = up->parentWidget())
+                if (auto* inner = qobject_cast<QScrollArea*>(up))
+                    sideways = sideways || inner->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+            if (sideways)
+                continue;
+            const int right = card->mapTo(viewport, QPoint(card->width(), 0)).x();
+            if (right > viewport->width())
+                cut.append(QStringLiteral("%1 \"%2\" ends at %3 of %4")
+                               .arg(QString::fromUtf8(card->metaObject()->className()), card->objectName())
+                               .arg(right)
+                               .arg(viewport->width()));
+        }
+    }
+    return cut;
+}
+
 TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
     const QDir folder(QCoreApplication::applicationDirPath() + "/screenshots");
     ASSERT_TRUE(QDir().mkpath(folder.path()));
@@ -88,6 +122,8 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
             ASSERT_FALSE(written.isNull()) << file.toStdString();
             EXPECT_EQ(written.size(), size * window.devicePixelRatio());
             EXPECT_FALSE(looksBlank(written)) << file.toStdString();
+            const QStringList cut = cutAtTheRight(stack->top());
+            EXPECT_TRUE(cut.isEmpty()) << file.toStdString() << ": " << cut.join("; ").toStdString();
         }
     }
 }

@@ -262,8 +262,10 @@ protected:
             if (tooShort)
                 cut.append(l->text());
         }
+        // A squeezed button wraps its label: cut only when its lines need more height than it has.
         for (auto* b : root->findChildren<QPushButton*>())
-            if (b->isVisibleTo(root) && b->sizeHint().width() > b->width())
+            if (b->isVisibleTo(root) && (b->hasHeightForWidth() ? b->heightForWidth(b->width()) > b->height()
+                                                                : b->sizeHint().width() > b->width()))
                 cut.append(b->text());
         return cut;
     }
@@ -274,7 +276,6 @@ protected:
         EXPECT_TRUE(page->grab().save(file));
         return file;
     }
-
 };
 
 TEST_F(AuthPageLayoutTest, NoTextIsCutAtDesktopOrPhoneWidth) {

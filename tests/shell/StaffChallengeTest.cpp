@@ -104,6 +104,25 @@ TEST_F(StaffChallengeTest, TheAuthenticatorCodeCompletesTheStaffSignIn) {
     EXPECT_TRUE(messages().isEmpty());
 }
 
+// From the keyboard: Enter (or the keypad's) verifies the code typed; Escape cannot dismiss the challenge.
+TEST_F(StaffChallengeTest, EnterVerifiesTheTypedCodeAndEscapeLeavesTheChallengeOpen) {
+    provision(advisor, true);
+    const QByteArray key = enrol({});
+    const QString code = nextCode(key);
+    ui::Dialog* dialog = challenge();
+    ASSERT_NE(dialog, nullptr) << messages().join("\n").toStdString();
+    QWidget* field = window.focusWidget();
+    ASSERT_EQ(field, dialog->findChild<ui::TextField*>()->lineEdit());
+    QTest::keyClick(field, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(ui::openDialog(&window), dialog);
+
+    QTest::keyClicks(field, code);
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(waitUntil([&] { return handedOverToFreshRouter(); })) << messages().join("\n").toStdString();
+    EXPECT_TRUE(store->mfaSatisfied());
+}
+
 TEST_F(StaffChallengeTest, LeavingTheDialogWithoutACodeStopsQuietly) {
     provision(advisor, true);
     enrol({});

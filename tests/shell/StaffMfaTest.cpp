@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
@@ -145,7 +146,13 @@ TEST_F(StaffMfaTest, enrolmentThroughTheDialogListsTheFactorAndRemovalClearsIt) 
 
     EXPECT_EQ(dialog->title(), "Set up staff MFA");
     EXPECT_EQ(dialogValue(dialog, "Staff account: "), staffEmail);
-    const QString secret = dialogValue(dialog, "Secret key: ");
+    // The secret reads in groups of four; the link carries it whole.
+    const QString shownSecret = dialogValue(dialog, "Secret key: ");
+    const QString secret = QString(shownSecret).remove(' ');
+    EXPECT_EQ(secret.size(), 32);
+    EXPECT_EQ(shownSecret.split(' '),
+              QStringList({secret.mid(0, 4), secret.mid(4, 4), secret.mid(8, 4), secret.mid(12, 4),
+                           secret.mid(16, 4), secret.mid(20, 4), secret.mid(24, 4), secret.mid(28, 4)}));
     EXPECT_EQ(dialogValue(dialog, "Setup link: "),
               "otpauth://totp/Velmora:lee%40velmora.example?secret=" + secret + "&issuer=Velmora");
     const auto lines = dialog->findChildren<QTextEdit*>();
@@ -309,7 +316,8 @@ TEST_F(StaffMfaTest, dialogCopiesTheSecretAndLinkAndOpensTheAuthenticator) {
     click(button("Set up authenticator"));
     ui::Dialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    const QString secret = dialogValue(dialog, "Secret key: ");
+    // Copied without the reading spaces.
+    const QString secret = dialogValue(dialog, "Secret key: ").remove(' ');
     const QString link = dialogValue(dialog, "Setup link: ");
 
     click(button("Copy secret", dialog));
@@ -472,6 +480,60 @@ TEST_F(StaffMfaTest, recheckReportsWhetherTheSessionCarriesTheSecondFactor) {
     click(button("Recheck staff security", gate));
     ASSERT_TRUE(waitUntil(
         [&] { return message() == "Staff security check passed. You can continue into the workspace."; }));
+}
+
+// From the keyboard: the enrolment dialog opens on its code field, Escape cannot dismiss it, Enter enables.
+TEST_F(StaffMfaTest, enterInTheEnrolmentDialogEnablesTheTypedCode) {
+    signInStaff(staffEmail);
+    openCard();
+    click(button("Set up authenticator"));
+    ui::Dialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    QWidget* field = window.focusWidget();
+    ASSERT_EQ(field, dialog->findChild<ui::TextField*>()->lineEdit());
+    QTest::keyClick(field, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(ui::openDialog(&window), dialog);
+
+    const QString secret = dialogValue(dialog, "Secret key: ").remove(' ');
+    QTest::keyClicks(field, nextCode(secret));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return messages().contains(enrolledMessage); }));
+    EXPECT_EQ(await(store->loadCurrentStaffMfaFactors()).size(), 1u);
+}
+
+// An address verified while the app runs (velmora-admin verify) counts at once for the enrolment.
+TEST_F(StaffMfaTest, anAddressVerifiedMeanwhileCanEnrolWithoutARefresh) {
+    provision(staffEmail, true);
+    await(store->signInStaff(staffEmail, password));
+    openCard();
+    click(button("Set up authenticator"));
+    ASSERT_TRUE(waitUntil([&] { return button("Set up authenticator") != nullptr; }));
+    EXPECT_EQ(message(), "Verify the staff email address before enrolling multi-factor authentication.");
+
+    verify(staffEmail);
+    click(button("Set up authenticator"));
+    ui::Dialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Set up staff MFA");
+    click(button("Cancel", dialog));
+}
+
+// A page in its closing fade still exists, but what its controls finish reports nothing.
+TEST_F(StaffMfaTest, aGateClosingWhileItRechecksShowsNoMessage) {
+    signInStaff(staffEmail);
+    open(new QWidget);
+    QPointer<QWidget> gate = open(new StaffMfaRequiredScaffold(staffEmail, false));
+    const qsizetype shownBefore = messages().size();
+    int notifications = 0;
+    QObject::connect(store.get(), &VelmoraStore::changed, &window, [&] { ++notifications; });
+    ui::ScopedDurationScale slowFade{1.0};
+    QTest::mouseClick(button("Recheck staff security", gate), Qt::LeftButton);
+    stack->pop();
+    ASSERT_TRUE(waitUntil([&] { return notifications > 0; }));
+    settle();
+    EXPECT_TRUE(gate) << "still fading out";
+    EXPECT_EQ(messages().size(), shownBefore);
 }
 
 TEST_F(StaffMfaTest, signingOutOfTheGateLeavesOneFreshRouter) {

@@ -250,6 +250,8 @@ TEST_F(ApplicationsTest, theTaskGoesToTheCounsellorWhenTheStudentHasOne) {
     amy.email = "amy@velmora.example";
     amy.name = "Amy Chen";
     StoreTestAccess::setStaffAdvisors(*store, {amy});
+    // Staff assigned the counsellor; the student's own saves write it back as stored.
+    seed(cloud::Path{"students", student}, cloud::Map{{"assignedCounselor", " Amy@Velmora.example"}});
     ann()->assignedCounselor = " Amy@Velmora.example";
     choose("lse", "Economics");
     await(store->submitApplicationRequestsAndSync(student, {"lse"}));

@@ -174,6 +174,65 @@ TEST(ReadCourseCsvTest, BadFilesEndInASentence) {
     EXPECT_EQ(read.messages, QStringList({"Row 2 is missing required fields."}));
 }
 
+TEST(CourseFileTest, LargeWrongEncodedOrDeepFilesEndInTheirSentence) {
+    const char* tooLarge =
+        "The file is larger than 64 MB. Split it into smaller files and import them one by one.";
+    const char* utf16 = "The file is saved as UTF-16 text. Save it as UTF-8 and import it again.";
+    QByteArray large = "name,level,duration,fee,summary\n";
+    large += QByteArray(maximumCourseFileBytes, 'x');
+    QString text = QStringLiteral("name,level,duration,fee,summary\nLaw,UG,3 years,9000,Core\n");
+    QByteArray littleEndian(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const std::string deep =
+        "{\"courses\": [{\"name\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}]}";
+    struct Bad {
+        const char* name;
+        QByteArray bytes;
+        const char* sentence;
+    };
+    const Bad cases[] = {
+        {"too large", large, tooLarge},
+        {"UTF-16 with its mark", "\xFF\xFE" + littleEndian, utf16},
+        {"UTF-16 without a mark", littleEndian, utf16},
+        {"deep", QByteArray::fromStdString(deep),
+         "The file nests lists or objects more than 128 levels deep."},
+    };
+    for (const Bad& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        for (const bool csv : {true, false}) {
+            if (csv && std::string(bad.name) == "deep")
+                continue;
+            try {
+                csv ? (void)readCourseCsv(bad.bytes) : (void)decodeImportJson(bad.bytes);
+                ADD_FAILURE() << "read";
+            } catch (const CourseImportError& e) {
+                EXPECT_STREQ(e.what(), bad.sentence);
+            }
+        }
+    }
+}
+
+TEST(ReadCourseCsvTest, WideFilesKeepOnlyTheColumnsACourseReads) {
+    // 80,000 columns, the course's own among them, and a repeated one at the end.
+    QByteArray header = "Course Name";
+    QByteArray row = "Law";
+    for (int c = 0; c < 80'000; ++c) {
+        header += ",extra" + QByteArray::number(c);
+        row += ",v" + QByteArray::number(c);
+        if (c == 40'000) {
+            header += ",Level,Duration,Fee,Summary";
+            row += ",UG,3 years,9000,first";
+        }
+    }
+    header += ",Summary";
+    row += ",last";
+    const CourseFileRead read = readCourseCsv(header + "\n" + row + "\n" + row + "\n");
+    ASSERT_EQ(read.courses.size(), 2u);
+    EXPECT_EQ(read.courses[0].name, "Law");
+    EXPECT_EQ(read.courses[0].fee, "9000");
+    EXPECT_EQ(read.courses[1].summary, "last");
+    EXPECT_TRUE(read.messages.isEmpty());
+}
+
 // --- JSON course lists ---
 
 TEST(ReadCourseListJsonTest, ShapesAndRows) {

@@ -154,13 +154,14 @@ TEST_F(CommunityTest, aPostIsStoredOnlyWhenCleanAndOptedInAndWritesNoChainEntrie
     EXPECT_EQ(store->communityPosts().size(), 1);
 }
 
-TEST_F(CommunityTest, reportsFromTwoDesksReachOneCountWithTheReporters) {
+TEST_F(CommunityTest, reportsFromTwoDesksReachOneCount) {
+    // Opened before Ann signs in, or it would take up her sign-in from the data folder.
+    auto otherBackend = folder.openChecked();
+    VelmoraStore other(true, otherBackend.get());
     signInStudent();
     seedPost("p-1", bob, 1);
     await(store->loadCommunityPostsFromCloud());
 
-    auto otherBackend = folder.openChecked();
-    VelmoraStore other(true, otherBackend.get());
     provision("carl@example.com");
     await(otherBackend->auth().signInWithEmailAndPassword("carl@example.com", password));
     StoreTestAccess::setSession(other, QStringLiteral("carl@example.com"), records::UserRole::student);
@@ -172,7 +173,7 @@ TEST_F(CommunityTest, reportsFromTwoDesksReachOneCountWithTheReporters) {
     EXPECT_EQ(takeWrites(), (QStringList{"increment communityPosts", "increment communityPosts"}));
     const cloud::Map document = stored(Path{"communityPosts", "p-1"}).data;
     EXPECT_EQ(document["reportCount"], cloud::Value(4));
-    EXPECT_EQ(document["reportedBy"], cloud::Value(cloud::List{student, "carl@example.com"}));
+    EXPECT_EQ(document.size(), CommunityPost().toMap().size() + 1) << "the post and its update time only";
     EXPECT_EQ(store->communityPosts().first().reportCount, 4)
         << "the stored count, with the other desk's report";
     EXPECT_EQ(other.communityPosts().first().reportCount, 3);

@@ -53,6 +53,7 @@ TEST(EntryPoint, offlineSettingStartsWithoutTheBackendOnTheSeedCatalogue) {
     VelmoraStartup startup = startVelmora(folder.settings());
 
     EXPECT_FALSE(startup.backend);
+    EXPECT_TRUE(startup.backendFailure.isEmpty()) << "offline was asked for: nothing to report";
     ASSERT_TRUE(startup.store);
     EXPECT_FALSE(startup.store->cloudEnabled());
     EXPECT_EQ(startup.store->universities(), universityRepository());
@@ -70,8 +71,11 @@ TEST(EntryPoint, anUnusableDataFolderStartsOffline) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)); // a file where the folder should be
     file.close();
 
-    EXPECT_FALSE(initializeFirebaseSafely(folder.settings()));
+    QString reason;
+    EXPECT_FALSE(initializeFirebaseSafely(folder.settings(), &reason));
+    EXPECT_EQ(reason, "The data folder path names a file, not a folder.");
     VelmoraStartup startup = startVelmora(folder.settings());
+    EXPECT_EQ(startup.backendFailure, reason);
     EXPECT_FALSE(startup.store->cloudEnabled());
     waitForSessionReady(*startup.store);
     EXPECT_TRUE(startup.store->sessionReady());
@@ -92,6 +96,7 @@ TEST(EntryPoint, onlineStartRestoresThePersistedSignIn) {
     VelmoraStartup startup = startVelmora(folder.settings());
 
     ASSERT_TRUE(startup.backend);
+    EXPECT_TRUE(startup.backendFailure.isEmpty());
     EXPECT_TRUE(startup.store->cloudEnabled());
     EXPECT_EQ(startup.store->backend(), startup.backend.get());
     EXPECT_TRUE(startup.store->universities().isEmpty()); // the catalogue comes from the backend

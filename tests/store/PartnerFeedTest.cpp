@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,15 +37,19 @@ public:
     QString baseUrl() const { return server_.baseUrl(); }
 
     Reply reply;
+    // When set, answers in place of reply, writing to the socket itself.
+    std::function<void(QTcpSocket*)> answer;
     // Path and query of every request, as they arrived.
     QStringList targets;
 
 private:
     LocalHttpServer server_{[this](QTcpSocket* socket, const QByteArray& target) {
         targets << QString::fromLatin1(target);
-        const Reply answer = reply;
-        QTimer::singleShot(answer.delayMs, socket, [socket, answer] {
-            LocalHttpServer::reply(socket, answer.status, answer.contentType, answer.body);
+        if (answer)
+            return answer(socket);
+        const Reply planned = reply;
+        QTimer::singleShot(planned.delayMs, socket, [socket, planned] {
+            LocalHttpServer::reply(socket, planned.status, planned.contentType, planned.body);
         });
     }};
 };
@@ -210,18 +215,28 @@ TEST_F(PartnerFeedTest, StatusOtherThan200FailsWithTheSentence) {
     }
 }
 
-TEST_F(PartnerFeedTest, BodyThatIsNotJsonFails) {
-    for (const char* body :
-         {"", "<html>Bad gateway</html>", R"({"data": {"result": [)", "{\"data\": 1} trailing"}) {
-        SCOPED_TRACE(body);
+TEST_F(PartnerFeedTest, BodyThatIsNotJsonOrNestsTooDeeplyFailsWithTheSentence) {
+    const std::string deep =
+        R"({"data":)" + std::string(100'000, '[') + std::string(100'000, ']') + R"(,"x":1})";
+    const std::pair<QByteArray, const char*> cases[] = {
+        {"", "Amber partner feed sent a reply that is not JSON."},
+        {"<html>Bad gateway</html>", "Amber partner feed sent a reply that is not JSON."},
+        {R"({"data": {"result": [)", "Amber partner feed sent a reply that is not JSON."},
+        {"{\"data\": 1} trailing", "Amber partner feed sent a reply that is not JSON."},
+        {QByteArray::fromStdString(deep), "Amber partner feed sent JSON nested too deeply."},
+        {QByteArray(100'000, '[') + QByteArray(100'000, ']'),
+         "Amber partner feed sent JSON nested too deeply."},
+    };
+    for (const auto& [body, sentence] : cases) {
+        SCOPED_TRACE(body.left(40).toStdString());
         server.reply.body = body;
-        EXPECT_THROW(fetch(), nlohmann::json::parse_error);
+        try {
+            fetch();
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), sentence);
+        }
     }
-}
-
-TEST_F(PartnerFeedTest, DeeplyNestedReplyFailsWithoutCrashing) {
-    server.reply.body = QByteArray(100000, '[') + QByteArray(100000, ']');
-    EXPECT_THROW(fetch(), std::exception);
 }
 
 TEST_F(PartnerFeedTest, WrongKindAnywhereFailsTheWholePage) {
@@ -267,6 +282,68 @@ TEST_F(PartnerFeedTest, UnreachableServerFailsWithTheTransportError) {
     } catch (const HttpError& error) {
         EXPECT_FALSE(QString::fromUtf8(error.what()).isEmpty());
     }
+}
+
+namespace {
+
+QString httpFailure(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const HttpError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("no failure");
+}
+
+} // namespace
+
+TEST_F(PartnerFeedTest, ABodyOverTheCapIsRefusedAsSoonAsItIsAnnounced) {
+    server.answer = [](QTcpSocket* socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(NetworkHttpClient::maximumBodyBytes + 1) + "\r\n\r\n[");
+    };
+    EXPECT_EQ(httpFailure([&] { fetch(); }), "127.0.0.1 sent more than 32 MB.");
+}
+
+TEST_F(PartnerFeedTest, AServerThatDripsItsReplyIsCutAtTheDeadline) {
+    // A byte every 100 ms never lets the 400 ms idle timeout fire; the deadline still does.
+    NetworkHttpClient slowHttp{std::chrono::milliseconds(400), std::chrono::milliseconds(900)};
+    server.answer = [](QTcpSocket* socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n");
+        auto* drip = new QTimer(socket);
+        QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+        drip->start(100);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(httpFailure([&] { await(fetchAmberInventoriesPage(slowHttp, {}, 1)); }),
+              "127.0.0.1 did not finish its answer within 0.9 seconds.");
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST_F(PartnerFeedTest, RedirectsAreFollowedOnlyToTheSameSchemeHostAndPort) {
+    FixtureServer elsewhere;
+    elsewhere.reply.body = pageOf(inventories(2));
+    const auto redirectTo = [](QByteArray location) {
+        return [location](QTcpSocket* socket) {
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + location +
+                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+        };
+    };
+    server.answer = redirectTo((elsewhere.baseUrl() + "/api/page").toLatin1());
+    EXPECT_EQ(httpFailure([&] { fetch(); }), "127.0.0.1 redirected the request to another address.");
+    EXPECT_TRUE(elsewhere.targets.isEmpty());
+
+    // Within the same server the redirect is followed.
+    int served = 0;
+    server.answer = [&](QTcpSocket* socket) {
+        if (served++ == 0)
+            return redirectTo("/moved?p=1")(socket);
+        LocalHttpServer::reply(socket, 200, "application/json", pageOf(inventories(3)));
+    };
+    EXPECT_EQ(fetch().listings.size(), 3);
+    EXPECT_EQ(server.targets.last(), "/moved?p=1");
 }
 
 TEST_F(PartnerFeedTest, BodyIsDecodedByItsDeclaredCharacterSetElseUtf8) {

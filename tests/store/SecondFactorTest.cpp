@@ -147,13 +147,20 @@ TEST_F(SecondFactorTest, enrolmentChecksTheAccountFirst) {
     EXPECT_EQ(
         failureOf([&] { await(store->startCurrentStaffTotpEnrollment()); }),
         "email-not-verified: Verify the staff email address before enrolling multi-factor authentication.");
+    // Verified as velmora-admin does it, while the session runs: enrolment reads the account again.
     verify(staffEmail);
-    await(store->refreshCurrentUserVerificationStatus());
     const cloud::TotpSecret secret = await(store->startCurrentStaffTotpEnrollment());
     EXPECT_EQ(failureOf([&] {
                   await(store->completeCurrentStaffTotpEnrollment("000000x", secret));
               }).section(':', 0, 0),
               "invalid-verification-code");
+
+    // A sign-in ended elsewhere (a new password) leaves nobody to enrol.
+    backend->worker().runBlocking([&](cloud::SqliteConnection& db) {
+        cloud::AuthStore::setPassword(db, staffEmail, "another secret");
+    });
+    EXPECT_EQ(failureOf([&] { await(store->startCurrentStaffTotpEnrollment()); }), noUser);
+    EXPECT_FALSE(backend->auth().currentUser());
 }
 
 TEST_F(SecondFactorTest, studentSessionsAreNeverSatisfiedAndStillNotify) {

@@ -272,3 +272,30 @@ TEST_F(SessionTest, aFailedPresenceWriteIsCapturedAndTheSignOutGoesOn) {
     EXPECT_TRUE(store->sessionReady());
     EXPECT_FALSE(backend->auth().currentUser());
 }
+
+TEST_F(SessionTest, aSignInRevokedByTheAdministratorEndsTheSessionOnItsNextCall) {
+    provision(staffEmail, true, QStringLiteral("Lee Park"));
+    await(store->signInStaff(staffEmail, password));
+    ASSERT_EQ(store->currentRole(), UserRole::staff);
+    int notified = 0;
+    QObject::connect(store.get(), &VelmoraStore::changed, [&] { ++notified; });
+
+    // velmora-admin remove-account, from its own process.
+    cloud::Backend::openUnchecked(folder.settings())->worker().runBlocking([](cloud::SqliteConnection& db) {
+        cloud::AuthStore::removeAccount(db, staffEmail);
+    });
+    try {
+        await(store->loadStudentsFromCloud());
+    } catch (const cloud::CloudError& e) {
+        EXPECT_EQ(e.code(), "user-token-expired");
+    }
+
+    EXPECT_FALSE(store->currentEmail());
+    EXPECT_FALSE(store->currentRole());
+    EXPECT_FALSE(store->mfaSatisfied());
+    EXPECT_TRUE(store->sessionReady());
+    EXPECT_FALSE(backend->auth().currentUser());
+    EXPECT_GE(notified, 1);
+    // Nothing of the ended session reads staff data any more.
+    EXPECT_THROW(await(backend->database().query(cloud::Query(cloud::Path{"students"}))), cloud::CloudError);
+}

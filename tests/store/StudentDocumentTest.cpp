@@ -185,7 +185,8 @@ void expectSameDocumentFields(const StudentRecord& a, const StudentRecord& b) {
 }
 
 TEST_F(StudentDocumentTest, SavesTheThirtyFourKeysInOrderAndReadsThemBack) {
-    signInStudent();
+    // Staff, who may set every field (a student's session writes the staff-set ones only as stored).
+    signInStaff();
     auto student = store->ensureStudent(studentEmail);
     fill(*student);
     await(store->saveStudentToCloud(*student));

@@ -14,8 +14,11 @@
 #include "ui/IconCodepoints.h"
 #include "ui/Services.h"
 
+#include <QHelpEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSet>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -91,13 +94,14 @@ TEST(HeroSummary, ItsOwnWidthDecidesTheClassAndTheStatisticColumns) {
     }
 }
 
-TEST(HeroSummary, WideHeaderSpreadsTitleAndFixedTilesAndReclassesOnResize) {
+TEST(HeroSummary, WideHeaderSpreadsTitleAndTilesAndReclassesOnResize) {
     HeroSummary hero(QStringLiteral("Plan your UK study journey"), QStringLiteral("Subtitle"), threeStats);
     showAt(hero, 1200);
     EXPECT_EQ(hero.widthClass(), HeroSummary::WidthClass::wide);
     EXPECT_EQ(hero.titleBlock()->width(), 620); // min(0.58 x 1200, 620)
+    EXPECT_EQ(hero.tiles()[0]->width(), 140) << "a short value keeps the least width";
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(hero.tiles()[i]->width(), 140);
+        EXPECT_GE(hero.tiles()[i]->width(), 140);
         EXPECT_EQ(hero.tiles()[i]->y(), hero.titleBlock()->y()) << "side by side with the title";
     }
     EXPECT_EQ(hero.tiles()[1]->x() - hero.tiles()[0]->geometry().right() - 1, 12);
@@ -114,6 +118,41 @@ TEST(HeroSummary, WideHeaderSpreadsTitleAndFixedTilesAndReclassesOnResize) {
     EXPECT_EQ(hero.findChildren<ui::ElidedLabel*>().first()->maxLines(), 1);
     showAt(hero, 900);
     EXPECT_EQ(hero.widthClass(), HeroSummary::WidthClass::wide);
+}
+
+// Wide, a tile grows to show its value whole on one line and the tiles wrap within the header; a value
+// wider than the header stays cut and shows whole in its tooltip.
+TEST(HeroSummary, WideTilesGrowToTheirValueAndWrapWithinTheHeader) {
+    const QString unfitting = QStringLiteral(
+        "admissions-and-student-support-desk-for-every-intake@velmora-international-consultancy.example");
+    HeroSummary hero(QStringLiteral("Privacy Policy"), QStringLiteral("Subtitle"),
+                     {{QStringLiteral("Last updated"), QStringLiteral("29 Mar 2026")},
+                      {QStringLiteral("Scope"), QStringLiteral("UK-first")},
+                      {QStringLiteral("Contact"), QStringLiteral("hello@velmora.example")},
+                      {QStringLiteral("Consent"), QStringLiteral("Required")},
+                      {QStringLiteral("Desk"), unfitting}});
+    for (const int width : {1200, 800}) {
+        SCOPED_TRACE(width);
+        showAt(hero, width);
+        const QMargins margins = hero.layout()->contentsMargins();
+        const int innerRight = hero.width() - margins.right();
+        QSet<int> rows;
+        for (QWidget* tile : hero.tiles()) {
+            auto* value = tile->findChild<ui::ElidedLabel*>(QStringLiteral("heroValue"));
+            ASSERT_NE(value, nullptr);
+            EXPECT_GE(tile->width(), 140);
+            EXPECT_LE(tile->geometry().right(), innerRight - 1) << value->text().toStdString();
+            EXPECT_GE(tile->x(), margins.left());
+            EXPECT_EQ(value->isElided(), value->text() == unfitting) << value->text().toStdString();
+            rows.insert(tile->y());
+        }
+        EXPECT_GE(rows.size(), 2) << "the long value fills a row of its own";
+        EXPECT_LE(hero.tiles().last()->geometry().bottom(), hero.height() - margins.bottom());
+        auto* cut = hero.tiles().last()->findChild<ui::ElidedLabel*>(QStringLiteral("heroValue"));
+        QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), cut->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(cut, &tip);
+        EXPECT_EQ(QToolTip::text(), unfitting);
+    }
 }
 
 TEST(HeroSummary, WithoutStatisticsShowsPillTitleAndSubtitleOnly) {
@@ -303,11 +342,17 @@ TEST_F(LinkButtons, AFailedOpenShowsTheMessageOncePerPress) {
                                   QUrl(QStringLiteral("https://example.org/a"))}));
 }
 
-TEST_F(LinkButtons, ASuccessfulOpenShowsNothingAndAHiddenButtonStaysQuiet) {
+TEST_F(LinkButtons, ASuccessfulOpenShowsNothingAndAClosingPageStaysQuiet) {
     bool answer = true;
+    bool closeWhileOpening = false;
     ui::Services services = ui::Services::current();
-    services.openUrl = [&answer](const QUrl&) { return answer; };
+    services.openUrl = [&](const QUrl&) {
+        if (closeWhileOpening)
+            stack->pop();
+        return answer;
+    };
     ui::ScopedServices scoped(services);
+    stack->push(new QWidget);
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* link = new ExternalResourceButton(QStringLiteral("Official website"),
@@ -316,9 +361,12 @@ TEST_F(LinkButtons, ASuccessfulOpenShowsNothingAndAHiddenButtonStaysQuiet) {
     open(page);
     click(link);
     EXPECT_TRUE(messages().isEmpty());
+    // The page leaves its stack while the opener works: it still exists in its fade, but reports nothing.
     answer = false;
-    link->hide();
+    closeWhileOpening = true;
+    QPointer<QWidget> closing = page;
     link->click();
+    EXPECT_TRUE(closing);
     settle();
     EXPECT_TRUE(messages().isEmpty());
 }

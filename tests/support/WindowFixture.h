@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScopedTheme.h"
 #include "StoreFixture.h"
 
 #include "store/VelmoraScope.h"
@@ -17,25 +18,6 @@
 
 #include <functional>
 
-// The application's look (as the module applies it) for a scope; the plain look comes back afterwards so
-// other tests measure unstyled widgets.
-class ScopedTheme {
-public:
-    ScopedTheme() { ui::applyTheme(*qApp); }
-    ~ScopedTheme() {
-        qApp->setStyleSheet(styleSheet_);
-        QApplication::setPalette(palette_);
-        QApplication::setFont(font_);
-    }
-    ScopedTheme(const ScopedTheme&) = delete;
-    ScopedTheme& operator=(const ScopedTheme&) = delete;
-
-private:
-    QString styleSheet_ = qApp->styleSheet();
-    QPalette palette_ = QApplication::palette();
-    QFont font_ = QApplication::font();
-};
-
 // A window with a page stack over a store on a real data folder, with animations at zero duration.
 class WindowFixture : public StoreFixture {
 protected:
@@ -44,7 +26,10 @@ protected:
     QWidget window;
     ui::PageStack* stack = new ui::PageStack(&window);
 
-    void SetUp() override { resizeWindow(1280, 720); window.show(); }
+    void SetUp() override {
+        resizeWindow(1280, 720);
+        window.show();
+    }
 
     void resizeWindow(int width, int height) {
         window.resize(width, height);
@@ -62,14 +47,15 @@ protected:
 
     // Runs the event loop until done holds (false after the timeout).
     static bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000) {
-        return QTest::qWaitFor([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return done();
-        }, milliseconds);
+        return QTest::qWaitFor(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return done();
+            },
+            milliseconds);
     }
 
-    template <class Page>
-    Page* open(Page* page) {
+    template <class Page> Page* open(Page* page) {
         stack->push(page);
         settle();
         return page;
