@@ -250,33 +250,79 @@ QHash<QString, const StudentRecord*> VelmoraStore::studentsByEmail() const {
 }
 
 QList<CounselorPerformanceSnapshot> VelmoraStore::counselorPerformanceSnapshots() const {
+    // One pass over each list, tallied under the advisor address each record names, compared as
+    // equalsTrimmedLower compares it: the rows then cost one lookup per record, not one scan per advisor.
+    struct Tally {
+        int activeStudents = 0;
+        int offersReceived = 0;
+        int visaApprovals = 0;
+        int openTasks = 0;
+        int overdueTasks = 0;
+        int activeSupportCases = 0;
+        int overdueFollowUps = 0;
+        QList<const records::SupportCase*> cases;
+    };
+    QHash<QString, Tally> tallies;
+    for (const records::StaffAdvisor& advisor : staffAdvisors_)
+        tallies.insert(normalizedEmail(advisor.email), Tally());
+    auto tallyOf = [&](const QString& address) -> Tally* {
+        const QStringView trimmed = QStringView(address).trimmed();
+        QString key(trimmed.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < trimmed.size(); ++i)
+            key[i] = trimmed[i].toLower();
+        const auto found = tallies.find(key);
+        return found == tallies.end() ? nullptr : &*found;
+    };
+
     const qint64 now = cloud::Clock::millis();
+    for (const std::shared_ptr<StudentRecord>& student : students_) {
+        if (Tally* tally = tallyOf(student->assignedCounselor)) {
+            ++tally->activeStudents;
+            tally->offersReceived += countWhere(student->applicationCases, hasOffer);
+            tally->visaApprovals +=
+                countWhere(student->applicationCases, [](const StudentApplicationCase& c) {
+                    return c.visaStatus == QLatin1String("Approved");
+                });
+        }
+    }
+    for (const records::StaffTaskEntry& task : staffTasks_) {
+        Tally* tally = isOpenTask(task) ? tallyOf(task.assignedToEmail) : nullptr;
+        if (!tally)
+            continue;
+        ++tally->openTasks;
+        if (isPast(task.deadline, now))
+            ++tally->overdueTasks;
+    }
+    for (const records::SupportCase& supportCase : supportCases_) {
+        if (Tally* tally = tallyOf(supportCase.assignedStaffEmail)) {
+            if (!isClosedSupportStatus(supportCase.status))
+                ++tally->activeSupportCases;
+            tally->cases.append(&supportCase);
+        }
+    }
+    for (const records::LeadRecord& lead : leads_) {
+        if (!isActiveLead(lead) || !isPast(lead.followUpDate, now))
+            continue;
+        if (Tally* tally = tallyOf(lead.counselorOwnerEmail))
+            ++tally->overdueFollowUps;
+    }
+
     const QHash<QString, const StudentRecord*> index = studentsByEmail();
     QList<CounselorPerformanceSnapshot> rows;
     rows.reserve(staffAdvisors_.size());
     for (const records::StaffAdvisor& advisor : staffAdvisors_) {
         const QString email = normalizedEmail(advisor.email);
+        const Tally& tally = *tallies.constFind(email);
         CounselorPerformanceSnapshot row;
         row.advisor = advisor;
-        for (const std::shared_ptr<StudentRecord>& student : students_) {
-            if (!equalsTrimmedLower(student->assignedCounselor, email))
-                continue;
-            ++row.activeStudents;
-            row.offersReceived += countWhere(student->applicationCases, hasOffer);
-            row.visaApprovals += countWhere(student->applicationCases, [](const StudentApplicationCase& c) {
-                return c.visaStatus == QLatin1String("Approved");
-            });
-        }
-        for (const records::StaffTaskEntry& task : tasksForAdvisor(email)) {
-            if (!isOpenTask(task))
-                continue;
-            ++row.openTasks;
-            if (isPast(task.deadline, now))
-                ++row.overdueTasks;
-        }
-        row.activeSupportCases = activeCasesForAdvisor(email);
-        row.overdueFollowUps = overdueFollowUpsForAdvisor(email);
-        row.averageFirstResponse = averageFirstResponse(email, index);
+        row.activeStudents = tally.activeStudents;
+        row.offersReceived = tally.offersReceived;
+        row.visaApprovals = tally.visaApprovals;
+        row.openTasks = tally.openTasks;
+        row.overdueTasks = tally.overdueTasks;
+        row.activeSupportCases = tally.activeSupportCases;
+        row.overdueFollowUps = tally.overdueFollowUps;
+        row.averageFirstResponse = averageFirstResponse(email, tally.cases, index);
         rows.append(row);
     }
     std::stable_sort(rows.begin(), rows.end(),
@@ -297,17 +343,22 @@ int VelmoraStore::overdueFollowUpsForAdvisor(const QString& advisorEmail) const 
 
 std::optional<std::chrono::minutes>
 VelmoraStore::averageFirstResponseForAdvisor(const QString& advisorEmail) const {
-    return averageFirstResponse(normalizedEmail(advisorEmail), studentsByEmail());
+    const QString email = normalizedEmail(advisorEmail);
+    QList<const records::SupportCase*> cases;
+    for (const records::SupportCase& supportCase : supportCases_)
+        if (equalsTrimmedLower(supportCase.assignedStaffEmail, email))
+            cases.append(&supportCase);
+    return averageFirstResponse(email, cases, studentsByEmail());
 }
 
 std::optional<std::chrono::minutes>
-VelmoraStore::averageFirstResponse(const QString& advisorEmail,
+VelmoraStore::averageFirstResponse(const QString& email, const QList<const records::SupportCase*>& cases,
                                    const QHash<QString, const StudentRecord*>& studentsByEmail) const {
-    const QString email = normalizedEmail(advisorEmail);
     qint64 totalMinutes = 0;
     int answered = 0;
-    for (const records::SupportCase& supportCase : supportCases_) {
-        if (!equalsTrimmedLower(supportCase.assignedStaffEmail, email) || !supportCase.createdAt.isValid())
+    for (const records::SupportCase* assigned : cases) {
+        const records::SupportCase& supportCase = *assigned;
+        if (!supportCase.createdAt.isValid())
             continue;
         const qint64 opened = supportCase.createdAt.toMSecsSinceEpoch();
         std::optional<qint64> first;

@@ -955,9 +955,10 @@ private:
     QCoro::Task<void> deleteDocumentsNaming(QString collection, QString field, QString key,
                                             QSet<QString> ids);
     QCoro::Task<void> deleteReferralsNaming(QString key);
-    // Dashboards: the first response of one advisor, with the loaded students found through the index.
+    // Dashboards: the first response of one advisor (address normalised) over the support cases
+    // assigned to them, with the loaded students found through the index.
     std::optional<std::chrono::minutes>
-    averageFirstResponse(const QString& advisorEmail,
+    averageFirstResponse(const QString& advisorEmail, const QList<const records::SupportCase*>& cases,
                          const QHash<QString, const records::StudentRecord*>& studentsByEmail) const;
     QHash<QString, const records::StudentRecord*> studentsByEmail() const;
 
