@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <coroutine>
+#include <deque>
+#include <iterator>
 #include <vector>
 
 using cloud::Direction;
@@ -90,9 +92,6 @@ constexpr std::array<Subcollection, 5> staffStudentSubcollections{{
     {"communicationLog", "occurredAt", Direction::Descending},
 }};
 
-// The five sub-collections of one student, as read on the worker, in the order above.
-using StudentSubcollections = std::array<std::vector<DocumentSnapshot>, 5>;
-
 // Runs a query of the staff load on the worker's own connection, checked first by the access rules
 // the way the database checks a call, for the account signed in when the load started.
 class CheckedReader {
@@ -123,9 +122,11 @@ private:
     bool checked_;
 };
 
-// Students whose sub-collections one worker job reads: few hand-overs, and the UI thread turns one
-// batch into records while the worker reads the next.
+// Students one worker job reads and turns into records: few hand-overs, and other calls queued on the
+// worker meanwhile wait for one job only.
 constexpr size_t studentsPerJob = 50;
+// Jobs posted ahead, so that the worker never waits for the UI thread to hand it the next one.
+constexpr size_t jobsInFlight = 4;
 
 } // namespace
 
@@ -301,8 +302,13 @@ QCoro::Task<void> VelmoraStore::loadEventsFromCloud() {
         earliestFirst = [](const records::EventWebinarRecord& a, const records::EventWebinarRecord& b) {
             return a.startsAt < b.startsAt;
         };
-    return loadList(ListLoad{"loadEventsFromCloud"}, Query(Path{"events"}), events_,
-                    withId<records::EventWebinarRecord>, std::move(earliestFirst));
+    ListLoad load{"loadEventsFromCloud"};
+    Query query(Path{"events"});
+    QCoro::Task<void> loading = loadList(std::move(load), std::move(query), events_,
+                                         withId<records::EventWebinarRecord>, std::move(earliestFirst));
+    co_await std::move(loading);
+    // The head counts come from every student's bookings, not only the loaded students'.
+    co_await refreshEventBookingCounts();
 }
 
 QCoro::Task<void> VelmoraStore::loadIncidentsFromCloud() {
@@ -385,101 +391,111 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
 
     // Each job runs after the check of the sign-in the load was started under, as a database call does.
     cloud::Auth& auth = backend_->auth();
-    auto readStudents = cloud::checkedJob(auth.sessionCheck(), [read](cloud::SqliteConnection& db) {
-        return read(db, Query(Path{"students"}));
-    });
-    auto readSubcollections = [&](const std::vector<DocumentSnapshot>& students, size_t from) {
-        QStringList ids;
-        for (size_t i = from; i < std::min(from + studentsPerJob, students.size()); ++i)
-            ids << students[i].id();
-        auto job = cloud::checkedJob(auth.sessionCheck(), [read, ids](cloud::SqliteConnection& db) {
-            std::vector<StudentSubcollections> batch;
-            batch.reserve(size_t(ids.size()));
-            for (const QString& id : ids) {
-                StudentSubcollections& subcollections = batch.emplace_back();
-                for (size_t i = 0; i < staffStudentSubcollections.size(); ++i) {
-                    const Subcollection& sub = staffStudentSubcollections[i];
-                    Query query(Path{"students", id, sub.name});
-                    query.orderBy(sub.orderField, sub.direction);
-                    subcollections[i] = read(db, query);
-                }
-            }
-            return batch;
-        });
-        return worker.run(std::move(job));
-    };
-
-    // Everything is read and turned into records first; the store changes only when every query
-    // succeeded, so a failed query keeps the three targets as they were.
     struct LoadedStudent {
         QString id;
         std::shared_ptr<records::StudentRecord> record;
         QList<records::StaffNoteEntry> notes;
         QList<records::CommunicationLogEntry> log;
     };
-    std::vector<LoadedStudent> loaded;
-    QList<RefusedDocument> refused;
-    auto convert = [&](const DocumentSnapshot& document, const StudentSubcollections& subcollections) {
-        const QString id = document.id();
-        auto student = std::make_shared<records::StudentRecord>(
-            QStringLiteral("New Student"), normalizedEmail(id), QString(), QStringLiteral("Not set"),
-            QStringLiteral("Upcoming intake"));
-        try {
-            applyStudentData(*student, document.data);
-        } catch (const records::RecordTypeError&) {
-            // Left out whole: a half-applied aggregate would be saved back over the stored document.
-            refused.append(RefusedDocument{QStringLiteral("students"), id, std::current_exception()});
-            return;
-        }
-        const QString base = QStringLiteral("students/") + id + QLatin1Char('/');
-        student->chatMessages = readDocuments<records::ChatMessage>(base + "chats", subcollections[0],
-                                                                    dataOnly<records::ChatMessage>, refused);
-        student->directMessages = readDocuments<records::DirectMessage>(
-            base + "directMessages", subcollections[1], dataOnly<records::DirectMessage>, refused);
-        student->sharedDocuments = readDocuments<records::SharedDocument>(
-            base + "staffDocuments", subcollections[2], withId<records::SharedDocument>, refused);
-        LoadedStudent& result = loaded.emplace_back();
-        result.id = id;
-        result.record = std::move(student);
-        result.notes = readDocuments<records::StaffNoteEntry>(base + "staffNotes", subcollections[3],
-                                                              withId<records::StaffNoteEntry>, refused);
-        result.log = readDocuments<records::CommunicationLogEntry>(
-            base + "communicationLog", subcollections[4], withId<records::CommunicationLogEntry>, refused);
+    struct LoadedBatch {
+        std::vector<LoadedStudent> students;
+        QList<RefusedDocument> refused;
+    };
+    using StudentDocuments = std::shared_ptr<std::vector<DocumentSnapshot>>;
+
+    // The worker turns each query's documents into records as soon as it has read them, so the
+    // documents are freed while fresh, where they were allocated; the UI thread only puts the records
+    // in place. (Documents handed over and freed later cost the worker far more than reading them.)
+    auto loadBatch = [read, &auth](StudentDocuments documents) {
+        return cloud::checkedJob(auth.sessionCheck(), [read, documents](cloud::SqliteConnection& db) {
+            LoadedBatch batch;
+            batch.students.reserve(documents->size());
+            auto subcollection = [&](const QString& id, size_t index) {
+                const Subcollection& sub = staffStudentSubcollections[index];
+                Query query(Path{"students", id, sub.name});
+                query.orderBy(sub.orderField, sub.direction);
+                return read(db, query);
+            };
+            for (const DocumentSnapshot& document : *documents) {
+                const QString id = document.id();
+                auto student = std::make_shared<records::StudentRecord>(
+                    QStringLiteral("New Student"), normalizedEmail(id), QString(), QStringLiteral("Not set"),
+                    QStringLiteral("Upcoming intake"));
+                try {
+                    applyStudentData(*student, document.data);
+                } catch (const records::RecordTypeError&) {
+                    // Left out whole: a half-applied aggregate would be saved back over the stored document.
+                    batch.refused.append(
+                        RefusedDocument{QStringLiteral("students"), id, std::current_exception()});
+                    continue;
+                }
+                const QString base = QStringLiteral("students/") + id + QLatin1Char('/');
+                student->chatMessages = readDocuments<records::ChatMessage>(
+                    base + "chats", subcollection(id, 0), dataOnly<records::ChatMessage>, batch.refused);
+                student->directMessages =
+                    readDocuments<records::DirectMessage>(base + "directMessages", subcollection(id, 1),
+                                                          dataOnly<records::DirectMessage>, batch.refused);
+                student->sharedDocuments =
+                    readDocuments<records::SharedDocument>(base + "staffDocuments", subcollection(id, 2),
+                                                           withId<records::SharedDocument>, batch.refused);
+                LoadedStudent& loaded = batch.students.emplace_back();
+                loaded.id = id;
+                loaded.record = std::move(student);
+                loaded.notes =
+                    readDocuments<records::StaffNoteEntry>(base + "staffNotes", subcollection(id, 3),
+                                                           withId<records::StaffNoteEntry>, batch.refused);
+                loaded.log = readDocuments<records::CommunicationLogEntry>(
+                    base + "communicationLog", subcollection(id, 4), withId<records::CommunicationLogEntry>,
+                    batch.refused);
+            }
+            // The student documents go here too, on the worker.
+            documents->clear();
+            return batch;
+        });
     };
 
+    // Everything is read and turned into records first; the store changes only when every query
+    // succeeded, so a failed query keeps the three targets as they were.
     bool failed = false;
     std::vector<DocumentSnapshot> students;
     try {
+        auto readStudents = cloud::checkedJob(auth.sessionCheck(), [read](cloud::SqliteConnection& db) {
+            return read(db, Query(Path{"students"}));
+        });
         students = co_await worker.run(std::move(readStudents));
     } catch (...) {
         failed = true;
     }
-    std::optional<QCoro::Task<std::vector<StudentSubcollections>>> pending;
-    if (!failed && !students.empty())
-        pending.emplace(readSubcollections(students, 0));
-    for (size_t from = 0; !failed && from < students.size(); from += studentsPerJob) {
-        std::vector<StudentSubcollections> batch;
+    std::deque<QCoro::Task<LoadedBatch>> pending;
+    size_t next = 0;
+    auto postNext = [&] {
+        auto slice = std::make_shared<std::vector<DocumentSnapshot>>();
+        const size_t end = std::min(next + studentsPerJob, students.size());
+        for (; next < end; ++next)
+            slice->push_back(std::move(students[next]));
+        pending.push_back(worker.run(loadBatch(std::move(slice))));
+    };
+    std::vector<LoadedStudent> loaded;
+    loaded.reserve(students.size());
+    QList<RefusedDocument> refused;
+    // After a failure the jobs already posted are still awaited, so none outlives this frame.
+    while (!pending.empty() || (!failed && next < students.size())) {
+        while (!failed && next < students.size() && pending.size() < jobsInFlight)
+            postNext();
+        LoadedBatch batch;
         try {
-            batch = co_await std::move(*pending);
+            batch = co_await std::move(pending.front());
         } catch (...) {
             failed = true;
         }
-        pending.reset();
-        if (failed)
-            break;
-        if (from + studentsPerJob < students.size())
-            pending.emplace(readSubcollections(students, from + studentsPerJob));
-        for (size_t i = 0; i < batch.size(); ++i)
-            convert(students[from + i], batch[i]);
-        // Freed where it was allocated: freeing on this thread contends with the worker's allocations.
-        auto spent = std::make_shared<std::vector<StudentSubcollections>>(std::move(batch));
-        worker.post([spent = std::move(spent)](cloud::SqliteConnection&) mutable { spent.reset(); });
+        pending.pop_front();
+        std::move(batch.students.begin(), batch.students.end(), std::back_inserter(loaded));
+        refused.append(batch.refused);
     }
     if (failed) {
         notifyListeners();
         co_return;
     }
-
     students_.clear();
     staffNotesByStudent_.clear();
     communicationLogByStudent_.clear();

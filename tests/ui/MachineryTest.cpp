@@ -83,6 +83,7 @@ TEST(Icons, NamedAsTheFontNamesThem) {
     EXPECT_TRUE(ui::iconNamed(u"no_such_icon").isNull());
     EXPECT_TRUE(ui::iconNamed(u"").isNull());
     EXPECT_EQ(ui::iconNamed(u"delete"), ui::icons::delete_);
+    EXPECT_EQ(ui::iconNamed(u"3d_rotation"), ui::icons::n3d_rotation);
 }
 
 TEST(Effects, DurationsFollowOneScale) {
