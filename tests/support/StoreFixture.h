@@ -56,9 +56,6 @@ public:
     static void setIncidents(VelmoraStore& store, QList<records::IncidentRecord> incidents) {
         store.incidents_ = std::move(incidents);
     }
-    static void setConsultations(VelmoraStore& store, QList<records::ConsultationRecord> consultations) {
-        store.consultations_ = std::move(consultations);
-    }
     static void setSystemBackups(VelmoraStore& store, QList<records::PlatformBackupRecord> backups) {
         store.systemBackups_ = std::move(backups);
     }
