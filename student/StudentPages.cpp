@@ -1,6 +1,8 @@
 #include "student/StudentPages.h"
 
 #include "shell/SignedInPlaceholder.h"
+#include "student/PostArrivalSupportPage.h"
+#include "student/StudentNotificationsPage.h"
 #include "student/StudentPlaceholderPage.h"
 #include "student/StudentStandaloneRoute.h"
 
@@ -12,8 +14,8 @@ QWidget* makeAccommodationPage(const QString&) {
     return new StudentPlaceholderPage(QStringLiteral("Stay"));
 }
 
-QWidget* makePostArrivalSupportPage(const QString&) {
-    return new StudentPlaceholderPage(QStringLiteral("UK Life"));
+QWidget* makePostArrivalSupportPage(const QString& email) {
+    return new PostArrivalSupportPage(email);
 }
 
 QWidget* makeStudentSupportHub(const QString&) {
@@ -31,7 +33,6 @@ QWidget* makeStudentProfilePage(const QString& email) {
                                        title);
 }
 
-QWidget* makeStudentNotificationsPage(const QString&) {
-    const QString title = QStringLiteral("Notifications");
-    return buildStudentStandaloneRoute(new StudentPlaceholderPage(title), title);
+QWidget* makeStudentNotificationsPage(const QString& email) {
+    return buildStudentStandaloneRoute(new StudentNotificationsPage(email), QStringLiteral("Notifications"));
 }

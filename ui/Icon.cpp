@@ -38,8 +38,19 @@ QLabel* iconLabel(Icon icon, int pixelSize, const QColor& color, QWidget* parent
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
     return label;
+}
+
+QLabel* iconTile(Icon icon, int glyphSize, int tileSize, const QColor& color, const QColor& background,
+                 int radius, QWidget* parent) {
+    QLabel* tile = iconLabel(icon, glyphSize, color, parent);
+    tile->setFixedSize(tileSize, tileSize);
+    tile->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px;")
+                            .arg(color.name(QColor::HexArgb), background.name(QColor::HexArgb))
+                            .arg(radius));
+    return tile;
 }
 
 QIcon makeIcon(Icon icon, const QColor& color, int pixelSize) {

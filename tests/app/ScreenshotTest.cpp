@@ -6,10 +6,17 @@
 #include "shell/RoleGatewayPage.h"
 #include "shell/StaffMfaRequiredScaffold.h"
 #include "shell/StartupPage.h"
+#include "shell/StatusBanner.h"
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
 #include "staff/StaffDashboard.h"
+#include "student/BudgetPlannerDialog.h"
+#include "student/PostArrivalSupportPage.h"
+#include "student/StudentPages.h"
 #include "student/StudentShell.h"
+#include "student/StudentStandaloneRoute.h"
+#include "ui/Form.h"
+#include "ui/Page.h"
 #include "ui/Theme.h"
 
 #include <QDir>
@@ -32,7 +39,47 @@ protected:
 struct Screen {
     const char* name;
     std::function<QWidget*()> make;
+    // Runs once the page is shown (opens a dialog, picks a mode).
+    std::function<void(QWidget* page)> prepare = {};
+    // The part of the page to scroll into view at each size (none: the top).
+    std::function<QWidget*(QWidget* page)> focus = {};
 };
+
+const QString screenshotStudent = QStringLiteral("ada@student.example");
+
+// The student of the student pages, with something in every list.
+void fillStudent() {
+    VelmoraStore& store = VelmoraScope::store();
+    const std::shared_ptr<records::StudentRecord> student = store.studentByEmail(screenshotStudent);
+    student->name = QStringLiteral("Ada Lovelace");
+    student->intake = QStringLiteral("September 2026");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    student->liveUpdates = {
+        {"u1", "Application case created", "Northbridge University · MSc Data Science is now tracked.",
+         now.addSecs(-300), false},
+        {"u2", "Document received", "Your passport scan was received by Velmora staff.", now.addSecs(-7200),
+         true},
+        {"u3", "Consultation booked", "Your consultation on Monday 10:00 is confirmed.", now.addDays(-2),
+         true},
+    };
+    student->notifications = {
+        {"n1", "Offer update", "Staff recorded a conditional offer.", now.addSecs(-600), "Application",
+         false},
+        {"n2", "Support reply", "Velmora replied to your accommodation question.", now.addDays(-1), "Support",
+         true},
+        {"n3", "Reminder", "Upload your financial evidence this week.", now.addDays(-3), "Documents", false},
+    };
+    StoreTestAccess::setBroadcasts(
+        store,
+        {{"Pre-departure briefing", "Join the online briefing for September starters.", now.addDays(-1)},
+         {"Visa office hours", "Our advisors answer visa questions every Thursday.", now.addDays(-40), "All",
+          "All", "All", true}});
+}
+
+QWidget* withStudent(const std::function<QWidget*()>& make) {
+    fillStudent();
+    return make();
+}
 
 const QList<Screen>& screens() {
     using records::LegalDocumentKind;
@@ -53,6 +100,36 @@ const QList<Screen>& screens() {
         {"student-shell", [] { return new StudentShell(QStringLiteral("ada@student.example")); }},
         {"staff-dashboard", [] { return new StaffDashboard(QStringLiteral("grace@velmora.example")); }},
         {"success-wall", [] { return new SuccessStoriesPage; }},
+        {"student-uk-life-travel-cards",
+         [] {
+             return withStudent(
+                 [] { return scrollingStudentPage(new PostArrivalSupportPage(screenshotStudent)); });
+         }},
+        {"student-uk-life-railcards",
+         [] {
+             return withStudent(
+                 [] { return scrollingStudentPage(new PostArrivalSupportPage(screenshotStudent)); });
+         },
+         [](QWidget* page) {
+             page->findChild<PostArrivalSupportPage*>()
+                 ->modeButton(PostArrivalSupportPage::Mode::railcards)
+                 ->click();
+         },
+         [](QWidget* page) { return page->findChild<PostArrivalSupportPage*>()->banner(); }},
+        {"student-notifications",
+         [] { return withStudent([] { return makeStudentNotificationsPage(screenshotStudent); }); }},
+        {"student-budget-dialog",
+         [] { return withStudent([] { return makeStudentNotificationsPage(screenshotStudent); }); },
+         [](QWidget* page) {
+             records::BudgetPlannerProfile planner;
+             planner.tuitionFee = 18500;
+             planner.livingCost = 12000.4;
+             planner.notes = QStringLiteral("Ask about the departmental bursary.");
+             VelmoraScope::store().startDetached(
+                 BudgetPlannerDialog::open(
+                     page, planner, [](records::BudgetPlannerProfile) -> QCoro::Task<void> { co_return; }),
+                 QStringLiteral("ScreenshotTest"), QStringLiteral("Budget dialog"));
+         }},
     };
     return all;
 }
@@ -109,10 +186,19 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
         resizeWindow(sizes.first().width(), sizes.first().height());
         stack->replaceAll(screen.make());
         settle();
+        if (screen.prepare) {
+            screen.prepare(stack->top());
+            settle();
+        }
         // One page through both sizes: a layout that decides only once shows it here.
         for (const QSize size : sizes) {
             resizeWindow(size.width(), size.height());
             settle();
+            if (screen.focus) {
+                ui::settleLayouts();
+                ui::bringIntoView(screen.focus(stack->top()), 120);
+                settle();
+            }
             const QString file = folder.filePath(
                 QStringLiteral("%1-%2x%3.png").arg(screen.name).arg(size.width()).arg(size.height()));
             QFile::remove(file);
@@ -125,6 +211,9 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
             const QStringList cut = cutAtTheRight(stack->top());
             EXPECT_TRUE(cut.isEmpty()) << file.toStdString() << ": " << cut.join("; ").toStdString();
         }
+        if (ui::Dialog* dialog = ui::openDialog(&window))
+            dialog->finish();
+        settle();
     }
 }
 
