@@ -1,7 +1,11 @@
-// From new posts to the refreshed community feed, with the store's 400 posts: offscreen widgets.
+// From a change to the refreshed page, offscreen: the community feed with the store's 400 posts, and the
+// profile of a student with ten application cases, 24 notifications and 12 live updates.
 
 #include "records/CommunityPost.h"
+#include "store/VelmoraScope.h"
+#include "store/VelmoraStore.h"
 #include "student/CommunityFeed.h"
+#include "student/StudentProfilePage.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -9,6 +13,8 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+
+const QString student = QStringLiteral("bench@student.example");
 
 void settle() {
     for (int i = 0; i < 3; ++i)
@@ -54,6 +60,45 @@ void BM_CommunityFeedRefresh400Posts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CommunityFeedRefresh400Posts)->Unit(benchmark::kMillisecond);
+
+void BM_ProfilePageRefresh(benchmark::State& state) {
+    VelmoraStore store(false, nullptr);
+    VelmoraScope scope(store);
+    const std::shared_ptr<records::StudentRecord> record = store.studentByEmail(student);
+    record->name = QStringLiteral("Bench Student");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < 10; ++i) {
+        records::StudentApplicationCase c;
+        c.id = QStringLiteral("case-%1").arg(i);
+        c.universityId = QStringLiteral("uni-%1").arg(i);
+        c.universityName = QStringLiteral("University %1").arg(i);
+        c.courseName = QStringLiteral("Course %1").arg(i);
+        c.deadline = now.addDays(10 + i);
+        for (int d = 0; d < 5; ++d)
+            c.documentChecklist.append({QStringLiteral("Document %1").arg(d), QStringLiteral("Pending"), {}});
+        record->applicationCases.append(c);
+    }
+    for (int i = 0; i < 24; ++i)
+        record->notifications.append(records::StudentNotificationEntry{
+            QStringLiteral("n%1").arg(i), QStringLiteral("Notice"), QStringLiteral("Detail"),
+            now.addSecs(-i * 60), QStringLiteral("Application"), false});
+    for (int i = 0; i < 12; ++i)
+        record->liveUpdates.append(
+            records::StudentUpdateEntry{QStringLiteral("u%1").arg(i), QStringLiteral("Update"),
+                                        QStringLiteral("Detail"), now.addSecs(-i * 60), false});
+    StudentProfilePage page(student);
+    page.resize(1280, 720);
+    page.show();
+    settle();
+    bool done = false;
+    for (auto _ : state) {
+        // One checklist task flips, as the student's own toggle does; the page redraws what changed.
+        record->arrivalChecklist.set(record->arrivalChecklist.begin()->first, done = !done);
+        store.notifyListeners();
+        settle();
+    }
+}
+BENCHMARK(BM_ProfilePageRefresh)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -19,9 +19,11 @@ enum Ops : unsigned {
     Merge = 16,
     Delete = 32,
     DeleteCollection = 64,
+    Raise = 128, // an increment performed by the backend
+    Count = 256, // a count of documents, without their contents
     Read = Get | Find,
     Write = Create | Set | Merge | Delete,
-    All = Read | Write | DeleteCollection,
+    All = Read | Write | DeleteCollection | Raise | Count,
     Own = Read | Create | Set | Merge, // a student's records in a shared collection: no deletes
     Add = Create | Set,                // a new document, added or set under a new identifier
 };
@@ -49,9 +51,13 @@ enum class Condition {
     Published,
     // The courses of a published university.
     PublishedParent,
-    // A report merges the stored report count plus one, and the server time, and nothing else.
+    // A report: the backend raises the stored report count by exactly one and sets the server time,
+    // nothing else, on a post that exists.
     ReportOnly,
-    // Everything but the runtime switches and the routing settings, which only the main administrator writes.
+    // A count whose list field is `field`.
+    CountOfField,
+    // Everything but the runtime switches and the routing settings, which only the main administrator
+    // writes, and other staff members' documents, which only the main administrator writes too.
     NotMainAdminDocuments,
     // The automated documents task of one of the student's own application cases: identifier
     // "task-" + the student's address + "-" + a case identifier of their stored student document +
@@ -114,7 +120,9 @@ const Rule documentRules[] = {
     {"supportCases/*",                 Who::Student,   Own, Condition::Owner, "studentEmail"},
     {"referrals/*",                    Who::Student,   Own, Condition::Owner, "referrerEmail"},
     {"communityPosts/*",               Who::Student,   Add, Condition::NewPost, "authorEmail"},
-    {"communityPosts/*",               Who::Student,   Merge, Condition::ReportOnly},
+    {"communityPosts/*",               Who::Student,   Raise, Condition::ReportOnly},
+    // How many students booked an event: a number only.
+    {"students/*",                     Who::Student,   Count, Condition::CountOfField, "bookedEventIds"},
     // Requests and records a student adds; what the student's session sends goes to the student.
     {"outboundEmails/*",               Who::Student,   Add, Condition::NewNamingSelf, "createdBy", "toEmail"},
     {"outboundPushNotifications/*",    Who::Student,   Add, Condition::NewNamingSelf,
@@ -158,6 +166,10 @@ unsigned opOf(Operation operation) {
         return Delete;
     case Operation::DeleteCollection:
         return DeleteCollection;
+    case Operation::Count:
+        return Count;
+    case Operation::Increment:
+        return Raise;
     }
     return 0;
 }
@@ -170,6 +182,8 @@ unsigned opOf(Storage::Operation operation) {
         return Get;
     case Storage::Operation::Delete:
         return Delete;
+    case Storage::Operation::DeleteFolder:
+        return DeleteCollection;
     }
     return 0;
 }
@@ -237,19 +251,12 @@ bool isOwnCaseDocumentsTaskId(const QString& taskId, const QString& self, const 
     return false;
 }
 
-// A report: the stored count (0 when it has none) plus one, at the server's time, and nothing else.
-bool isOneReport(const Map* written, const std::optional<Map>& stored) {
-    if (!written || !stored)
+// The increment of a report: one more report, with the server time alone beside it.
+bool isOneReport(const Increment* change) {
+    if (!change || change->field != "reportCount" || change->by != 1)
         return false;
-    const Value& storedCount = (*stored)["reportCount"];
-    const qint64* before = storedCount.get<qint64>();
-    if (!before && !storedCount.isNull())
-        return false;
-    const qint64* after = (*written)["reportCount"].get<qint64>();
-    if (!after || *after != (before ? *before : 0) + 1)
-        return false;
-    for (const auto& [key, value] : *written)
-        if (key != "reportCount" && !(key == "updatedAt" && value.get<ServerTimestamp>()))
+    for (const auto& [key, value] : change->merged)
+        if (!(key == "updatedAt" && value.get<ServerTimestamp>()))
             return false;
     return true;
 }
@@ -310,7 +317,7 @@ AccessRules::AccessRules(StoredDocument stored)
 
 bool AccessRules::allows(const Principal& who, const AccessRequest& request) const {
     const unsigned op = opOf(request.operation);
-    const bool collectionLevel = op == Find || op == Create || op == DeleteCollection;
+    const bool collectionLevel = op == Find || op == Create || op == DeleteCollection || op == Count;
     QStringList path = request.path.segments();
     if (collectionLevel)
         path.append(anyDocument);
@@ -377,7 +384,10 @@ bool AccessRules::allows(const Principal& who, const AccessRequest& request) con
             break;
         }
         case Condition::ReportOnly:
-            allowed = isOneReport(request.data, stored());
+            allowed = isOneReport(request.increment) && stored().has_value();
+            break;
+        case Condition::CountOfField:
+            allowed = request.count && request.count->field == field;
             break;
         case Condition::OwnCaseDocumentsTask:
             allowed = request.data && namesSelf((*request.data)[field], who.email) &&
@@ -388,10 +398,14 @@ bool AccessRules::allows(const Principal& who, const AccessRequest& request) con
             break;
         case Condition::NotMainAdminDocuments: {
             const QString text = request.path.text();
-            if (op & (Set | Merge | Delete))
-                allowed = text != "publicConfig/runtimeServices" && text != "settings/supportRouting";
-            else if (op == DeleteCollection)
-                allowed = text != "publicConfig" && text != "settings";
+            const QStringList& segments = request.path.segments();
+            const bool otherStaffDocument =
+                segments.size() == 2 && segments[0] == "staff" && segments[1] != who.email;
+            if (op & (Set | Merge | Delete | Raise))
+                allowed = text != "publicConfig/runtimeServices" && text != "settings/supportRouting" &&
+                          !otherStaffDocument;
+            else if (op & (DeleteCollection | Create))
+                allowed = text != "publicConfig" && text != "settings" && text != "staff";
             else
                 allowed = true;
             break;

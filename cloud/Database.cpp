@@ -4,7 +4,8 @@ namespace cloud {
 
 using Operation = AccessRequest::Operation;
 
-Database::Database(Worker& worker) : worker_(worker) {
+Database::Database(Worker& worker)
+    : worker_(worker) {
     worker_.runBlocking([](SqliteConnection& db) { DocumentStore::createSchema(db); });
 }
 
@@ -97,6 +98,32 @@ QCoro::Task<void> Database::commit(WriteBatch batch) {
     co_await admit(checks);
     auto job = onWorker([this, writes = batch.writes()](SqliteConnection& db) { store_.commit(db, writes); });
     co_await worker_.run(std::move(job));
+}
+
+QCoro::Task<qint64> Database::countContaining(ListCount count) {
+    auto checks = [&] {
+        count.collection = collectionPath(count.collection);
+        if (check_)
+            check_(AccessRequest{Operation::Count, count.collection, nullptr, nullptr, &count});
+    };
+    co_await admit(checks);
+    auto job = onWorker(
+        [this, count = std::move(count)](SqliteConnection& db) { return store_.countContaining(db, count); });
+    co_return co_await worker_.run(std::move(job));
+}
+
+QCoro::Task<Value> Database::increment(Path document, Increment change) {
+    auto checks = [&] {
+        document = documentPath(document);
+        checkDocumentDepth(change.merged);
+        if (check_)
+            check_(AccessRequest{Operation::Increment, document, nullptr, nullptr, nullptr, &change});
+    };
+    co_await admit(checks);
+    auto job = onWorker([this, document, change = std::move(change)](SqliteConnection& db) {
+        return store_.increment(db, document, change);
+    });
+    co_return co_await worker_.run(std::move(job));
 }
 
 } // namespace cloud

@@ -9,11 +9,13 @@ namespace cloud {
 
 // What a caller asks of the documents, as the access rules see it.
 struct AccessRequest {
-    enum class Operation { Get, Query, Create, Set, Merge, Delete, DeleteCollection };
+    enum class Operation { Get, Query, Create, Set, Merge, Delete, DeleteCollection, Count, Increment };
     Operation operation;
-    Path path;               // the document, or the collection for Query, Create and DeleteCollection
-    const Map* data = nullptr;           // what a write writes
-    const Query* query = nullptr;        // the query, for Query
+    Path path; // the document, or the collection for Query, Create, DeleteCollection and Count
+    const Map* data = nullptr;            // what a write writes
+    const Query* query = nullptr;         // the query, for Query
+    const ListCount* count = nullptr;     // the count, for Count
+    const Increment* increment = nullptr; // the change, for Increment
 };
 
 // Decides a request; throws CloudError "permission-denied" to refuse it.
@@ -37,6 +39,10 @@ public:
     QCoro::Task<void> removeCollection(Path collection);
     QCoro::Task<std::vector<DocumentSnapshot>> query(Query query);
     QCoro::Task<void> commit(WriteBatch batch);
+    // Answers a number only; the documents stay unread by the caller.
+    QCoro::Task<qint64> countContaining(ListCount count);
+    // The change in one transaction on the worker; returns the raised number.
+    QCoro::Task<Value> increment(Path document, Increment change);
 
     void setAccessCheck(AccessCheck check) { check_ = std::move(check); }
     // Where each call takes the check of the sign-in it is made under (Auth::sessionCheck).

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace cloud {
@@ -17,8 +18,9 @@ namespace {
 void checkField(const QString& field) {
     static const QRegularExpression allowed(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!allowed.match(field).hasMatch())
-        throw CloudError("invalid-argument", QStringLiteral("A query field name may hold only letters, digits "
-                                                            "and \"_\"."));
+        throw CloudError("invalid-argument",
+                         QStringLiteral("A query field name may hold only letters, digits "
+                                        "and \"_\"."));
 }
 
 // The JSON path of a checked top-level field, as an SQL literal. Field names are checked above, so
@@ -44,21 +46,28 @@ std::string rankOf(const QString& field) {
 }
 
 std::string sortValueOf(const QString& field) {
-    return "CASE " + typeOf(field) + " WHEN 'object' THEN coalesce(" + extract(field, ".\"$timestamp\"") + ", " +
-           extract(field) + ") ELSE " + extract(field) + " END";
+    return "CASE " + typeOf(field) + " WHEN 'object' THEN coalesce(" + extract(field, ".\"$timestamp\"") +
+           ", " + extract(field) + ") ELSE " + extract(field) + " END";
 }
 
 int rankOf(const Value& value) {
     switch (value.kind()) {
-    case Value::Kind::Null: return 0;
-    case Value::Kind::Bool: return 1;
+    case Value::Kind::Null:
+        return 0;
+    case Value::Kind::Bool:
+        return 1;
     case Value::Kind::Integer:
-    case Value::Kind::Double: return 2;
-    case Value::Kind::Timestamp: return 3;
-    case Value::Kind::Text: return 4;
-    case Value::Kind::List: return 8;
+    case Value::Kind::Double:
+        return 2;
+    case Value::Kind::Timestamp:
+        return 3;
+    case Value::Kind::Text:
+        return 4;
+    case Value::Kind::List:
+        return 8;
     case Value::Kind::Map:
-    case Value::Kind::ServerTimestamp: return 9;
+    case Value::Kind::ServerTimestamp:
+        return 9;
     }
     return 9;
 }
@@ -72,14 +81,27 @@ struct SortKey {
 SortKey sortKeyOf(const Value& value) {
     SortKey key{rankOf(value), {}};
     switch (value.kind()) {
-    case Value::Kind::Bool: key.value = qint64(*value.get<bool>()); break;
-    case Value::Kind::Integer: key.value = *value.get<qint64>(); break;
-    case Value::Kind::Double: key.value = *value.get<double>(); break;
-    case Value::Kind::Timestamp: key.value = value.get<Timestamp>()->micros; break;
-    case Value::Kind::Text: key.value = value.get<QString>()->toUtf8(); break;
+    case Value::Kind::Bool:
+        key.value = qint64(*value.get<bool>());
+        break;
+    case Value::Kind::Integer:
+        key.value = *value.get<qint64>();
+        break;
+    case Value::Kind::Double:
+        key.value = *value.get<double>();
+        break;
+    case Value::Kind::Timestamp:
+        key.value = value.get<Timestamp>()->micros;
+        break;
+    case Value::Kind::Text:
+        key.value = value.get<QString>()->toUtf8();
+        break;
     case Value::Kind::List:
-    case Value::Kind::Map: key.value = QByteArray::fromStdString(toJson(value).dump()); break;
-    default: break;
+    case Value::Kind::Map:
+        key.value = QByteArray::fromStdString(toJson(value).dump());
+        break;
+    default:
+        break;
     }
     return key;
 }
@@ -178,7 +200,8 @@ void resolveServerTimestamps(Map& map, Timestamp time) {
         resolveInValue(value, time);
 }
 
-Query::Query(Path collection) : collection_(collectionPath(collection)) {}
+Query::Query(Path collection)
+    : collection_(collectionPath(collection)) {}
 
 Query& Query::where(const QString& field, Value equals) {
     checkField(field);
@@ -358,6 +381,86 @@ qint64 DocumentStore::count(SqliteConnection& db, const Path& collection) {
     return select.integer(0);
 }
 
+qint64 DocumentStore::countContaining(SqliteConnection& db, const ListCount& count) {
+    checkField(count.field);
+    const Value& value = count.value;
+    std::string sql = "SELECT count(*) FROM documents WHERE collection = ?1 AND " + typeOf(count.field) +
+                      " = 'array' AND EXISTS (SELECT 1 FROM json_each(data, " + fieldPath(count.field) +
+                      ") AS item WHERE ";
+    const double* real = value.get<double>();
+    switch (value.kind()) {
+    case Value::Kind::Null:
+        sql += "item.type = 'null')";
+        break;
+    case Value::Kind::Bool:
+        sql += *value.get<bool>() ? "item.type = 'true')" : "item.type = 'false')";
+        break;
+    case Value::Kind::Integer:
+    case Value::Kind::Double:
+        if (real && !std::isfinite(*real))
+            return 0; // stored as a tagged object, never equal to a number in a list
+        sql += "item.type IN ('integer', 'real') AND item.value = ?2)";
+        break;
+    case Value::Kind::Text:
+        sql += "item.type = 'text' AND item.value = ?2)";
+        break;
+    case Value::Kind::ServerTimestamp:
+        throw CloudError("invalid-argument", QStringLiteral("A count cannot compare with the server time."));
+    case Value::Kind::Timestamp:
+    case Value::Kind::List:
+    case Value::Kind::Map: {
+        // Stored as JSON objects and arrays: compared as values after reading.
+        auto select = db.prepare("SELECT data FROM documents WHERE collection = ?1 AND " +
+                                 typeOf(count.field) + " = 'array'");
+        select.bind(1, collectionPath(count.collection).text());
+        qint64 found = 0;
+        while (select.step()) {
+            const Map data = decodeDocument(select.bytes(0));
+            const List* list = data[count.field].get<List>();
+            if (list && std::find(list->begin(), list->end(), value) != list->end())
+                ++found;
+        }
+        return found;
+    }
+    }
+    auto select = db.prepare(sql);
+    select.bind(1, collectionPath(count.collection).text());
+    if (auto i = value.get<qint64>())
+        select.bind(2, *i);
+    else if (real)
+        select.bind(2, *real);
+    else if (auto text = value.get<QString>())
+        select.bind(2, text->toUtf8());
+    select.step();
+    return select.integer(0);
+}
+
+Value DocumentStore::increment(SqliteConnection& db, const Path& document, const Increment& change) {
+    const Path checked = documentPath(document);
+    Transaction transaction(db);
+    DocumentSnapshot current = get(db, checked);
+    if (!current.exists)
+        throw CloudError("not-found", QStringLiteral("No document exists at that path."));
+    Map data = std::move(current.data);
+    const Value& held = data[change.field];
+    Value raised = change.by;
+    if (const qint64* whole = held.get<qint64>()) {
+        qint64 sum = 0;
+        if (__builtin_add_overflow(*whole, change.by, &sum))
+            throw CloudError("invalid-argument", QStringLiteral("The number would leave 64 bits."));
+        raised = sum;
+    } else if (const double* real = held.get<double>()) {
+        raised = *real + double(change.by);
+    }
+    data.set(change.field, raised);
+    for (const auto& [key, value] : change.merged)
+        data.set(key, value);
+    resolveServerTimestamps(data, Clock::timestamp());
+    put(db, checked, data);
+    transaction.commit();
+    return raised;
+}
+
 std::vector<DocumentSnapshot> DocumentStore::query(SqliteConnection& db, const Query& query) {
     std::string sql = "SELECT id, data";
     for (const auto& order : query.orders())
@@ -372,7 +475,9 @@ std::vector<DocumentSnapshot> DocumentStore::query(SqliteConnection& db, const Q
     for (const auto& filter : query.filters()) {
         const Value& v = filter.equals;
         switch (v.kind()) {
-        case Value::Kind::Null: sql += " AND " + typeOf(filter.field) + " = 'null'"; break;
+        case Value::Kind::Null:
+            sql += " AND " + typeOf(filter.field) + " = 'null'";
+            break;
         case Value::Kind::Bool:
             sql += " AND " + typeOf(filter.field) + (*v.get<bool>() ? " = 'true'" : " = 'false'");
             break;
@@ -389,8 +494,8 @@ std::vector<DocumentSnapshot> DocumentStore::query(SqliteConnection& db, const Q
             bindings.push_back({v.get<QString>()->toUtf8()});
             break;
         case Value::Kind::Timestamp:
-            sql += " AND " + typeOf(filter.field) + " = 'object' AND " + extract(filter.field, ".\"$timestamp\"") +
-                   " = ?";
+            sql += " AND " + typeOf(filter.field) + " = 'object' AND " +
+                   extract(filter.field, ".\"$timestamp\"") + " = ?";
             bindings.push_back({v.get<Timestamp>()->micros});
             break;
         case Value::Kind::List:
@@ -398,7 +503,8 @@ std::vector<DocumentSnapshot> DocumentStore::query(SqliteConnection& db, const Q
             sql += " AND " + typeOf(filter.field) + (v.get<List>() ? " = 'array'" : " = 'object'");
             checkedAfterRead.push_back(&filter);
             break;
-        case Value::Kind::ServerTimestamp: break;
+        case Value::Kind::ServerTimestamp:
+            break;
         }
     }
     for (const auto& order : query.orders())
@@ -409,7 +515,8 @@ std::vector<DocumentSnapshot> DocumentStore::query(SqliteConnection& db, const Q
         const char* direction = order.direction == Direction::Descending ? " DESC" : " ASC";
         sql += rankOf(order.field) + direction + ", " + sortValueOf(order.field) + direction + ", ";
     }
-    const bool descendingTies = !query.orders().empty() && query.orders().back().direction == Direction::Descending;
+    const bool descendingTies =
+        !query.orders().empty() && query.orders().back().direction == Direction::Descending;
     sql += descendingTies ? "id DESC" : "id ASC";
 
     const bool limitInSql = query.limitCount() && !query.cursor() && checkedAfterRead.empty();
@@ -431,7 +538,8 @@ std::vector<DocumentSnapshot> DocumentStore::query(SqliteConnection& db, const Q
         for (const auto& order : query.orders()) {
             const Value* value = cursor->data.find(order.field);
             if (!value)
-                throw CloudError("invalid-argument", QStringLiteral("The start document lacks an order field."));
+                throw CloudError("invalid-argument",
+                                 QStringLiteral("The start document lacks an order field."));
             cursorKeys.push_back(sortKeyOf(*value));
         }
         cursorId = cursor->id().toUtf8();

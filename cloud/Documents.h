@@ -69,6 +69,23 @@ inline constexpr qsizetype maximumDocumentBytes = 1024 * 1024;
 // than that, so a hostile value cannot make it recurse without bound.
 void checkDocumentDepth(const Map& data);
 
+// A count of the documents of a collection whose list under `field` holds `value`. Kinds must match as
+// in an equality filter (1 equals 1.0, true is not 1); a document whose field is no list never counts.
+struct ListCount {
+    Path collection;
+    QString field;
+    Value value;
+};
+
+// A change that one transaction reads and writes, so that changes made at the same time from several
+// places all count: the number under `field` raised by `by` (a missing value, or one that is no number,
+// counts as 0), then the keys of `merged` written as a merge writes them. The document must exist.
+struct Increment {
+    QString field;
+    qint64 by = 1;
+    Map merged = {};
+};
+
 struct Write {
     enum class Kind { Set, Merge, Delete };
     Kind kind;
@@ -106,6 +123,9 @@ public:
     void removeCollection(SqliteConnection& db, const Path& collection);
     std::vector<DocumentSnapshot> query(SqliteConnection& db, const Query& query);
     qint64 count(SqliteConnection& db, const Path& collection);
+    qint64 countContaining(SqliteConnection& db, const ListCount& count);
+    // Returns the raised number. Throws "not-found" when the document does not exist.
+    Value increment(SqliteConnection& db, const Path& document, const Increment& change);
 
     // Test switch: the Nth document write from now on fails with "aborted" (0 turns it off).
     void failNthWrite(int n) { failCountdown_ = n; }

@@ -137,4 +137,27 @@ QCoro::Task<void> Storage::remove(QString path) {
     co_await worker_.run(std::move(job));
 }
 
+QCoro::Task<void> Storage::removeFolder(QString path) {
+    const QString folder = co_await admit(Operation::DeleteFolder, path);
+    auto job = onWorker([root = root_, folder](SqliteConnection&) {
+        // The folders on the way are checked as for a file inside it: through a link the delete would
+        // empty a place outside the storage. A folder that is not there is deleted already.
+        Entry entry = Entry::Missing;
+        try {
+            entry = checkedEntry(root, folder, false);
+        } catch (const CloudError& error) {
+            if (error.code() != "not-found")
+                throw;
+            return;
+        }
+        if (entry == Entry::Missing)
+            return;
+        if (entry != Entry::Folder)
+            throw CloudError("invalid-argument", QStringLiteral("The storage path names a file."));
+        if (!QDir(folder).removeRecursively())
+            throw CloudError("unavailable", QStringLiteral("The folder could not be deleted."));
+    });
+    co_await worker_.run(std::move(job));
+}
+
 } // namespace cloud

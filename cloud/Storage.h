@@ -21,13 +21,16 @@ public:
     // A file:// address of the stored file; "not-found" when there is none.
     QCoro::Task<QUrl> downloadUrl(QString path);
     QCoro::Task<void> remove(QString path);
+    // Deletes the folder at the path with everything below it; a folder that is not there is no error.
+    // Links below it are removed, never followed; a folder reached through a link is refused.
+    QCoro::Task<void> removeFolder(QString path);
 
     // The absolute file a storage path names; throws "invalid-argument" for a path that is not allowed.
     QString resolve(const QString& path) const;
     const QString& root() const { return root_; }
 
     // Decides a storage call (operation, path); throws "permission-denied" to refuse it.
-    enum class Operation { Put, Read, Delete };
+    enum class Operation { Put, Read, Delete, DeleteFolder };
     using AccessCheck = std::function<void(Operation, const QString& path)>;
     void setAccessCheck(AccessCheck check) { check_ = std::move(check); }
     // Where each call takes the check of the sign-in it is made under (Auth::sessionCheck).

@@ -18,10 +18,10 @@ MetricCard::MetricCard(StaffMetric metric, QWidget* parent)
 
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    auto* icon = ui::iconLabel(metric_.icon, 20, ui::palette::white);
+    auto* icon = ui::iconLabel(ui::iconNamed(metric_.iconName), 20, ui::palette::white);
     icon->setFixedSize(40, 40);
-    icon->setStyleSheet(
-        QStringLiteral("color: #FFFFFF; background: %1; border-radius: 12px;").arg(metric_.color.name()));
+    icon->setStyleSheet(QStringLiteral("color: #FFFFFF; background: %1; border-radius: 12px;")
+                            .arg(QColor::fromRgba(metric_.colorArgb).name()));
     top->addWidget(icon, 0, Qt::AlignTop);
     top->addStretch(1);
     top->addWidget(new AccentBar(32, 4, {ui::palette::gold, ui::palette::seed}), 0, Qt::AlignTop);

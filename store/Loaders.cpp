@@ -301,8 +301,13 @@ QCoro::Task<void> VelmoraStore::loadEventsFromCloud() {
         earliestFirst = [](const records::EventWebinarRecord& a, const records::EventWebinarRecord& b) {
             return a.startsAt < b.startsAt;
         };
-    return loadList(ListLoad{"loadEventsFromCloud"}, Query(Path{"events"}), events_,
-                    withId<records::EventWebinarRecord>, std::move(earliestFirst));
+    ListLoad load{"loadEventsFromCloud"};
+    Query query(Path{"events"});
+    QCoro::Task<void> loading = loadList(std::move(load), std::move(query), events_,
+                                         withId<records::EventWebinarRecord>, std::move(earliestFirst));
+    co_await std::move(loading);
+    // The head counts come from every student's bookings, not only the loaded students'.
+    co_await refreshEventBookingCounts();
 }
 
 QCoro::Task<void> VelmoraStore::loadIncidentsFromCloud() {

@@ -100,7 +100,7 @@ QList<records::StaffTaskEntry> VelmoraStore::tasksForAdvisor(const QString& emai
     const QString wanted = normalizedEmail(email);
     QList<records::StaffTaskEntry> tasks;
     for (const records::StaffTaskEntry& task : staffTasks_)
-        if (normalizedEmail(task.assignedToEmail) == wanted)
+        if (equalsTrimmedLower(task.assignedToEmail, wanted))
             tasks.append(task);
     std::stable_sort(tasks.begin(), tasks.end(),
                      [](const records::StaffTaskEntry& a, const records::StaffTaskEntry& b) {

@@ -1,15 +1,13 @@
 #pragma once
 
-#include "ui/Icon.h"
-
-#include <QColor>
 #include <QString>
 
-// One staff dashboard tile: what is counted, its value as shown, an icon and the tile's colour.
+// One staff dashboard tile: what is counted, its value as shown, the icon by its name in the bundled
+// Material Icons font, and the tile's colour as 32-bit ARGB.
 struct StaffMetric {
     QString label;
     QString value;
-    ui::Icon icon;
-    QColor color;
+    QString iconName;
+    quint32 colorArgb = 0;
     bool operator==(const StaffMetric&) const = default;
 };

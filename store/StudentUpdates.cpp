@@ -1,5 +1,6 @@
 #include "VelmoraStore.h"
 
+#include "RecordOrder.h"
 #include "TextHelpers.h"
 
 #include "records/MapReader.h"
@@ -53,12 +54,6 @@ cloud::Map pushRequest(const QString& recipient, const VelmoraStore::Notificatio
         {"createdAt", cloud::ServerTimestamp{}},
         {"createdBy", createdBy},
     };
-}
-
-template <class Entry> QList<Entry> newestFirst(QList<Entry> entries, QDateTime Entry::*time) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [time](const Entry& a, const Entry& b) { return a.*time > b.*time; });
-    return entries;
 }
 
 template <class Entry> int unreadCount(const QList<Entry>& entries) {

@@ -44,9 +44,8 @@ qint64 lastAssignedMillis(const StaffAdvisor& advisor) {
 } // namespace
 
 bool isClosedSupportStatus(const QString& status) {
-    const QString normalized = status.trimmed().toLower();
-    return normalized == QLatin1String("resolved") || normalized == QLatin1String("completed") ||
-           normalized == QLatin1String("closed");
+    return equalsTrimmedLower(status, u"resolved") || equalsTrimmedLower(status, u"completed") ||
+           equalsTrimmedLower(status, u"closed");
 }
 
 bool isPrivacySupportCase(const SupportCase& supportCase) {
@@ -210,7 +209,7 @@ std::optional<StaffAdvisor> VelmoraStore::pickRoundRobinAdvisor(const QList<Staf
 int VelmoraStore::activeCasesForAdvisor(const QString& advisorEmail) const {
     const QString email = normalizedEmail(advisorEmail);
     return int(std::count_if(supportCases_.begin(), supportCases_.end(), [&](const SupportCase& c) {
-        return normalizedEmail(c.assignedStaffEmail) == email && !isClosedSupportStatus(c.status);
+        return equalsTrimmedLower(c.assignedStaffEmail, email) && !isClosedSupportStatus(c.status);
     }));
 }
 

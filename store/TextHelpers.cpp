@@ -20,6 +20,16 @@ QString normalizedEmail(const QString& email) {
     return email.trimmed().toLower();
 }
 
+bool equalsTrimmedLower(QStringView text, QStringView lowered) {
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.size() != lowered.size())
+        return false;
+    for (qsizetype i = 0; i < trimmed.size(); ++i)
+        if (trimmed[i].toLower() != lowered[i])
+            return false;
+    return true;
+}
+
 QString emailLocalPart(const QString& email) {
     const qsizetype at = email.indexOf(u'@');
     return at < 0 ? email : email.left(at);

@@ -13,6 +13,11 @@ QString slugify(const QString& text);
 // An address as records, document paths and storage paths hold it: trimmed and lower-cased.
 QString normalizedEmail(const QString& email);
 
+// Whether the text, trimmed and lower-cased character by character, is the given lower-cased text
+// (a normalised address, a status word), without allocating: for the dashboards, which compare every
+// record on each redraw.
+bool equalsTrimmedLower(QStringView text, QStringView lowered);
+
 // The part of an address before its first "@"; the whole text when it has none.
 QString emailLocalPart(const QString& email);
 

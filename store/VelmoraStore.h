@@ -32,13 +32,19 @@
 
 #include "store/AutomationReminder.h"
 #include "store/BookableConsultationSlot.h"
+#include "store/CommunityGroup.h"
+#include "store/CounselorPerformanceSnapshot.h"
+#include "store/FunnelStageStat.h"
+#include "store/LeadSourceStat.h"
 #include "store/PartnerFeed.h"
+#include "store/StaffMetric.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -610,6 +616,200 @@ public:
     QList<records::TestimonialEntry> publishedTestimonials() const;
     int publishedTestimonialCount() const;
 
+    // --- Events and webinars (Events.cpp) ---
+    // Earliest start first.
+    QList<records::EventWebinarRecord> publishedEvents() const;
+    QList<records::EventWebinarRecord> bookedEventsForStudent(const QString& studentEmail) const;
+    bool isBookedIntoEvent(const QString& eventId, const QString& studentEmail) const;
+    // The students booked into the event across the backend, as counted when the events last loaded
+    // and after each toggle of this store; offline, and before any count, the loaded students.
+    int bookedStudentCountForEvent(const QString& eventId) const;
+    static constexpr const char* eventNotFoundSentence = "Event not found.";
+    static constexpr const char* eventFullSentence = "This event is already full. Please check back later.";
+    // A new booking counts the event's bookings afresh and is refused once they reach the capacity;
+    // releasing a place is never refused.
+    QCoro::Task<void> toggleEventBookingAndSync(QString eventId, QString studentEmail);
+    QCoro::Task<void> upsertEventAndSync(records::EventWebinarRecord event);
+    // Counts every loaded event's bookings in the backend; never fails (an event it cannot count keeps
+    // its last count).
+    QCoro::Task<void> refreshEventBookingCounts();
+
+    // --- Community (Community.cpp; the contact filter is in CommunityGroup.h) ---
+    struct CommunityModeration {
+        QString postId;
+        // Each flag that is given replaces the post's; the others stay.
+        std::optional<bool> isHidden = std::nullopt;
+        std::optional<bool> isPinned = std::nullopt;
+    };
+    // The student's origin group, then one group per requested, chosen or shortlisted university of
+    // the loaded catalogue, without repeats.
+    QList<CommunityGroup> communityGroupSuggestions(const QString& studentEmail) const;
+    // The suggestions once the student has opted in; none before.
+    QList<CommunityGroup> recommendedCommunityGroups(const QString& studentEmail) const;
+    // The group's visible posts, pinned first, then newest first.
+    QList<records::CommunityPost> communityPostsForGroup(const QString& groupId) const;
+    // The trimmed nickname, else the first word of the name, else "Student".
+    static QString communityDisplayName(const records::StudentRecord& student);
+    // False, storing nothing, for a blank text, one with contact details, or a student who has not
+    // opted in. No live update, notification, audit entry or analytics event.
+    QCoro::Task<bool> createCommunityPostAndSync(CommunityGroup group, QString studentEmail, QString text);
+    // One more report, counted by the backend in one transaction, so that reports from several places
+    // all count; the post then shows the stored count. Reports never hide a post.
+    QCoro::Task<void> reportCommunityPostAndSync(QString postId);
+    // Hiding records the signed-in address as the hider; showing clears it.
+    QCoro::Task<void> moderateCommunityPostAndSync(CommunityModeration moderation);
+    QCoro::Task<void> updateCommunityPreferenceAndSync(bool optIn, QString nickname, QString studentEmail);
+
+    // --- Profile, budget, preferences and push on this device (StudentSettings.cpp) ---
+    struct StudentProfileDraft {
+        QString studentEmail;
+        QString budgetRange;
+        QString countryOfOrigin;
+        QString currentCity;
+        QString intake;
+        QString name;
+        QString phone;
+        QString studyInterest;
+    };
+    // The seven fields as given; notifies.
+    void updateStudentProfile(const StudentProfileDraft& profile);
+    // Online: the save and an analytics event.
+    QCoro::Task<void> updateStudentProfileAndSync(StudentProfileDraft profile);
+    // Online: the save, a live update and an audit entry.
+    QCoro::Task<void> updateStudentBudgetPlannerAndSync(QString studentEmail,
+                                                        records::BudgetPlannerProfile planner);
+    // Online: the save and an audit entry.
+    QCoro::Task<void> updateStudentMarketingPreferenceAndSync(QString studentEmail, bool optIn);
+    QCoro::Task<void>
+    updateStudentNotificationPreferencesAndSync(QString studentEmail,
+                                                records::NotificationPreferenceProfile preferences);
+    // Always fails: this desktop cannot receive push alerts.
+    QCoro::Task<void> enablePushOnCurrentDevice();
+    // The signed-in student's push alerts off and this device's registration removed; nothing for
+    // anybody else. A failed token request reaches the caller before anything changes.
+    QCoro::Task<void> disablePushOnCurrentDevice();
+
+    // --- Staff management of application cases and recommendations (StaffCases.cpp) ---
+    struct CourseRecommendationDraft {
+        QString studentEmail;
+        records::University university;
+        // All of that university, in the order given.
+        QList<records::Course> courses;
+        QString note;
+    };
+    struct StudentCaseDraft {
+        QString studentEmail;
+        QString applicationStage;
+        // An advisor address (normalizeCounselorAssignment) or "Unassigned".
+        QString counselor;
+        QString visaStatus;
+        QString accommodationStatus;
+        QString jobSupportStatus;
+    };
+    // Appends a new case as given, or replaces the stored one stamped now; then the chain. An e-mail is
+    // queued only where a value newly reaches its trigger, the missing-documents e-mail only where the
+    // case has open items and is new or its checklist changed.
+    QCoro::Task<void> updateApplicationCaseAndSync(QString studentEmail,
+                                                   records::StudentApplicationCase applicationCase);
+    // An unknown case id changes nothing.
+    QCoro::Task<void> deleteApplicationCaseAndSync(QString caseId, QString studentEmail);
+    // Replaces earlier recommendations of the same course; the newest 24 stay. Nothing for no course.
+    QCoro::Task<void> addStaffCourseRecommendationsAndSync(CourseRecommendationDraft recommendation);
+    // The live update without a save; only with the cloud on the save, notification and audit entry.
+    QCoro::Task<void> updateStudentCaseAndSync(StudentCaseDraft update);
+    // An advisor's stored address by address or by name, else "Unassigned".
+    QString normalizeCounselorAssignment(const QString& counselor) const;
+
+    // --- Staff documents, notes and student deletion (StaffDocuments.cpp) ---
+    struct StaffDocumentShareDraft {
+        QString studentEmail;
+        QString title;
+        QString fileName;
+        std::optional<QByteArray> bytes = std::nullopt;
+        // Display text of the sender.
+        QString uploadedBy;
+    };
+    struct StaffNoteDraft {
+        QString studentEmail;
+        QString authorEmail;
+        QString authorName;
+        QString note;
+    };
+    static constexpr const char* staffFileUnreadableSentence =
+        "The selected file could not be read in this browser. Please choose it again and retry.";
+    static constexpr const char* staffUploadFailedSentence =
+        "The document could not be uploaded right now. Please try again shortly.";
+    // Storage and the document first, then memory and the chain. Refuses a file the upload check
+    // refuses, with its sentence; a name another shared document of the student records is stored
+    // under a unique name.
+    QCoro::Task<void> uploadStaffDocumentAndSync(StaffDocumentShareDraft share);
+    // Memory and the chain first, the note's document last.
+    QCoro::Task<void> addStaffNoteAndSync(StaffNoteDraft note);
+    // Newest first.
+    QList<records::StaffNoteEntry> staffNotesForStudent(const QString& studentEmail) const;
+    // Every document, record and stored file of a loaded student, the backend first: a failed backend
+    // step ends it before memory changes, and running it again finishes it. The sign-in account stays.
+    QCoro::Task<void> deleteStudentRecordAndSync(QString studentEmail);
+
+    // --- Advisor profiles (Advisors.cpp) ---
+    // A blank name stands for the address's local part, a blank specialty for "Admissions".
+    struct StaffProfileDraft {
+        QString email;
+        QString name = {};
+        QString specialty = {};
+        bool isAvailable = true;
+    };
+    struct AdvisorDraft {
+        QString email;
+        // The address of the advisor being edited; none when adding.
+        std::optional<QString> previousEmail = std::nullopt;
+        QString name = {};
+        QString specialty = {};
+        bool isAvailable = true;
+    };
+    // A staff member's own profile: memory, then (cloud on) the staff document and a reload.
+    QCoro::Task<void> updateStaffProfileAndSync(StaffProfileDraft profile);
+    // The main administrator's edit; a changed address writes the new document before deleting the old.
+    QCoro::Task<void> upsertAdvisorAdminAndSync(AdvisorDraft advisor);
+
+    // --- Dashboard counters and snapshots (Dashboards.cpp) ---
+    // Computed afresh on every call; nothing is cached.
+    int visaReadyCount() const;
+    int offersReceivedCount() const;
+    int applicationsInProgressCount() const;
+    int accommodationSupportCount() const;
+    int openSupportCasesCount() const;
+    int totalApplicationCaseCount() const;
+    int submittedApplicationCaseCount() const;
+    int offerStageApplicationCaseCount() const;
+    int casIssuedApplicationCaseCount() const;
+    int openTaskCount() const;
+    int overdueTaskCount() const;
+    int activeLeadCount() const;
+    int openIncidentCount() const;
+    int openPrivacyRequestCount() const;
+    int overduePrivacyRequestCount() const;
+    // Five tiles, always in the same order.
+    QList<StaffMetric> liveStaffMetrics() const;
+    // Copies, newest first.
+    QList<records::AuditTrailEntry> recentAuditTrail() const;
+    QList<records::AppErrorRecord> recentAppErrors() const;
+    QList<records::PlatformBackupRecord> recentSystemBackups() const;
+    // Six rows: lead, consultation, shortlisted, applied, offered, enrolled.
+    QList<FunnelStageStat> salesFunnelSnapshot() const;
+    // Four rows of students who may stall.
+    QList<FunnelStageStat> studentDropOffSnapshot() const;
+    // One row per source as stored, largest total first.
+    QList<LeadSourceStat> sourceTrackingSnapshot() const;
+    // One row per advisor, most active students first.
+    QList<CounselorPerformanceSnapshot> counselorPerformanceSnapshots() const;
+    int overdueFollowUpsForAdvisor(const QString& advisorEmail) const;
+    // From each of the advisor's support cases to the advisor's first reply to its student, in whole
+    // minutes, averaged; none when no case has a reply. Creates no student record.
+    std::optional<std::chrono::minutes> averageFirstResponseForAdvisor(const QString& advisorEmail) const;
+    // None offline, for a blank path, or when the lookup fails.
+    QCoro::Task<std::optional<QUrl>> systemBackupDownloadUrl(QString filePath);
+
 Q_SIGNALS:
     void changed();
 
@@ -745,6 +945,21 @@ private:
     QCoro::Task<std::optional<QUrl>> storedFileUrl(QString folder, QString fileName, QString studentEmail);
     // Private chat: the in-memory part of a sent message; appends it and notifies.
     void addDirectMessage(const QString& studentEmail, records::DirectMessage message);
+    // Events: bookings per event id across the backend, from the last count (refreshEventBookingCounts
+    // and the toggles).
+    QHash<QString, int> eventBookingCounts_;
+    // The bookings of the event in the backend (cloud on), else among the loaded students.
+    QCoro::Task<int> countEventBookings(QString eventId);
+    // Student deletion: one batch deleting the documents of the collection whose field is the key, and
+    // those of the given ids; and the referrals that name the key as friend or referrer in any spelling.
+    QCoro::Task<void> deleteDocumentsNaming(QString collection, QString field, QString key,
+                                            QSet<QString> ids);
+    QCoro::Task<void> deleteReferralsNaming(QString key);
+    // Dashboards: the first response of one advisor, with the loaded students found through the index.
+    std::optional<std::chrono::minutes>
+    averageFirstResponse(const QString& advisorEmail,
+                         const QHash<QString, const records::StudentRecord*>& studentsByEmail) const;
+    QHash<QString, const records::StudentRecord*> studentsByEmail() const;
 
     // Lookups
     QCoro::Task<void> runDetached(QCoro::Task<void> task, QString source, QString title);

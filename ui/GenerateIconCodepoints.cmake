@@ -1,5 +1,5 @@
-# Turns the font's table of `"name": codepoint,` lines into constants of ui::icons (OUTPUT) and a table
-# sorted by the font's own names for ui::iconNamed (NAMES_OUTPUT).
+# Turns the font's table of `"name": codepoint,` lines into constants of ui::icons, and into the table
+# of the font's own names that ui::iconNamed looks names up in.
 cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${TABLE} lines REGEX "^[ \t]*\"[a-z0-9_]+\": [0-9a-f]+,?$")
 set(keywords and auto bool break case char class const continue default delete do double else enum explicit
@@ -7,12 +7,15 @@ set(keywords and auto bool break case char class const continue default delete d
     register return short signed sizeof static struct switch template this throw true try typedef union
     unsigned using virtual void volatile while xor)
 set(body "")
-set(named "")
+set(names "")
 foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[ \t]*\"([a-z0-9_]+)\": ([0-9a-f]+),?$" "\\1;\\2" pair "${line}")
     list(GET pair 0 name)
     list(GET pair 1 code)
-    list(APPEND named "${name}=${code}")
+    if(NOT DEFINED named_${name})
+        set(named_${name} 1)
+        string(APPEND names "{\"${name}\", 0x${code}},\n")
+    endif()
     if(name MATCHES "^[0-9]")
         set(name "n${name}")
     endif()
@@ -27,15 +30,5 @@ foreach(line IN LISTS lines)
 endforeach()
 file(WRITE ${OUTPUT}.tmp "// Generated from the Material Icons code-point table; do not edit.\n#pragma once\n\n#include \"ui/Icon.h\"\n\nnamespace ui::icons {\n${body}} // namespace ui::icons\n")
 file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
-
-list(REMOVE_DUPLICATES named)
-list(SORT named)
-set(rows "")
-foreach(entry IN LISTS named)
-    string(REPLACE "=" ";" pair "${entry}")
-    list(GET pair 0 name)
-    list(GET pair 1 code)
-    string(APPEND rows "    {\"${name}\", Icon{0x${code}}},\n")
-endforeach()
-file(WRITE ${NAMES_OUTPUT}.tmp "// Generated from the Material Icons code-point table; do not edit.\n#include \"ui/Icon.h\"\n\n#include <algorithm>\n#include <string_view>\n#include <utility>\n\nnamespace ui {\n\nnamespace {\n// By name, in byte order.\nconstexpr std::pair<std::string_view, Icon> namedIcons[] = {\n${rows}};\n} // namespace\n\nIcon iconNamed(QStringView name) {\n    const QByteArray key = name.toLatin1();\n    const std::string_view wanted(key.constData(), size_t(key.size()));\n    const auto* found = std::lower_bound(std::begin(namedIcons), std::end(namedIcons), wanted,\n                                         [](const auto& entry, std::string_view n) { return entry.first < n; });\n    return found != std::end(namedIcons) && found->first == wanted ? found->second : Icon{};\n}\n\n} // namespace ui\n")
-file(COPY_FILE ${NAMES_OUTPUT}.tmp ${NAMES_OUTPUT} ONLY_IF_DIFFERENT)
+file(WRITE ${NAMES}.tmp "// Generated from the Material Icons code-point table; do not edit.\n${names}")
+file(COPY_FILE ${NAMES}.tmp ${NAMES} ONLY_IF_DIFFERENT)

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -19,7 +20,27 @@ const QString& iconFamily() {
     return family;
 }
 
+struct NamedGlyph {
+    const char* name;
+    char32_t codepoint;
+};
+
+constexpr NamedGlyph namedGlyphs[] = {
+#include "ui/IconNames.inc"
+};
+
 } // namespace
+
+Icon iconNamed(QStringView name) {
+    static const QHash<QString, char32_t> byName = [] {
+        QHash<QString, char32_t> table;
+        table.reserve(std::size(namedGlyphs));
+        for (const NamedGlyph& glyph : namedGlyphs)
+            table.insert(QString::fromLatin1(glyph.name), glyph.codepoint);
+        return table;
+    }();
+    return Icon{byName.value(name.toString())};
+}
 
 QFont iconFont(int pixelSize) {
     QFont font(iconFamily());

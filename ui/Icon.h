@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QIcon>
 #include <QString>
-#include <QStringView>
 
 class QLabel;
 class QWidget;
@@ -19,8 +18,8 @@ struct Icon {
     friend bool operator==(Icon, Icon) = default;
 };
 
-// The glyph the font calls name ("school", "upload_file"), for icons that data names; a null icon for a
-// name the font does not have.
+// The glyph the bundled font names so ("support_agent"); a null icon for a name it does not have. Store
+// values name their icons this way, so the store needs no widget header.
 Icon iconNamed(QStringView name);
 
 // The icon font at a pixel size; loads the bundled font on first use.

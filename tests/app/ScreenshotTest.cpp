@@ -15,6 +15,7 @@
 #include "student/StudentPages.h"
 #include "student/StudentShell.h"
 #include "student/StudentStandaloneRoute.h"
+#include "student/StudentSupportHub.h"
 #include "ui/Form.h"
 #include "ui/Page.h"
 #include "ui/Theme.h"
@@ -69,6 +70,18 @@ void fillStudent() {
          true},
         {"n3", "Reminder", "Upload your financial evidence this week.", now.addDays(-3), "Documents", false},
     };
+    student->countryOfOrigin = QStringLiteral("Nigeria");
+    student->communityOptIn = false;
+    records::StudentApplicationCase applicationCase;
+    applicationCase.id = QStringLiteral("case-1");
+    applicationCase.universityId = QStringLiteral("northbridge");
+    applicationCase.universityName = QStringLiteral("Northbridge University");
+    applicationCase.courseName = QStringLiteral("MSc Data Science");
+    applicationCase.stage = QStringLiteral("Submitted");
+    applicationCase.deadline = now.addDays(30);
+    applicationCase.documentChecklist = {{QStringLiteral("Passport"), QStringLiteral("Received"), {}},
+                                         {QStringLiteral("Transcript"), QStringLiteral("Pending"), {}}};
+    student->applicationCases = {applicationCase};
     StoreTestAccess::setBroadcasts(
         store,
         {{"Pre-departure briefing", "Join the online briefing for September starters.", now.addDays(-1)},
@@ -129,6 +142,26 @@ const QList<Screen>& screens() {
                  BudgetPlannerDialog::open(
                      page, planner, [](records::BudgetPlannerProfile) -> QCoro::Task<void> { co_return; }),
                  QStringLiteral("ScreenshotTest"), QStringLiteral("Budget dialog"));
+         }},
+        {"student-support-hub",
+         [] {
+             return withStudent(
+                 [] { return scrollingStudentPage(new StudentSupportHub(screenshotStudent)); });
+         }},
+        {"student-community-invitation",
+         [] {
+             return withStudent([] {
+                 return buildStudentStandaloneRoute(makeStudentCommunityPage(screenshotStudent),
+                                                    QStringLiteral("Community"));
+             });
+         }},
+        {"student-community-joined",
+         [] {
+             return withStudent([] {
+                 VelmoraScope::store().studentByEmail(screenshotStudent)->communityOptIn = true;
+                 return buildStudentStandaloneRoute(makeStudentCommunityPage(screenshotStudent),
+                                                    QStringLiteral("Community"));
+             });
          }},
     };
     return all;

@@ -42,7 +42,8 @@ Case write(Principal who, Operation op, QString path, Map data = {}) {
 
 std::string describe(const Case& c) {
     static const char* roles[] = {"nobody", "student", "staff", "main admin"};
-    static const char* ops[] = {"get", "query", "create", "set", "merge", "delete", "delete collection"};
+    static const char* ops[] = {"get",   "query",    "create", "set", "merge", "delete", "delete collection",
+                                "count", "increment"};
     return std::string(roles[int(c.who.role)]) + " " + ops[int(c.operation)] + " " + c.path.toStdString();
 }
 
@@ -142,8 +143,6 @@ TEST_F(AccessRulesTest, AllowsWhatEachRoleNeeds) {
         write(ann, Operation::Set, "supportCases/ann-1", {{"studentEmail", "ann@example.com"}}),
         write(ann, Operation::Set, "communityPosts/g-1",
               {{"authorEmail", "ann@example.com"}, {"text", "hello"}}),
-        write(ann, Operation::Merge, "communityPosts/p-bob",
-              {{"reportCount", 1}, {"updatedAt", ServerTimestamp{}}}),
         // Requests and records a student adds.
         write(ann, Operation::Create, "outboundEmails",
               {{"toEmail", "ann@example.com"}, {"createdBy", "ann@example.com"}}),
@@ -317,18 +316,9 @@ TEST_F(AccessRulesTest, StudentsOwnRecordsAreWrittenOnlyInTheFormTheirOperations
         {write(ann, Operation::Set, log + "/comm-old", logEntry), false},
         {write(ann, Operation::Merge, log + "/comm-old", {{"summary", "x"}}), false},
         {write(ann, Operation::Delete, log + "/comm-old"), false},
-        // A report raises the stored count by one, and touches nothing else.
-        {write(ann, Operation::Merge, "communityPosts/p-three", report(4)), true},
-        {write(ann, Operation::Merge, "communityPosts/p-three", {{"reportCount", 4}}), true},
-        {write(ann, Operation::Merge, "communityPosts/p-ann", report(1)), true},
-        {write(ann, Operation::Merge, "communityPosts/p-three", report(-1'000'000)), false},
-        {write(ann, Operation::Merge, "communityPosts/p-three", report("4")), false},
-        {write(ann, Operation::Merge, "communityPosts/p-three", report(4.0)), false},
-        {write(ann, Operation::Merge, "communityPosts/p-three", report(5)), false},
-        {write(ann, Operation::Merge, "communityPosts/p-three", report(3)), false},
-        {write(ann, Operation::Merge, "communityPosts/p-three",
-               {{"reportCount", 4}, {"updatedAt", Timestamp{1}}}),
-         false},
+        // A report is the backend's increment: even the stored count plus one is never merged.
+        {write(ann, Operation::Merge, "communityPosts/p-three", report(4)), false},
+        {write(ann, Operation::Merge, "communityPosts/p-ann", report(1)), false},
         {write(ann, Operation::Merge, "communityPosts/p-three", {{"updatedAt", ServerTimestamp{}}}), false},
         // Posts: new, one's own, as posting makes them; a hidden post stays hidden.
         {write(ann, Operation::Set, "communityPosts/g-9", post), true},
@@ -479,4 +469,89 @@ TEST(CheckedBackend, DecidesEveryCallByTheCurrentUser) {
     auto unchecked = Backend::openUnchecked(folder.settings());
     EXPECT_FALSE(unchecked->checked());
     EXPECT_EQ(refusal(unchecked->database().get(Path{"students", "bob@example.com"})), "ok");
+}
+
+// Reports, booking counts and advisor documents, each allowed and refused.
+TEST_F(AccessRulesTest, ReportsCountsAndStaffDocuments) {
+    const Map touched{{"updatedAt", ServerTimestamp{}}};
+    const Increment report{"reportCount", 1, touched};
+    struct IncrementCase {
+        Principal who;
+        QString path;
+        Increment change;
+        bool allowed;
+        const char* why;
+    };
+    const IncrementCase increments[] = {
+        {ann, "communityPosts/p-bob", report, true, "one more report on another student's post"},
+        {ann, "communityPosts/p-bob", {"reportCount", 1}, true, "without the time"},
+        {ann, "communityPosts/p-bob", {"reportCount", 2, touched}, false, "two at once"},
+        {ann, "communityPosts/p-bob", {"reportCount", -1, touched}, false, "taking one back"},
+        {ann, "communityPosts/p-bob", {"likes", 1, touched}, false, "another number"},
+        {ann, "communityPosts/p-bob", {"reportCount", 1, Map{{"isHidden", false}}}, false, "another key"},
+        {ann, "communityPosts/p-bob", {"reportCount", 1, Map{{"updatedAt", 5}}}, false, "a time of her own"},
+        {ann, "communityPosts/p-none", report, false, "a post that does not exist"},
+        {ann, "consultations/c-ann", report, false, "outside the community"},
+        {nobody, "communityPosts/p-bob", report, false, "signed out"},
+        {staff, "communityPosts/p-bob", report, true, "staff"},
+        {staff, "publicConfig/runtimeServices", {"version", 1}, false, "staff on the runtime switches"},
+    };
+    for (const IncrementCase& c : increments) {
+        const AccessRequest request{
+            Operation::Increment, Path(c.path.split('/')), nullptr, nullptr, nullptr, &c.change};
+        EXPECT_EQ(rules.allows(c.who, request), c.allowed) << c.why;
+    }
+
+    struct CountCase {
+        Principal who;
+        QString collection;
+        QString field;
+        bool allowed;
+    };
+    const CountCase counts[] = {
+        {ann, "students", "bookedEventIds", true},
+        {ann, "students", "shortlistedUniversityIds", false},
+        {ann, "consultations", "bookedEventIds", false},
+        {ann, "students/bob@example.com/directMessages", "bookedEventIds", false},
+        {nobody, "students", "bookedEventIds", false},
+        {staff, "students", "shortlistedUniversityIds", true},
+    };
+    for (const CountCase& c : counts) {
+        const ListCount count{Path(c.collection.split('/')), c.field, "ev-1"};
+        const AccessRequest request{Operation::Count, count.collection, nullptr, nullptr, &count};
+        EXPECT_EQ(rules.allows(c.who, request), c.allowed)
+            << describe(Case{c.who, Operation::Count, c.collection}) << " " << c.field.toStdString();
+    }
+    // A count is no read: the same student may not list what she counts.
+    EXPECT_FALSE(allows(listWhere(ann, "students", "bookedEventIds", List{"ev-1"})));
+
+    // An advisor writes their own staff document; another's only the main administrator writes.
+    const Map profile{{"name", "Amy"}};
+    const Case own[] = {
+        write(staff, Operation::Merge, "staff/advisor@velmora.example", profile),
+        write(staff, Operation::Set, "staff/advisor@velmora.example", profile),
+        write(admin, Operation::Merge, "staff/amy@velmora.example", profile),
+        write(admin, Operation::Delete, "staff/amy@velmora.example"),
+        write(admin, Operation::Create, "staff", profile),
+        list(staff, "staff"),
+        get(staff, "staff/amy@velmora.example"),
+    };
+    for (const Case& c : own)
+        EXPECT_TRUE(allows(c)) << describe(c);
+    const Case others[] = {
+        write(staff, Operation::Merge, "staff/amy@velmora.example", profile),
+        write(staff, Operation::Set, "staff/amy@velmora.example", profile),
+        write(staff, Operation::Delete, "staff/amy@velmora.example"),
+        write(staff, Operation::Create, "staff", profile),
+        write(staff, Operation::DeleteCollection, "staff"),
+        write(ann, Operation::Merge, "staff/ann@example.com", profile),
+    };
+    for (const Case& c : others)
+        EXPECT_FALSE(allows(c)) << describe(c);
+
+    // A student's storage folder is removed by staff only.
+    using Op = Storage::Operation;
+    EXPECT_TRUE(rules.allowsFile(staff, Op::DeleteFolder, "students/bob@example.com"));
+    EXPECT_FALSE(rules.allowsFile(ann, Op::DeleteFolder, "students/ann@example.com"));
+    EXPECT_FALSE(rules.allowsFile(ann, Op::DeleteFolder, "students/ann@example.com/documents"));
 }

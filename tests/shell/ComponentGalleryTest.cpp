@@ -88,13 +88,12 @@ QWidget* galleryPage() {
         metrics.append(new HomeWorkspaceMetricCard(label, value, ui::icons::insights));
     column->add(new AdaptiveWrapGrid(metrics, 170, 150.0, 12, 12));
 
-    QList<QWidget*> staff{
-        new MetricCard({QStringLiteral("Open support cases"), QStringLiteral("12"), ui::icons::support_agent,
-                        QColor(0x2D, 0x64, 0x65)}),
-        new MetricCard({QStringLiteral("Consultations this week"), QStringLiteral("7"), ui::icons::event,
-                        QColor(0xA5, 0x6B, 0x55)}),
-        new MetricCard({QStringLiteral("Documents waiting for review by the team"), QStringLiteral("31"),
-                        ui::icons::description, QColor(0x5F, 0x80, 0x91)})};
+    QList<QWidget*> staff{new MetricCard({QStringLiteral("Open support cases"), QStringLiteral("12"),
+                                          QStringLiteral("support_agent"), 0xFF2D6465}),
+                          new MetricCard({QStringLiteral("Consultations this week"), QStringLiteral("7"),
+                                          QStringLiteral("event"), 0xFFA56B55}),
+                          new MetricCard({QStringLiteral("Documents waiting for review by the team"),
+                                          QStringLiteral("31"), QStringLiteral("description"), 0xFF5F8091})};
     column->add(new AdaptiveWrapGrid(staff, 220, 160.0, 12, 12));
 
     QList<QWidget*> features;

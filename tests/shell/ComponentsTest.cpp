@@ -295,8 +295,8 @@ TEST(InfoChip, IsAsWideAsItsContentAndWrapsWhenSqueezed) {
 }
 
 TEST(MetricCard, ShowsValueAndLabelAtTheBottomOfABoundedCard) {
-    MetricCard card({QStringLiteral("Open support cases"), QStringLiteral("12"), ui::icons::info,
-                     QColor(0x2D, 0x64, 0x65)});
+    MetricCard card(
+        {QStringLiteral("Open support cases"), QStringLiteral("12"), QStringLiteral("info"), 0xFF2D6465});
     card.resize(240, 200);
     card.show();
     settleEvents();

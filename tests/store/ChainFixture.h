@@ -26,7 +26,7 @@ protected:
         });
         backend->storage().setAccessCheck([this](cloud::Storage::Operation operation, const QString& path) {
             rules.checkFile(backend->principal(), operation, path);
-            static const char* names[] = {"put", "read", "delete"};
+            static const char* names[] = {"put", "read", "delete", "delete folder"};
             if (operation != cloud::Storage::Operation::Read)
                 journal.append(QString::fromLatin1(names[int(operation)]) + u' ' + path);
         });
@@ -85,18 +85,24 @@ protected:
     cloud::ScopedClock scopedClock{clock};
     QDateTime now() const { return cloud::toDateTime(cloud::Timestamp{startMicros}); }
     QStringList journal;
+    // The data of every document added with a generated identifier (the request queues), in order.
+    std::vector<std::pair<QString, cloud::Map>> added;
 
 private:
     void record(const cloud::AccessRequest& request) {
         using Operation = cloud::AccessRequest::Operation;
-        static const char* names[] = {"get", "query", "add", "set", "merge", "delete", "delete collection"};
-        if (request.operation == Operation::Get || request.operation == Operation::Query)
+        static const char* names[] = {
+            "get", "query", "add", "set", "merge", "delete", "delete collection", "count", "increment"};
+        if (request.operation == Operation::Get || request.operation == Operation::Query ||
+            request.operation == Operation::Count)
             return;
         const cloud::Path& path = request.path;
         const bool document =
             request.operation != Operation::Create && request.operation != Operation::DeleteCollection;
         const QString where = document ? path.parent().text() : path.text();
         journal.append(QString::fromLatin1(names[int(request.operation)]) + u' ' + where);
+        if (request.operation == Operation::Create && request.data)
+            added.emplace_back(where, *request.data);
     }
 
     cloud::AccessRules rules{[this](const cloud::Path& path) -> std::optional<cloud::Map> {

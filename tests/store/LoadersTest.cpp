@@ -277,7 +277,10 @@ TEST_F(LoadersTest, AdvisorsComeByNameInCodeUnitOrderAndAnEmptyCollectionEmpties
         names << advisor.name;
     EXPECT_EQ(names, (QStringList{"Alice", "Carl", "adam", "bob"}));
 
-    await(backend->database().removeCollection(Path{"staff"}));
+    // Emptied as the backend's owner would: a staff member deletes no other member's document.
+    auto& documents = backend->database().store();
+    backend->worker().runBlocking(
+        [&](cloud::SqliteConnection& db) { documents.removeCollection(db, Path{"staff"}); });
     await(store->loadStaffAdvisorsFromCloud());
     EXPECT_TRUE(store->staffAdvisors().isEmpty());
 }

@@ -42,6 +42,18 @@ public:
     static void setReferrals(VelmoraStore& store, QList<records::ReferralRecord> referrals) {
         store.referrals_ = std::move(referrals);
     }
+    static void setLeads(VelmoraStore& store, QList<records::LeadRecord> leads) {
+        store.leads_ = std::move(leads);
+    }
+    static void setIncidents(VelmoraStore& store, QList<records::IncidentRecord> incidents) {
+        store.incidents_ = std::move(incidents);
+    }
+    static void setConsultations(VelmoraStore& store, QList<records::ConsultationRecord> consultations) {
+        store.consultations_ = std::move(consultations);
+    }
+    static void setSystemBackups(VelmoraStore& store, QList<records::PlatformBackupRecord> backups) {
+        store.systemBackups_ = std::move(backups);
+    }
     static void setPushDelivery(VelmoraStore& store, bool enabled) {
         store.runtimeServiceConfig_.pushDeliveryEnabled = enabled;
     }

@@ -141,3 +141,11 @@ TEST(TextField, PasswordToggleAndValidationLine) {
 }
 
 } // namespace
+
+TEST(Icons, AreFoundByTheFontsOwnNames) {
+    EXPECT_EQ(ui::iconNamed(u"support_agent"), ui::icons::support_agent);
+    EXPECT_EQ(ui::iconNamed(u"delete"), ui::icons::delete_) << "the font's name, not the C++ one";
+    EXPECT_EQ(ui::iconNamed(u"3d_rotation"), ui::icons::n3d_rotation);
+    EXPECT_TRUE(ui::iconNamed(u"no_such_icon").isNull());
+    EXPECT_TRUE(ui::iconNamed(u"").isNull());
+}

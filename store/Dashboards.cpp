@@ -1,0 +1,359 @@
+#include "RecordOrder.h"
+#include "SupportCases.h"
+#include "TextHelpers.h"
+#include "VelmoraStore.h"
+
+#include "cloud/Clock.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+using records::StudentApplicationCase;
+using records::StudentRecord;
+
+namespace {
+
+using StudentList = QList<std::shared_ptr<StudentRecord>>;
+
+template <class List, class Test> int countWhere(const List& list, Test test) {
+    return int(std::count_if(list.begin(), list.end(), test));
+}
+
+// The application cases of every loaded student that pass the test.
+template <class Test> int countCases(const StudentList& students, Test test) {
+    int count = 0;
+    for (const auto& student : students)
+        count += countWhere(student->applicationCases, test);
+    return count;
+}
+
+template <class Test> bool anyCase(const StudentRecord& student, Test test) {
+    return std::any_of(student.applicationCases.begin(), student.applicationCases.end(), test);
+}
+
+bool hasOffer(const StudentApplicationCase& c) {
+    return c.offerStatus == QLatin1String("Offer received");
+}
+
+bool isOpenTask(const records::StaffTaskEntry& task) {
+    return task.status != QLatin1String("Completed");
+}
+
+// Passed: a deadline or date before now (an empty date never is).
+bool isPast(const QDateTime& time, qint64 nowMillis) {
+    return time.isValid() && time.toMSecsSinceEpoch() < nowMillis;
+}
+
+bool isActiveLead(const records::LeadRecord& lead) {
+    return lead.status != QLatin1String("Converted") && lead.status != QLatin1String("Lost");
+}
+
+bool isOpenPrivacyRequest(const records::SupportCase& supportCase) {
+    return isPrivacySupportCase(supportCase) && !isClosedSupportStatus(supportCase.status);
+}
+
+// The contact-log entries the store writes for a student's own message or request name the advisor on
+// their staff side, but they are no reply.
+bool isStudentInitiated(const records::CommunicationLogEntry& entry) {
+    return (entry.channel == QLatin1String("Portal chat") && entry.direction == QLatin1String("Inbound")) ||
+           entry.direction == QLatin1String("Student -> Staff");
+}
+
+} // namespace
+
+int VelmoraStore::visaReadyCount() const {
+    return countWhere(students_,
+                      [](const auto& s) { return s->applicationStage == QLatin1String("Ready to travel"); });
+}
+
+int VelmoraStore::offersReceivedCount() const {
+    return countWhere(students_,
+                      [](const auto& s) { return s->applicationStage == QLatin1String("Offer received"); });
+}
+
+int VelmoraStore::applicationsInProgressCount() const {
+    return countWhere(students_, [](const auto& s) {
+        return s->applicationStage == QLatin1String("Applications in progress");
+    });
+}
+
+int VelmoraStore::accommodationSupportCount() const {
+    return countWhere(students_, [](const auto& s) {
+        return s->accommodationStatus == QLatin1String("In progress") ||
+               s->accommodationStatus == QLatin1String("Awaiting student");
+    });
+}
+
+int VelmoraStore::openSupportCasesCount() const {
+    return countWhere(supportCases_,
+                      [](const records::SupportCase& c) { return !isClosedSupportStatus(c.status); });
+}
+
+int VelmoraStore::totalApplicationCaseCount() const {
+    return countCases(students_, [](const StudentApplicationCase&) { return true; });
+}
+
+int VelmoraStore::submittedApplicationCaseCount() const {
+    return countCases(students_,
+                      [](const StudentApplicationCase& c) { return c.stage == QLatin1String("Submitted"); });
+}
+
+int VelmoraStore::offerStageApplicationCaseCount() const {
+    return countCases(students_, hasOffer);
+}
+
+int VelmoraStore::casIssuedApplicationCaseCount() const {
+    return countCases(students_,
+                      [](const StudentApplicationCase& c) { return c.casStatus == QLatin1String("Issued"); });
+}
+
+int VelmoraStore::openTaskCount() const {
+    return countWhere(staffTasks_, isOpenTask);
+}
+
+int VelmoraStore::overdueTaskCount() const {
+    const qint64 now = cloud::Clock::millis();
+    return countWhere(staffTasks_, [now](const records::StaffTaskEntry& t) {
+        return isOpenTask(t) && isPast(t.deadline, now);
+    });
+}
+
+int VelmoraStore::activeLeadCount() const {
+    return countWhere(leads_, isActiveLead);
+}
+
+int VelmoraStore::openIncidentCount() const {
+    return countWhere(incidents_,
+                      [](const records::IncidentRecord& i) { return i.status != QLatin1String("Closed"); });
+}
+
+int VelmoraStore::openPrivacyRequestCount() const {
+    return countWhere(supportCases_, isOpenPrivacyRequest);
+}
+
+int VelmoraStore::overduePrivacyRequestCount() const {
+    const qint64 now = cloud::Clock::millis();
+    return countWhere(supportCases_, [now](const records::SupportCase& c) {
+        return isOpenPrivacyRequest(c) && c.targetResponseAt && isPast(*c.targetResponseAt, now);
+    });
+}
+
+QList<StaffMetric> VelmoraStore::liveStaffMetrics() const {
+    auto metric = [](const char* label, const char* icon, quint32 color, int value) {
+        return StaffMetric{QString::fromLatin1(label), QString::number(value), QString::fromLatin1(icon),
+                           color};
+    };
+    // The bundled font has one style: its plain glyphs stand for the outlined ones.
+    return {
+        metric("Applications in progress", "assignment", 0xFFE8F1F0, applicationsInProgressCount()),
+        metric("Offers received", "verified", 0xFFF5E7DA, offersReceivedCount()),
+        metric("Visa-ready students", "flight_takeoff", 0xFFE9EEF8, visaReadyCount()),
+        metric("Accommodation cases", "bed", 0xFFEFF3DD, accommodationSupportCount()),
+        metric("Open support cases", "support_agent", 0xFFEFE8F7, openSupportCasesCount()),
+    };
+}
+
+QList<records::AuditTrailEntry> VelmoraStore::recentAuditTrail() const {
+    return newestFirst(auditTrail_, &records::AuditTrailEntry::createdAt);
+}
+
+QList<records::AppErrorRecord> VelmoraStore::recentAppErrors() const {
+    return newestFirst(appErrors_, &records::AppErrorRecord::occurredAt);
+}
+
+QList<records::PlatformBackupRecord> VelmoraStore::recentSystemBackups() const {
+    return newestFirst(systemBackups_, &records::PlatformBackupRecord::generatedAt);
+}
+
+QList<FunnelStageStat> VelmoraStore::salesFunnelSnapshot() const {
+    QSet<QString> consulted;
+    for (const records::ConsultationRecord& consultation : consultations_)
+        consulted.insert(normalizedEmail(consultation.studentEmail));
+    auto students = [&](auto test) { return countWhere(students_, [&](const auto& s) { return test(*s); }); };
+    return {
+        {QStringLiteral("Lead"), int(leads_.size()),
+         QStringLiteral("New and active opportunities currently tracked by the team.")},
+        {QStringLiteral("Consultation"), int(consulted.size()),
+         QStringLiteral("Students who have already spoken with Velmora.")},
+        {QStringLiteral("Shortlisted"),
+         students([](const StudentRecord& s) { return !s.shortlistedUniversityIds.isEmpty(); }),
+         QStringLiteral("Students who saved at least one university in the portal.")},
+        {QStringLiteral("Applied"),
+         students([](const StudentRecord& s) { return !s.applicationCases.isEmpty(); }),
+         QStringLiteral("Students with live application cases in progress.")},
+        {QStringLiteral("Offered"), students([](const StudentRecord& s) { return anyCase(s, hasOffer); }),
+         QStringLiteral("Students who already have at least one offer on record.")},
+        {QStringLiteral("Enrolled"), students([](const StudentRecord& s) {
+             return anyCase(s, [](const StudentApplicationCase& c) {
+                 return c.stage == QLatin1String("Enrolled") || c.stage == QLatin1String("Ready to travel");
+             });
+         }),
+         QStringLiteral("Students who reached travel-ready or enrolled stage.")},
+    };
+}
+
+QList<FunnelStageStat> VelmoraStore::studentDropOffSnapshot() const {
+    // As consultationsForStudent matches: both addresses trimmed and lower-cased.
+    QSet<QString> consulted;
+    for (const records::ConsultationRecord& consultation : consultations_)
+        consulted.insert(normalizedEmail(consultation.studentEmail));
+    auto students = [&](auto test) { return countWhere(students_, [&](const auto& s) { return test(*s); }); };
+    return {
+        {QStringLiteral("Needs profile work"),
+         students([](const StudentRecord& s) { return s.completionScore() < 50; }),
+         QStringLiteral("Students under 50% completion who may need onboarding help.")},
+        {QStringLiteral("No shortlist yet"),
+         students([](const StudentRecord& s) { return s.shortlistedUniversityIds.isEmpty(); }),
+         QStringLiteral("Students who have not saved a university choice yet.")},
+        {QStringLiteral("Shortlisted but no consultation"), students([&](const StudentRecord& s) {
+             return !s.shortlistedUniversityIds.isEmpty() && !consulted.contains(normalizedEmail(s.email));
+         }),
+         QStringLiteral("Potential drop-off after discovery and before advisor contact.")},
+        {QStringLiteral("No documents uploaded"),
+         students([](const StudentRecord& s) { return s.uploadedDocuments.isEmpty(); }),
+         QStringLiteral("Students who may be blocked before application submission.")},
+    };
+}
+
+QList<LeadSourceStat> VelmoraStore::sourceTrackingSnapshot() const {
+    // Sources exactly as stored, in the order of their first lead.
+    QList<LeadSourceStat> rows;
+    QHash<QString, qsizetype> rowOfSource;
+    for (const records::LeadRecord& lead : leads_) {
+        auto row = rowOfSource.constFind(lead.source);
+        if (row == rowOfSource.constEnd()) {
+            row = rowOfSource.insert(lead.source, rows.size());
+            rows.append(LeadSourceStat{lead.source, 0, 0, 0});
+        }
+        LeadSourceStat& stat = rows[*row];
+        ++stat.total;
+        if (lead.status == QLatin1String("Converted"))
+            ++stat.converted;
+    }
+    for (LeadSourceStat& stat : rows)
+        stat.conversionRate = double(stat.converted) / double(stat.total) * 100.0;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const LeadSourceStat& a, const LeadSourceStat& b) { return a.total > b.total; });
+    return rows;
+}
+
+QHash<QString, const StudentRecord*> VelmoraStore::studentsByEmail() const {
+    QHash<QString, const StudentRecord*> index;
+    index.reserve(students_.size());
+    // The first of two records with one address wins, as findStudent finds it.
+    for (const std::shared_ptr<StudentRecord>& student : students_)
+        if (!index.contains(student->email))
+            index.insert(student->email, student.get());
+    return index;
+}
+
+QList<CounselorPerformanceSnapshot> VelmoraStore::counselorPerformanceSnapshots() const {
+    const qint64 now = cloud::Clock::millis();
+    const QHash<QString, const StudentRecord*> index = studentsByEmail();
+    QList<CounselorPerformanceSnapshot> rows;
+    rows.reserve(staffAdvisors_.size());
+    for (const records::StaffAdvisor& advisor : staffAdvisors_) {
+        const QString email = normalizedEmail(advisor.email);
+        CounselorPerformanceSnapshot row;
+        row.advisor = advisor;
+        for (const std::shared_ptr<StudentRecord>& student : students_) {
+            if (!equalsTrimmedLower(student->assignedCounselor, email))
+                continue;
+            ++row.activeStudents;
+            row.offersReceived += countWhere(student->applicationCases, hasOffer);
+            row.visaApprovals += countWhere(student->applicationCases, [](const StudentApplicationCase& c) {
+                return c.visaStatus == QLatin1String("Approved");
+            });
+        }
+        for (const records::StaffTaskEntry& task : tasksForAdvisor(email)) {
+            if (!isOpenTask(task))
+                continue;
+            ++row.openTasks;
+            if (isPast(task.deadline, now))
+                ++row.overdueTasks;
+        }
+        row.activeSupportCases = activeCasesForAdvisor(email);
+        row.overdueFollowUps = overdueFollowUpsForAdvisor(email);
+        row.averageFirstResponse = averageFirstResponse(email, index);
+        rows.append(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const CounselorPerformanceSnapshot& a, const CounselorPerformanceSnapshot& b) {
+                         return a.activeStudents > b.activeStudents;
+                     });
+    return rows;
+}
+
+int VelmoraStore::overdueFollowUpsForAdvisor(const QString& advisorEmail) const {
+    const QString email = normalizedEmail(advisorEmail);
+    const qint64 now = cloud::Clock::millis();
+    return countWhere(leads_, [&](const records::LeadRecord& lead) {
+        return equalsTrimmedLower(lead.counselorOwnerEmail, email) && isActiveLead(lead) &&
+               isPast(lead.followUpDate, now);
+    });
+}
+
+std::optional<std::chrono::minutes>
+VelmoraStore::averageFirstResponseForAdvisor(const QString& advisorEmail) const {
+    return averageFirstResponse(normalizedEmail(advisorEmail), studentsByEmail());
+}
+
+std::optional<std::chrono::minutes>
+VelmoraStore::averageFirstResponse(const QString& advisorEmail,
+                                   const QHash<QString, const StudentRecord*>& studentsByEmail) const {
+    const QString email = normalizedEmail(advisorEmail);
+    qint64 totalMinutes = 0;
+    int answered = 0;
+    for (const records::SupportCase& supportCase : supportCases_) {
+        if (!equalsTrimmedLower(supportCase.assignedStaffEmail, email) || !supportCase.createdAt.isValid())
+            continue;
+        const qint64 opened = supportCase.createdAt.toMSecsSinceEpoch();
+        std::optional<qint64> first;
+        auto consider = [&](const QDateTime& time) {
+            const qint64 at = time.toMSecsSinceEpoch();
+            if (time.isValid() && at >= opened && (!first || at < *first))
+                first = at;
+        };
+        const QString studentKey = normalizedEmail(supportCase.studentEmail);
+        // Read only: a student who is not loaded has no direct messages here, and no record is made.
+        if (const StudentRecord* student = studentsByEmail.value(studentKey)) {
+            for (const records::DirectMessage& message : student->directMessages)
+                if (message.fromStaff && equalsTrimmedLower(message.senderEmail, email))
+                    consider(message.createdAt);
+        }
+        if (const auto notes = staffNotesByStudent_.constFind(studentKey);
+            notes != staffNotesByStudent_.constEnd())
+            for (const records::StaffNoteEntry& note : *notes)
+                if (equalsTrimmedLower(note.authorEmail, email))
+                    consider(note.createdAt);
+        if (const auto log = communicationLogByStudent_.constFind(studentKey);
+            log != communicationLogByStudent_.constEnd())
+            for (const records::CommunicationLogEntry& entry : *log)
+                if (!isStudentInitiated(entry) && equalsTrimmedLower(entry.staffEmail, email))
+                    consider(entry.occurredAt);
+        if (!first)
+            continue;
+        // Whole minutes, the fraction dropped.
+        totalMinutes += (*first - opened) / 60'000;
+        ++answered;
+    }
+    if (answered == 0)
+        return std::nullopt;
+    // std::round takes halves away from zero.
+    return std::chrono::minutes(qint64(std::round(double(totalMinutes) / double(answered))));
+}
+
+QCoro::Task<std::optional<QUrl>> VelmoraStore::systemBackupDownloadUrl(QString filePath) {
+    const QString path = filePath.trimmed();
+    if (!hasBackend() || path.isEmpty())
+        co_return std::nullopt;
+    std::optional<QUrl> address;
+    try {
+        address = co_await backend_->storage().downloadUrl(path);
+    } catch (...) {
+        // None: the operations tab says the file is not available.
+    }
+    co_return address;
+}
