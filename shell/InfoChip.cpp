@@ -15,7 +15,8 @@ InfoChip::InfoChip(ui::Icon icon, const QString& label, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 14, 6);
     row->setSpacing(8);
-    row->addWidget(ui::iconLabel(icon, 16, ui::palette::seed), 0, Qt::AlignVCenter);
+    if (!icon.isNull())
+        row->addWidget(ui::iconLabel(icon, 16, ui::palette::seed), 0, Qt::AlignVCenter);
     label_ = new ui::ElidedLabel(label, 0, this);
     ui::styleLabel(label_, ui::TextStyle::labelLarge, 600, ui::palette::ink);
     row->addWidget(label_, 1, Qt::AlignVCenter);

@@ -8,8 +8,8 @@ namespace ui {
 class ElidedLabel;
 }
 
-// A fully rounded pill with an icon and, 8 px away, a label; as wide as its content, the label wraps when
-// the chip is squeezed.
+// A fully rounded pill with an icon (none for a null icon) and, 8 px away, a label; as wide as its
+// content, the label wraps when the chip is squeezed.
 class InfoChip : public QFrame {
     Q_OBJECT
 public:

@@ -1,10 +1,13 @@
 #include "student/StudentPages.h"
 
-#include "shell/SignedInPlaceholder.h"
 #include "student/AccommodationPage.h"
+#include "student/PostArrivalSupportPage.h"
+#include "student/StudentCommunityPage.h"
 #include "student/StudentExplorePage.h"
-#include "student/StudentPlaceholderPage.h"
+#include "student/StudentNotificationsPage.h"
+#include "student/StudentProfilePage.h"
 #include "student/StudentStandaloneRoute.h"
+#include "student/StudentSupportHub.h"
 
 QWidget* makeStudentExplorePage(const QString& email) {
     return new StudentExplorePage(email);
@@ -14,26 +17,22 @@ QWidget* makeAccommodationPage(const QString& email) {
     return new AccommodationPage(email);
 }
 
-QWidget* makePostArrivalSupportPage(const QString&) {
-    return new StudentPlaceholderPage(QStringLiteral("UK Life"));
+QWidget* makePostArrivalSupportPage(const QString& email) {
+    return new PostArrivalSupportPage(email);
 }
 
-QWidget* makeStudentSupportHub(const QString&) {
-    return new StudentPlaceholderPage(QStringLiteral("Support"));
+QWidget* makeStudentSupportHub(const QString& email) {
+    return new StudentSupportHub(email);
 }
 
-QWidget* makeStudentCommunityPage(const QString&) {
-    return new StudentPlaceholderPage(QStringLiteral("Community"));
+QWidget* makeStudentCommunityPage(const QString& email) {
+    return new StudentCommunityPage(email);
 }
 
 QWidget* makeStudentProfilePage(const QString& email) {
-    const QString title = QStringLiteral("Student Profile");
-    // The profile page holds the sign-out; until it exists the workspace's one stays here.
-    return buildStudentStandaloneRoute(new StudentPlaceholderPage(title, new SignedInPlaceholder(email)),
-                                       title);
+    return buildStudentStandaloneRoute(new StudentProfilePage(email), QStringLiteral("Student Profile"));
 }
 
-QWidget* makeStudentNotificationsPage(const QString&) {
-    const QString title = QStringLiteral("Notifications");
-    return buildStudentStandaloneRoute(new StudentPlaceholderPage(title), title);
+QWidget* makeStudentNotificationsPage(const QString& email) {
+    return buildStudentStandaloneRoute(new StudentNotificationsPage(email), QStringLiteral("Notifications"));
 }

@@ -29,13 +29,15 @@ VerificationBanner::VerificationBanner(QWidget* parent)
     });
     resend_ = ui::outlinedButton(QStringLiteral("Resend email"));
     connect(resend_, &QPushButton::clicked, this, [this] {
-        VelmoraScope::store().startDetached(resend(), QStringLiteral("StudentShell"),
+        VelmoraScope::store().startDetached(resendVerificationEmail(this, resend_),
+                                            QStringLiteral("StudentShell"),
                                             QStringLiteral("Verification resend failed"));
     });
     wrap->addWidget(resend_);
     refresh_ = ui::textButton(QStringLiteral("Refresh"));
     connect(refresh_, &QPushButton::clicked, this, [this] {
-        VelmoraScope::store().startDetached(refresh(), QStringLiteral("StudentShell"),
+        VelmoraScope::store().startDetached(refreshVerificationStatus(this, refresh_),
+                                            QStringLiteral("StudentShell"),
                                             QStringLiteral("Verification refresh failed"));
     });
     wrap->addWidget(refresh_);
@@ -68,13 +70,9 @@ void VerificationBanner::paintEvent(QPaintEvent*) {
     painter.drawPath(card);
 }
 
-QCoro::Task<void> VerificationBanner::resend() {
-    QPointer<VerificationBanner> self = this;
-    resend_->setEnabled(false);
-    const ui::OnExit done([self] {
-        if (self)
-            self->resend_->setEnabled(true);
-    });
+QCoro::Task<void> resendVerificationEmail(QWidget* reporter, QWidget* button) {
+    QPointer<QWidget> self = reporter;
+    const ui::OnExit busy = ui::disableWhileBusy(button);
     QString failure;
     try {
         co_await VelmoraScope::store().resendCurrentUserVerificationEmail();
@@ -83,22 +81,17 @@ QCoro::Task<void> VerificationBanner::resend() {
     }
     if (!self || !ui::PageStack::isShown(self))
         co_return;
-    ui::showMessage(this, failure.isEmpty()
+    ui::showMessage(self, failure.isEmpty()
                               ? QStringLiteral("Verification email sent again. Check your inbox and spam.")
                               : QStringLiteral("Verification email could not be sent right now. ") + failure);
 }
 
-QCoro::Task<void> VerificationBanner::refresh() {
-    QPointer<VerificationBanner> self = this;
-    refresh_->setEnabled(false);
-    const ui::OnExit done([self] {
-        if (self)
-            self->refresh_->setEnabled(true);
-    });
-    // A failure of the refresh itself is not shown here; it reaches the error capture.
+QCoro::Task<void> refreshVerificationStatus(QWidget* reporter, QWidget* button) {
+    QPointer<QWidget> self = reporter;
+    const ui::OnExit busy = ui::disableWhileBusy(button);
     const bool verified = co_await VelmoraScope::store().refreshCurrentUserVerificationStatus();
     if (!self || !ui::PageStack::isShown(self))
         co_return;
-    ui::showMessage(this, verified ? QStringLiteral("Your email is now verified.")
+    ui::showMessage(self, verified ? QStringLiteral("Your email is now verified.")
                                    : QStringLiteral("Still waiting for email verification."));
 }

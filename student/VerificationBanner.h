@@ -34,9 +34,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QCoro::Task<void> resend();
-    QCoro::Task<void> refresh();
-
     void placeReason();
 
     bool compact_ = false;
@@ -45,3 +42,9 @@ private:
     ui::Button* resend_ = nullptr;
     ui::Button* refresh_ = nullptr;
 };
+
+// The verification actions of the banner and of the profile page: each disables its button while it runs
+// and reports its outcome as a floating message while reporter is still shown. Only the resend reports
+// its failure; a failed status refresh reaches the error capture.
+QCoro::Task<void> resendVerificationEmail(QWidget* reporter, QWidget* button);
+QCoro::Task<void> refreshVerificationStatus(QWidget* reporter, QWidget* button);

@@ -29,6 +29,7 @@ public:
         setAttribute(Qt::WA_StyledBackground);
         setStyleSheet(QStringLiteral("#dialogBackdrop { background: rgba(22, 48, 43, 110); }"));
         dialog->setParent(this);
+        dialog->installEventFilter(this);
         window->installEventFilter(this);
         setGeometry(window->rect());
         placeCard();
@@ -40,6 +41,9 @@ protected:
             setGeometry(parentWidget()->rect());
             placeCard();
         }
+        // A card that changes its own size (one that follows the window) stays centred.
+        if (watched == dialog_ && event->type() == QEvent::Resize)
+            dialog_->move((width() - dialog_->width()) / 2, (height() - dialog_->height()) / 2);
         return QWidget::eventFilter(watched, event);
     }
     void resizeEvent(QResizeEvent*) override { placeCard(); }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
 #include <utility>
 
@@ -22,5 +25,16 @@ public:
 private:
     std::function<void()> action_;
 };
+
+// Disables control for as long as the returned guard lives, then enables it again if it still exists:
+// the busy state of one operation's own button or switch.
+[[nodiscard]] inline OnExit disableWhileBusy(QWidget* control) {
+    if (control)
+        control->setEnabled(false);
+    return OnExit([guard = QPointer<QWidget>(control)] {
+        if (guard)
+            guard->setEnabled(true);
+    });
+}
 
 } // namespace ui

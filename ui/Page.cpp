@@ -85,6 +85,16 @@ QWidget* columnOf(const QList<QWidget*>& items, int spacing) {
     return holder;
 }
 
+void replaceColumnItems(QWidget* column, const QList<QWidget*>& items) {
+    auto* layout = static_cast<QVBoxLayout*>(column->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (QWidget* item : items)
+        layout->addWidget(item);
+}
+
 QWidget* pageWithAppBar(AppBar* bar, QWidget* body) {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("barPage"));

@@ -47,6 +47,8 @@ private:
 
 // The widgets stacked top to bottom with spacing between them, without margins.
 QWidget* columnOf(const QList<QWidget*>& items, int spacing);
+// Replaces the widgets of a column made by columnOf (a refresh in place of a list that changed).
+void replaceColumnItems(QWidget* column, const QList<QWidget*>& items);
 
 // A page of an app bar over a body, on the warm page background.
 QWidget* pageWithAppBar(AppBar* bar, QWidget* body);

@@ -57,7 +57,7 @@ TEST_F(JourneyTest, VisitorSignsInFromTheGatewayAndSignsOutBackToIt) {
 
     // The sign-out is on the profile page.
     click(routedTo<StudentShell>()->profileButton());
-    click(button(QStringLiteral("Sign out"), app->pages()->top()));
+    click(button(QStringLiteral("Sign out of student workspace"), app->pages()->top()));
     ASSERT_TRUE(waitUntil([&] { return routedTo<RoleGatewayPage>() != nullptr; }));
     EXPECT_FALSE(store->currentEmail().has_value());
     EXPECT_EQ(onlyRouter()->shownKey(), QStringLiteral("destination-true-null-guest"));

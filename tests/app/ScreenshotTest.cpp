@@ -8,21 +8,27 @@
 #include "shell/SectionCard.h"
 #include "shell/StaffMfaRequiredScaffold.h"
 #include "shell/StartupPage.h"
+#include "shell/StatusBanner.h"
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
 #include "staff/StaffDashboard.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
 #include "student/AccommodationPage.h"
+#include "student/BudgetPlannerDialog.h"
 #include "student/ConsultationPage.h"
 #include "student/ConsultationRescheduleDialog.h"
 #include "student/DirectChatPage.h"
 #include "student/DocumentSupportPage.h"
+#include "student/PostArrivalSupportPage.h"
 #include "student/StudentExplorePage.h"
 #include "student/StudentHomeTab.h"
+#include "student/StudentPages.h"
 #include "student/StudentShell.h"
 #include "student/StudentStandaloneRoute.h"
+#include "student/StudentSupportHub.h"
 #include "student/UniversityDetailPage.h"
+#include "ui/Form.h"
 #include "ui/Page.h"
 #include "ui/Theme.h"
 
@@ -204,6 +210,52 @@ QWidget* chatWithAda(bool asStaff) {
                    : new DirectChatPage(ada, ada, QStringLiteral("Ada Lovelace"), false);
 }
 
+// The student of the student pages, with something in every list.
+void fillStudent() {
+    VelmoraStore& store = VelmoraScope::store();
+    const std::shared_ptr<records::StudentRecord> record = store.studentByEmail(student);
+    record->name = QStringLiteral("Ada Lovelace");
+    record->intake = QStringLiteral("September 2026");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    record->liveUpdates = {
+        {"u1", "Application case created", "Northbridge University · MSc Data Science is now tracked.",
+         now.addSecs(-300), false},
+        {"u2", "Document received", "Your passport scan was received by Velmora staff.", now.addSecs(-7200),
+         true},
+        {"u3", "Consultation booked", "Your consultation on Monday 10:00 is confirmed.", now.addDays(-2),
+         true},
+    };
+    record->notifications = {
+        {"n1", "Offer update", "Staff recorded a conditional offer.", now.addSecs(-600), "Application",
+         false},
+        {"n2", "Support reply", "Velmora replied to your accommodation question.", now.addDays(-1), "Support",
+         true},
+        {"n3", "Reminder", "Upload your financial evidence this week.", now.addDays(-3), "Documents", false},
+    };
+    record->countryOfOrigin = QStringLiteral("Nigeria");
+    record->communityOptIn = false;
+    records::StudentApplicationCase applicationCase;
+    applicationCase.id = QStringLiteral("case-1");
+    applicationCase.universityId = QStringLiteral("northbridge");
+    applicationCase.universityName = QStringLiteral("Northbridge University");
+    applicationCase.courseName = QStringLiteral("MSc Data Science");
+    applicationCase.stage = QStringLiteral("Submitted");
+    applicationCase.deadline = now.addDays(30);
+    applicationCase.documentChecklist = {{QStringLiteral("Passport"), QStringLiteral("Received"), {}},
+                                         {QStringLiteral("Transcript"), QStringLiteral("Pending"), {}}};
+    record->applicationCases = {applicationCase};
+    StoreTestAccess::setBroadcasts(
+        store,
+        {{"Pre-departure briefing", "Join the online briefing for September starters.", now.addDays(-1)},
+         {"Visa office hours", "Our advisors answer visa questions every Thursday.", now.addDays(-40), "All",
+          "All", "All", true}});
+}
+
+QWidget* withStudent(const std::function<QWidget*()>& make) {
+    fillStudent();
+    return make();
+}
+
 const QList<Screen>& screens() {
     using records::LegalDocumentKind;
     using records::UserRole;
@@ -262,6 +314,60 @@ const QList<Screen>& screens() {
              prepareExplore(VelmoraScope::store());
              return new UniversityDetailPage(student, screenshotCatalogue().first(),
                                              QStringLiteral("data"));
+         }},
+        {"student-uk-life-travel-cards",
+         [] {
+             return withStudent(
+                 [] { return scrollingStudentPage(new PostArrivalSupportPage(student)); });
+         }},
+        {"student-uk-life-railcards",
+         [] {
+             return withStudent(
+                 [] { return scrollingStudentPage(new PostArrivalSupportPage(student)); });
+         },
+         [](QWidget* page) {
+             ui::settleLayouts();
+             ui::bringIntoView(page->findChild<PostArrivalSupportPage*>()->banner(), 120);
+         },
+         [](QWidget* page) {
+             page->findChild<PostArrivalSupportPage*>()
+                 ->modeButton(PostArrivalSupportPage::Mode::railcards)
+                 ->click();
+         }},
+        {"student-notifications",
+         [] { return withStudent([] { return makeStudentNotificationsPage(student); }); }},
+        {"student-budget-dialog",
+         [] { return withStudent([] { return makeStudentNotificationsPage(student); }); },
+         nullptr,
+         [](QWidget* page) {
+             records::BudgetPlannerProfile planner;
+             planner.tuitionFee = 18500;
+             planner.livingCost = 12000.4;
+             planner.notes = QStringLiteral("Ask about the departmental bursary.");
+             VelmoraScope::store().startDetached(
+                 BudgetPlannerDialog::open(
+                     page, planner, [](records::BudgetPlannerProfile) -> QCoro::Task<void> { co_return; }),
+                 QStringLiteral("ScreenshotTest"), QStringLiteral("Budget dialog"));
+         }},
+        {"student-support-hub",
+         [] {
+             return withStudent(
+                 [] { return scrollingStudentPage(new StudentSupportHub(student)); });
+         }},
+        {"student-community-invitation",
+         [] {
+             return withStudent([] {
+                 return buildStudentStandaloneRoute(makeStudentCommunityPage(student),
+                                                    QStringLiteral("Community"));
+             });
+         }},
+        {"student-community-joined",
+         [] {
+             return withStudent([] {
+                 VelmoraScope::store().studentByEmail(student)->communityOptIn = true;
+                 return buildStudentStandaloneRoute(makeStudentCommunityPage(student),
+                                                    QStringLiteral("Community"));
+             });
          }},
     };
     return all;

@@ -327,7 +327,7 @@ TEST_F(StudentShellTest, ProfileSignOutLeavesOneFreshRouter) {
     auto* below = open(new QWidget);
     StudentShell* shell = openShell(email);
     click(shell->profileButton());
-    click(button("Sign out"));
+    click(button("Sign out of student workspace"));
     ASSERT_TRUE(waitUntil([&] { return handedOverToFreshRouter(); }));
     EXPECT_FALSE(stack->pages().contains(below));
     EXPECT_FALSE(store->currentEmail().has_value());
