@@ -12,6 +12,7 @@
 #include "ui/TextArea.h"
 #include "ui/TextField.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>

@@ -42,6 +42,16 @@ QLabel* iconLabel(Icon icon, int pixelSize, const QColor& color, QWidget* parent
     return label;
 }
 
+QLabel* iconTile(Icon icon, int glyphSize, int tileSize, const QColor& color, const QColor& background,
+                 int radius, QWidget* parent) {
+    QLabel* tile = iconLabel(icon, glyphSize, color, parent);
+    tile->setFixedSize(tileSize, tileSize);
+    tile->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px;")
+                            .arg(color.name(QColor::HexArgb), background.name(QColor::HexArgb))
+                            .arg(radius));
+    return tile;
+}
+
 QIcon makeIcon(Icon icon, const QColor& color, int pixelSize) {
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     QPixmap pixmap(QSize(pixelSize, pixelSize) * ratio);

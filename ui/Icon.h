@@ -29,6 +29,10 @@ QFont iconFont(int pixelSize);
 // A label showing the glyph in colour, sized to the glyph.
 QLabel* iconLabel(Icon icon, int pixelSize, const QColor& color, QWidget* parent = nullptr);
 
+// The glyph centred on a rounded square of background, tileSize wide (a circle when radius is half of it).
+QLabel* iconTile(Icon icon, int glyphSize, int tileSize, const QColor& color, const QColor& background,
+                 int radius, QWidget* parent = nullptr);
+
 // The glyph drawn into a QIcon, for buttons and actions.
 QIcon makeIcon(Icon icon, const QColor& color, int pixelSize = 20);
 
