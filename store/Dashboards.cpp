@@ -61,6 +61,42 @@ bool isStudentInitiated(const records::CommunicationLogEntry& entry) {
            entry.direction == QLatin1String("Student -> Staff");
 }
 
+// Stored addresses are nearly always trimmed lower-case ASCII already: such an address is its own key.
+bool isTrimmedLowerAscii(QStringView text) {
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+        return false;
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0x80 || (c.unicode() >= u'A' && c.unicode() <= u'Z');
+    });
+}
+
+// The number of the advisor an address names, compared as equalsTrimmedLower compares it. Any address
+// not already in that form is lowered into a buffer kept across lookups, so no lookup makes a temporary.
+class AdvisorNumbers {
+public:
+    explicit AdvisorNumbers(const QHash<QString, qsizetype>& numbers)
+        : numbers_(numbers) {}
+
+    // -1 when the address names no advisor.
+    qsizetype operator()(const QString& address) {
+        const QString* key = &address;
+        if (!isTrimmedLowerAscii(address)) {
+            const QStringView trimmed = QStringView(address).trimmed();
+            buffer_.resize(trimmed.size());
+            QChar* lowered = buffer_.data();
+            for (qsizetype i = 0; i < trimmed.size(); ++i)
+                lowered[i] = trimmed[i].toLower();
+            key = &buffer_;
+        }
+        const auto found = numbers_.constFind(*key);
+        return found == numbers_.constEnd() ? -1 : *found;
+    }
+
+private:
+    const QHash<QString, qsizetype>& numbers_;
+    QString buffer_;
+};
+
 } // namespace
 
 int VelmoraStore::visaReadyCount() const {
@@ -260,18 +296,23 @@ QList<CounselorPerformanceSnapshot> VelmoraStore::counselorPerformanceSnapshots(
         int overdueTasks = 0;
         int activeSupportCases = 0;
         int overdueFollowUps = 0;
-        QList<const records::SupportCase*> cases;
     };
-    QHash<QString, Tally> tallies;
-    for (const records::StaffAdvisor& advisor : staffAdvisors_)
-        tallies.insert(normalizedEmail(advisor.email), Tally());
+    // Advisors of one address share a number and a tally.
+    QHash<QString, qsizetype> numbers;
+    QList<qsizetype> numberOfAdvisor(staffAdvisors_.size());
+    for (qsizetype i = 0; i < staffAdvisors_.size(); ++i) {
+        const QString key = normalizedEmail(staffAdvisors_[i].email);
+        auto found = numbers.constFind(key);
+        if (found == numbers.constEnd())
+            found = numbers.insert(key, numbers.size());
+        numberOfAdvisor[i] = *found;
+    }
+    QList<Tally> tallies(numbers.size());
+    QList<QList<const records::SupportCase*>> cases(numbers.size());
+    AdvisorNumbers advisorOf(numbers);
     auto tallyOf = [&](const QString& address) -> Tally* {
-        const QStringView trimmed = QStringView(address).trimmed();
-        QString key(trimmed.size(), Qt::Uninitialized);
-        for (qsizetype i = 0; i < trimmed.size(); ++i)
-            key[i] = trimmed[i].toLower();
-        const auto found = tallies.find(key);
-        return found == tallies.end() ? nullptr : &*found;
+        const qsizetype number = advisorOf(address);
+        return number < 0 ? nullptr : &tallies[number];
     };
 
     const qint64 now = cloud::Clock::millis();
@@ -294,11 +335,12 @@ QList<CounselorPerformanceSnapshot> VelmoraStore::counselorPerformanceSnapshots(
             ++tally->overdueTasks;
     }
     for (const records::SupportCase& supportCase : supportCases_) {
-        if (Tally* tally = tallyOf(supportCase.assignedStaffEmail)) {
-            if (!isClosedSupportStatus(supportCase.status))
-                ++tally->activeSupportCases;
-            tally->cases.append(&supportCase);
-        }
+        const qsizetype number = advisorOf(supportCase.assignedStaffEmail);
+        if (number < 0)
+            continue;
+        if (!isClosedSupportStatus(supportCase.status))
+            ++tallies[number].activeSupportCases;
+        cases[number].append(&supportCase);
     }
     for (const records::LeadRecord& lead : leads_) {
         if (!isActiveLead(lead) || !isPast(lead.followUpDate, now))
@@ -307,14 +349,14 @@ QList<CounselorPerformanceSnapshot> VelmoraStore::counselorPerformanceSnapshots(
             ++tally->overdueFollowUps;
     }
 
-    const QHash<QString, const StudentRecord*> index = studentsByEmail();
+    const QList<std::optional<std::chrono::minutes>> firstResponses = averageFirstResponses(numbers, cases);
     QList<CounselorPerformanceSnapshot> rows;
     rows.reserve(staffAdvisors_.size());
-    for (const records::StaffAdvisor& advisor : staffAdvisors_) {
-        const QString email = normalizedEmail(advisor.email);
-        const Tally& tally = *tallies.constFind(email);
+    for (qsizetype i = 0; i < staffAdvisors_.size(); ++i) {
+        const qsizetype number = numberOfAdvisor[i];
+        const Tally& tally = tallies[number];
         CounselorPerformanceSnapshot row;
-        row.advisor = advisor;
+        row.advisor = staffAdvisors_[i];
         row.activeStudents = tally.activeStudents;
         row.offersReceived = tally.offersReceived;
         row.visaApprovals = tally.visaApprovals;
@@ -322,7 +364,7 @@ QList<CounselorPerformanceSnapshot> VelmoraStore::counselorPerformanceSnapshots(
         row.overdueTasks = tally.overdueTasks;
         row.activeSupportCases = tally.activeSupportCases;
         row.overdueFollowUps = tally.overdueFollowUps;
-        row.averageFirstResponse = averageFirstResponse(email, tally.cases, index);
+        row.averageFirstResponse = firstResponses[number];
         rows.append(row);
     }
     std::stable_sort(rows.begin(), rows.end(),
@@ -343,57 +385,89 @@ int VelmoraStore::overdueFollowUpsForAdvisor(const QString& advisorEmail) const 
 
 std::optional<std::chrono::minutes>
 VelmoraStore::averageFirstResponseForAdvisor(const QString& advisorEmail) const {
-    const QString email = normalizedEmail(advisorEmail);
-    QList<const records::SupportCase*> cases;
+    const QHash<QString, qsizetype> numbers{{normalizedEmail(advisorEmail), 0}};
+    QList<QList<const records::SupportCase*>> cases(1);
+    AdvisorNumbers advisorOf(numbers);
     for (const records::SupportCase& supportCase : supportCases_)
-        if (equalsTrimmedLower(supportCase.assignedStaffEmail, email))
-            cases.append(&supportCase);
-    return averageFirstResponse(email, cases, studentsByEmail());
+        if (advisorOf(supportCase.assignedStaffEmail) == 0)
+            cases[0].append(&supportCase);
+    return averageFirstResponses(numbers, cases).constFirst();
 }
 
-std::optional<std::chrono::minutes>
-VelmoraStore::averageFirstResponse(const QString& email, const QList<const records::SupportCase*>& cases,
-                                   const QHash<QString, const StudentRecord*>& studentsByEmail) const {
-    qint64 totalMinutes = 0;
-    int answered = 0;
-    for (const records::SupportCase* assigned : cases) {
-        const records::SupportCase& supportCase = *assigned;
-        if (!supportCase.createdAt.isValid())
-            continue;
-        const qint64 opened = supportCase.createdAt.toMSecsSinceEpoch();
-        std::optional<qint64> first;
-        auto consider = [&](const QDateTime& time) {
-            const qint64 at = time.toMSecsSinceEpoch();
-            if (time.isValid() && at >= opened && (!first || at < *first))
-                first = at;
+QList<std::optional<std::chrono::minutes>>
+VelmoraStore::averageFirstResponses(const QHash<QString, qsizetype>& advisorNumbers,
+                                    const QList<QList<const records::SupportCase*>>& casesByAdvisor) const {
+    // Every staff reply of a student by one of the advisors, its address looked up once for all the
+    // student's cases. Times are compared as QDateTime compares them, which needs no local-time
+    // conversion while both sides have one offset; only each case's first reply is converted.
+    struct Reply {
+        qsizetype advisor;
+        const QDateTime* at;
+    };
+    AdvisorNumbers advisorOf(advisorNumbers);
+    const QHash<QString, const StudentRecord*> index = studentsByEmail();
+    QHash<QString, QList<Reply>> repliesByStudent;
+    QString normalized;
+    auto repliesTo = [&](const QString& studentEmail) -> const QList<Reply>& {
+        if (isTrimmedLowerAscii(studentEmail))
+            normalized = studentEmail;
+        else
+            normalized = normalizedEmail(studentEmail);
+        const QString& studentKey = normalized;
+        auto found = repliesByStudent.constFind(studentKey);
+        if (found != repliesByStudent.constEnd())
+            return *found;
+        QList<Reply> replies;
+        auto add = [&](const QString& address, const QDateTime& time) {
+            if (!time.isValid())
+                return;
+            if (const qsizetype advisor = advisorOf(address); advisor >= 0)
+                replies.append(Reply{advisor, &time});
         };
-        const QString studentKey = normalizedEmail(supportCase.studentEmail);
         // Read only: a student who is not loaded has no direct messages here, and no record is made.
-        if (const StudentRecord* student = studentsByEmail.value(studentKey)) {
+        if (const StudentRecord* student = index.value(studentKey)) {
             for (const records::DirectMessage& message : student->directMessages)
-                if (message.fromStaff && equalsTrimmedLower(message.senderEmail, email))
-                    consider(message.createdAt);
+                if (message.fromStaff)
+                    add(message.senderEmail, message.createdAt);
         }
         if (const auto notes = staffNotesByStudent_.constFind(studentKey);
             notes != staffNotesByStudent_.constEnd())
             for (const records::StaffNoteEntry& note : *notes)
-                if (equalsTrimmedLower(note.authorEmail, email))
-                    consider(note.createdAt);
+                add(note.authorEmail, note.createdAt);
         if (const auto log = communicationLogByStudent_.constFind(studentKey);
             log != communicationLogByStudent_.constEnd())
             for (const records::CommunicationLogEntry& entry : *log)
-                if (!isStudentInitiated(entry) && equalsTrimmedLower(entry.staffEmail, email))
-                    consider(entry.occurredAt);
-        if (!first)
-            continue;
-        // Whole minutes, the fraction dropped.
-        totalMinutes += (*first - opened) / 60'000;
-        ++answered;
+                if (!isStudentInitiated(entry))
+                    add(entry.staffEmail, entry.occurredAt);
+        return *repliesByStudent.insert(studentKey, std::move(replies));
+    };
+
+    QList<std::optional<std::chrono::minutes>> averages;
+    averages.reserve(casesByAdvisor.size());
+    for (qsizetype advisor = 0; advisor < casesByAdvisor.size(); ++advisor) {
+        qint64 totalMinutes = 0;
+        int answered = 0;
+        for (const records::SupportCase* supportCase : casesByAdvisor[advisor]) {
+            if (!supportCase->createdAt.isValid())
+                continue;
+            const QDateTime& opened = supportCase->createdAt;
+            const QDateTime* first = nullptr;
+            for (const Reply& reply : repliesTo(supportCase->studentEmail))
+                if (reply.advisor == advisor && *reply.at >= opened && (!first || *reply.at < *first))
+                    first = reply.at;
+            if (!first)
+                continue;
+            // Whole minutes, the fraction dropped.
+            totalMinutes += (first->toMSecsSinceEpoch() - opened.toMSecsSinceEpoch()) / 60'000;
+            ++answered;
+        }
+        if (answered == 0)
+            averages.append(std::nullopt);
+        else // std::round takes halves away from zero.
+            averages.append(
+                std::chrono::minutes(qint64(std::round(double(totalMinutes) / double(answered)))));
     }
-    if (answered == 0)
-        return std::nullopt;
-    // std::round takes halves away from zero.
-    return std::chrono::minutes(qint64(std::round(double(totalMinutes) / double(answered))));
+    return averages;
 }
 
 QCoro::Task<std::optional<QUrl>> VelmoraStore::systemBackupDownloadUrl(QString filePath) {

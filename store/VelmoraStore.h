@@ -979,11 +979,11 @@ private:
     QCoro::Task<void> deleteDocumentsNaming(QString collection, QString field, QString key,
                                             QSet<QString> ids);
     QCoro::Task<void> deleteReferralsNaming(QString key);
-    // Dashboards: the first response of one advisor (address normalised) over the support cases
-    // assigned to them, with the loaded students found through the index.
-    std::optional<std::chrono::minutes>
-    averageFirstResponse(const QString& advisorEmail, const QList<const records::SupportCase*>& cases,
-                         const QHash<QString, const records::StudentRecord*>& studentsByEmail) const;
+    // Dashboards: each advisor's average first response over the support cases listed under its
+    // number, the advisors numbered by their trimmed, lower-cased address.
+    QList<std::optional<std::chrono::minutes>>
+    averageFirstResponses(const QHash<QString, qsizetype>& advisorNumbers,
+                          const QList<QList<const records::SupportCase*>>& casesByAdvisor) const;
     QHash<QString, const records::StudentRecord*> studentsByEmail() const;
 
     // Lookups
