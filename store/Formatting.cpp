@@ -38,6 +38,9 @@ QString formatLastSeen(const std::optional<QDateTime>& lastActive) {
 
 QString formatCalendarDate(const QDateTime& dateTime) {
     const QDate date = dateTime.date();
+    // A record without its date (an event never scheduled) names no day rather than reading past the months.
+    if (!date.isValid())
+        return {};
     return QStringLiteral("%1 %2 %3")
         .arg(date.day())
         .arg(monthAbbreviations[date.month() - 1])

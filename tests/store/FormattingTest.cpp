@@ -37,6 +37,7 @@ TEST(Formatting, LastSeen) {
 TEST(Formatting, DatesAndClockTimes) {
     EXPECT_EQ(formatCalendarDate(at(2026, 3, 29)), "29 Mar 2026");
     EXPECT_EQ(formatCalendarDate(at(2027, 1, 5)), "5 Jan 2027");
+    EXPECT_EQ(formatCalendarDate(QDateTime()), "");
     EXPECT_EQ(formatFileDate(at(2026, 3, 9)), "2026-03-09");
     const std::vector<std::pair<QTime, QString>> clock = {
         {QTime(0, 0), "12:00 AM"}, {QTime(0, 5), "12:05 AM"}, {QTime(12, 0), "12:00 PM"},
