@@ -151,7 +151,7 @@ TEST(HeroSummary, WideTilesGrowToTheirValueAndWrapWithinTheHeader) {
         auto* cut = hero.tiles().last()->findChild<ui::ElidedLabel*>(QStringLiteral("heroValue"));
         QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), cut->mapToGlobal(QPoint(2, 2)));
         QCoreApplication::sendEvent(cut, &tip);
-        EXPECT_EQ(QToolTip::text(), unfitting);
+        EXPECT_TRUE(QToolTip::text().contains(unfitting)) << QToolTip::text().toStdString();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 
 #include <cmath>
@@ -171,14 +172,18 @@ TEST(ElidedLabel, EmptyTextTakesOneLineAndShowsNothing) {
     EXPECT_EQ(label.heightForWidth(200), lineStep(label));
 }
 
-TEST(ElidedLabel, ACutTextShowsWholeInItsTooltip) {
+TEST(ElidedLabel, ACutTextShowsWholeAndAsPlainTextInItsTooltip) {
     ui::ElidedLabel label(longText, 1);
     label.resize(120, 40);
     label.show();
     QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), label.mapToGlobal(QPoint(5, 5)));
-    QCoreApplication::sendEvent(&label, &hover);
-    EXPECT_EQ(QToolTip::text(), longText);
-    EXPECT_TRUE(QToolTip::isVisible());
+    for (const QString& text :
+         {longText, QStringLiteral("<b>Ada</b> & <img src=\"/etc/hosts\"> wrote a long post")}) {
+        label.setText(text);
+        QCoreApplication::sendEvent(&label, &hover);
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), text);
+        EXPECT_TRUE(QToolTip::isVisible());
+    }
 
     label.setText(QStringLiteral("Staff"));
     QCoreApplication::sendEvent(&label, &hover);
