@@ -93,8 +93,17 @@ private:
             block->setGeometry(QRect(area.x(), y, inner, blockHeight));
         if (tiles.isEmpty())
             return blockHeight + m.top() + m.bottom();
-        const int columns = HeroSummary::columnsFor(outerWidth);
-        const double columnWidth = double(inner - (columns - 1) * tileGap) / columns;
+        // Fewer columns than the width allows when a tile's one-line texts would be cut.
+        int widest = 0;
+        for (QLayoutItem* tile : tiles)
+            widest = qMax(widest, oneLineWidth(tile));
+        int columns = HeroSummary::columnsFor(outerWidth);
+        const auto widthOfColumn = [inner](int count) {
+            return double(inner - (count - 1) * tileGap) / count;
+        };
+        while (columns > 1 && widthOfColumn(columns) < widest)
+            --columns;
+        const double columnWidth = widthOfColumn(columns);
         int rowsY = y + blockHeight + blockGap;
         int used = 0;
         for (int start = 0; start < tiles.size(); start += columns) {
@@ -118,11 +127,28 @@ private:
     static int wantedWidth(QLayoutItem* tile) {
         QWidget* frame = tile->widget();
         const auto* value = frame ? frame->findChild<ui::ElidedLabel*>(QStringLiteral("heroValue")) : nullptr;
-        if (!value || !frame->layout())
+        return value ? value->sizeHint().width() + horizontalMargins(frame) : 0;
+    }
+
+    // The width that shows whole every text of the tile kept to one line (the value, and the label when
+    // narrow).
+    static int oneLineWidth(QLayoutItem* tile) {
+        QWidget* frame = tile->widget();
+        if (!frame)
             return 0;
-        // The frame's own border lies outside its layout's margins.
+        int widest = 0;
+        for (const ui::ElidedLabel* text : frame->findChildren<ui::ElidedLabel*>())
+            if (text->maxLines() == 1)
+                widest = qMax(widest, text->sizeHint().width());
+        return widest + horizontalMargins(frame);
+    }
+
+    // The frame's own border lies outside its layout's margins.
+    static int horizontalMargins(QWidget* frame) {
+        if (!frame->layout())
+            return 0;
         const QMargins margins = frame->layout()->contentsMargins() + frame->contentsMargins();
-        return value->sizeHint().width() + margins.left() + margins.right();
+        return margins.left() + margins.right();
     }
 
     // The widest row when tiles of these widths wrap within width.

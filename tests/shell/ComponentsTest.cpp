@@ -71,7 +71,11 @@ TEST(HeroSummary, ItsOwnWidthDecidesTheClassAndTheStatisticColumns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
-        HeroSummary hero(QStringLiteral("Real student outcomes"), QStringLiteral("Subtitle"), threeStats);
+        // Short values, so that no tile needs a wider column than the width allows.
+        HeroSummary hero(QStringLiteral("Real student outcomes"), QStringLiteral("Subtitle"),
+                         {{QStringLiteral("Published"), QStringLiteral("4")},
+                          {QStringLiteral("Review"), QStringLiteral("Staff")},
+                          {QStringLiteral("Consent"), QStringLiteral("Yes")}});
         showAt(hero, c.width);
         EXPECT_EQ(hero.widthClass(), c.widthClass);
         EXPECT_EQ(HeroSummary::columnsFor(c.width), c.columns);
@@ -91,6 +95,22 @@ TEST(HeroSummary, ItsOwnWidthDecidesTheClassAndTheStatisticColumns) {
         EXPECT_EQ(rows.size(), c.columns == 3 ? 1 : 2);
         EXPECT_EQ(hero.accentBar()->isVisibleTo(&hero), c.widthClass != HeroSummary::WidthClass::narrow);
         EXPECT_LE(tiles.last()->geometry().bottom(), hero.height());
+    }
+}
+
+TEST(HeroSummary, CompactTilesTakeFewerColumnsRatherThanCutTheirTexts) {
+    HeroSummary hero(QStringLiteral("Plan your UK study journey"), QStringLiteral("Subtitle"),
+                     {{QStringLiteral("Universities"), QStringLiteral("5")},
+                      {QStringLiteral("Selected"), QStringLiteral("2")},
+                      {QStringLiteral("Stage"), QStringLiteral("Discovery")}});
+    for (const int width : {340, 350, 519, 640}) {
+        SCOPED_TRACE(width);
+        showAt(hero, width);
+        for (QWidget* tile : hero.tiles()) {
+            for (const ui::ElidedLabel* text : tile->findChildren<ui::ElidedLabel*>())
+                EXPECT_FALSE(text->isElided()) << text->text().toStdString();
+            EXPECT_LE(tile->geometry().right(), hero.width());
+        }
     }
 }
 
