@@ -104,20 +104,6 @@ private:
     ui::Icon icon_;
 };
 
-QToolButton* appBarButton(ui::Icon icon, const QString& tooltip, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setIcon(ui::makeIcon(icon, ui::palette::ink, 24));
-    button->setIconSize(QSize(24, 24));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; padding: 8px; border-radius: 20px; }"
-                       "QToolButton:hover, QToolButton:focus { background: rgba(12, 74, 78, 20); }"));
-    return button;
-}
-
 QString badgeText(int unread) {
     return unread < 10 ? QString::number(unread) : QStringLiteral("9+");
 }
@@ -149,7 +135,8 @@ StudentShell::StudentShell(QString email, QWidget* parent)
                                     ui::palette::mutedInk));
     bar->addLayout(titles, 1);
 
-    bell_ = appBarButton(ui::icons::notifications_none, QStringLiteral("Notifications"), appBar_);
+    bell_ = ui::iconButton(ui::icons::notifications_none, QStringLiteral("Notifications"), ui::palette::ink,
+                           appBar_);
     badge_ = new QLabel(bell_);
     badge_->setObjectName(QStringLiteral("notificationBadge"));
     badge_->setAlignment(Qt::AlignCenter);
@@ -160,11 +147,12 @@ StudentShell::StudentShell(QString email, QWidget* parent)
     badge_->hide();
     connect(bell_, &QToolButton::clicked, this, [this] { pushPage(makeStudentNotificationsPage(email_)); });
     bar->addWidget(bell_);
-    profile_ = appBarButton(ui::icons::person_outline, QStringLiteral("Profile"), appBar_);
+    profile_ =
+        ui::iconButton(ui::icons::person_outline, QStringLiteral("Profile"), ui::palette::ink, appBar_);
     connect(profile_, &QToolButton::clicked, this, [this] { pushPage(makeStudentProfilePage(email_)); });
     bar->addWidget(profile_);
 
-    more_ = appBarButton(ui::icons::menu, QStringLiteral("More"), appBar_);
+    more_ = ui::iconButton(ui::icons::menu, QStringLiteral("More"), ui::palette::ink, appBar_);
     moreMenu_ = new QMenu(this);
     moreMenu_->setObjectName(QStringLiteral("studentMoreMenu"));
     const struct {
