@@ -46,15 +46,7 @@ StaffMfaRequiredScaffold::StaffMfaRequiredScaffold(const QString& email, bool ma
     store_ = &VelmoraScope::store();
 
     auto* bar = new ui::AppBar(QStringLiteral("Velmora Staff Hub"));
-    auto* recheckAction = new QToolButton;
-    recheckAction->setIcon(ui::makeIcon(ui::icons::refresh, ui::palette::ink, 24));
-    recheckAction->setIconSize(QSize(24, 24));
-    recheckAction->setAutoRaise(true);
-    recheckAction->setCursor(Qt::PointingHandCursor);
-    recheckAction->setToolTip(QStringLiteral("Recheck staff security"));
-    recheckAction->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; padding: 8px; border-radius: 20px; }"
-                       "QToolButton:hover { background: rgba(12, 74, 78, 20); }"));
+    QToolButton* recheckAction = ui::iconButton(ui::icons::refresh, QStringLiteral("Recheck staff security"));
     connect(recheckAction, &QToolButton::clicked, this, [this] {
         store_->startDetached(store_->refreshCurrentStaffSecurityState(), QString::fromUtf8(errorSource),
                               QString::fromUtf8(errorTitle));

@@ -42,14 +42,7 @@ AppBar::AppBar(const QString& title, QWidget* parent)
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(8, 8, 16, 8);
     row_->setSpacing(8);
-    back_ = new QToolButton(this);
-    back_->setIcon(makeIcon(icons::arrow_back, palette::ink, 24));
-    back_->setIconSize(QSize(24, 24));
-    back_->setAutoRaise(true);
-    back_->setCursor(Qt::PointingHandCursor);
-    back_->setToolTip(QStringLiteral("Back"));
-    back_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 8px; border-radius: 20px; }"
-                                        "QToolButton:hover { background: rgba(12, 74, 78, 20); }"));
+    back_ = iconButton(icons::arrow_back, QStringLiteral("Back"), palette::ink, this);
     connect(back_, &QToolButton::clicked, this, [this] { PageStack::popFrom(this); });
     row_->addWidget(back_);
     title_ = textLabel(title, TextStyle::titleLarge, 700, palette::ink, this);
