@@ -326,7 +326,7 @@ TEST_F(ConsultationPageTest, AClosedPageGetsNoMessageWhenItsBookingEnds) {
     stack->pop();
     ASSERT_TRUE(waitUntil([&] { return guard.isNull(); }));
     // The booking runs to its end, its document written last; only the page's confirmation is left out.
-    ASSERT_EQ(store->consultations().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return store->consultations().size() == 1; }));
     const cloud::Path document{QStringLiteral("consultations"), store->consultations().first().id};
     ASSERT_TRUE(waitUntil([&] { return stored(document).exists; }));
     settle();
