@@ -3,28 +3,12 @@
 #include "TextHelpers.h"
 
 #include "cloud/Clock.h"
-#include "cloud/CloudError.h"
 
 namespace {
 
 constexpr qsizetype maxAppErrors = 60;
 constexpr qsizetype maxAnalyticsEvents = 240;
 constexpr qsizetype maxAuditEntries = 250;
-
-// The text form of whatever was thrown.
-QString errorText(const std::exception_ptr& error) {
-    if (!error)
-        return QStringLiteral("Unknown error");
-    try {
-        std::rethrow_exception(error);
-    } catch (const cloud::CloudError& e) {
-        return e.code() + QStringLiteral(": ") + e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 template <class T> void prependBounded(QList<T>& list, T record, qsizetype bound) {
     list.prepend(std::move(record));

@@ -1,5 +1,7 @@
 #include "VelmoraStore.h"
 
+#include "TextHelpers.h"
+
 #include "records/MapReader.h"
 
 #include "cloud/Clock.h"
@@ -9,18 +11,6 @@
 #include <vector>
 
 namespace {
-
-QString failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const cloud::CloudError& e) {
-        return e.code() + QStringLiteral(": ") + e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 cloud::Path staffDocument(const QString& email) {
     return cloud::Path{QStringLiteral("staff"), email};
@@ -107,7 +97,7 @@ QCoro::Task<void> VelmoraStore::runSessionBootstrapTask(QCoro::Task<void> task, 
         co_await std::move(task);
     } catch (...) {
         qDebug().noquote() << QStringLiteral("Session bootstrap failed for ") + label + QStringLiteral(": ") +
-                                  failureText(std::current_exception());
+                                  errorText(std::current_exception());
     }
 }
 

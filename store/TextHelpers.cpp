@@ -1,6 +1,7 @@
 #include "TextHelpers.h"
 
 #include "cloud/Clock.h"
+#include "cloud/CloudError.h"
 
 #include <QRegularExpression>
 
@@ -43,4 +44,18 @@ QString sanitizedFileName(const QString& fileName) {
 QString uniqueStoredFileName(const QString& fileName) {
     return QString::number(cloud::Ids::uniqueMillis(QStringLiteral("stored-file"))) + u'-' +
            sanitizedFileName(fileName);
+}
+
+QString errorText(const std::exception_ptr& error) {
+    if (!error)
+        return QStringLiteral("Unknown error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const cloud::CloudError& e) {
+        return e.code() + QStringLiteral(": ") + e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <exception>
+
 // The text trimmed; when longer than maximum (in UTF-16 code units), its first maximum code units
 // followed by "...".
 QString truncateText(const QString& text, qsizetype maximum);
@@ -28,3 +30,7 @@ QString sanitizedFileName(const QString& fileName);
 // A stored file name that no other upload of this process shares: milliseconds from the identifier
 // source, "-", and the sanitised name.
 QString uniqueStoredFileName(const QString& fileName);
+
+// The text form of whatever was thrown, for logs and captured errors: a backend error's code and
+// message, an exception's own text, else "Unknown error".
+QString errorText(const std::exception_ptr& error);
