@@ -11,7 +11,9 @@
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "student/BudgetPlannerDialog.h"
+#include "student/ConsultationRescheduleDialog.h"
 #include "student/StudentApplicationCaseCard.h"
+#include "student/StudentSetupTaskRow.h"
 #include "ui/CardStrip.h"
 #include "ui/FlowLayout.h"
 #include "ui/IconCodepoints.h"
@@ -150,6 +152,8 @@ StudentProfilePage::StudentProfilePage(QString email, QWidget* parent)
     comparison_ = ui::columnOf({}, 12);
     addSection(QStringLiteral("Compare your university and course options"), comparison_);
     buildAccountSections();
+    tasks_ = ui::columnOf({}, 10);
+    addSection(QStringLiteral("Student task list"), tasks_);
     checklist_ = ui::columnOf({}, 6);
     addSection(QStringLiteral("Arrival and settlement checklist"), checklist_);
     consultations_ = ui::columnOf({}, 10);
@@ -174,15 +178,15 @@ StudentProfilePage::StudentProfilePage(QString email, QWidget* parent)
 
 SectionCard* StudentProfilePage::addSection(const QString& title, QWidget* body, QWidget* trailing) {
     auto* card = new SectionCard(title, body, trailing);
-    sections_.append(card);
     column_->addWidget(card);
     return card;
 }
 
 QStringList StudentProfilePage::sectionTitles() const {
     QStringList titles;
-    for (SectionCard* section : sections_)
-        titles.append(section->titleLabel()->text());
+    for (int i = 0; i < column_->count(); ++i)
+        if (auto* section = qobject_cast<SectionCard*>(column_->itemAt(i)->widget()))
+            titles.append(section->titleLabel()->text());
     return titles;
 }
 
@@ -234,6 +238,7 @@ void StudentProfilePage::refresh() {
     refreshPersonalDetails();
     refreshPreferences();
     refreshPrivacyTracker();
+    refreshTasks();
     refreshChecklist();
     refreshConsultations();
     refreshSavedChoices();
@@ -417,6 +422,22 @@ void StudentProfilePage::refreshComparison() {
          comparisonStrip_});
 }
 
+void StudentProfilePage::refreshTasks() {
+    const QList<StudentSetupTask> tasks = buildStudentWorkflowTasks(
+        *store_->studentByEmail(email_), store_->applicationCasesForStudent(email_));
+    QStringList key;
+    for (const StudentSetupTask& task : tasks)
+        key << task.title() << task.description() << task.iconName()
+            << (task.done() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!changed(QStringLiteral("tasks"), key.join(keySeparator)))
+        return;
+    QList<QWidget*> rows;
+    // Every open task is a next step here.
+    for (const StudentSetupTask& task : tasks)
+        rows.append(new StudentSetupTaskRow(task, !task.done()));
+    ui::replaceColumnItems(tasks_, rows);
+}
+
 void StudentProfilePage::refreshChecklist() {
     const records::OrderedMap<bool> checklist = store_->studentByEmail(email_)->arrivalChecklist;
     QStringList key;
@@ -458,6 +479,7 @@ void StudentProfilePage::refreshConsultations() {
     QList<QWidget*> cards;
     for (const records::ConsultationRecord& consultation : consultations) {
         auto* card = new ui::GradientFrame({ui::palette::white});
+        card->setObjectName(QStringLiteral("consultationCard"));
         card->setRadius(18);
         card->setBorder(ui::palette::cardBorder);
         auto* row = new QHBoxLayout(card);
@@ -475,6 +497,15 @@ void StudentProfilePage::refreshConsultations() {
         side->setSpacing(6);
         side->addWidget(new InfoChip({}, consultation.status), 0, Qt::AlignRight);
         if (consultation.status == QLatin1String("Scheduled")) {
+            // "&&" shows one "&" (a single one would mark a mnemonic).
+            QPushButton* change =
+                ui::outlinedButton(QStringLiteral("Change date && time"), ui::icons::schedule);
+            connect(change, &QPushButton::clicked, this, [this, change, consultation] {
+                store_->startDetached(run(change, changeConsultationTime(this, email_, consultation)),
+                                      QStringLiteral("StudentProfilePage"),
+                                      QStringLiteral("Consultation change failed"));
+            });
+            side->addWidget(change, 0, Qt::AlignRight);
             QPushButton* cancel = ui::textButton(QStringLiteral("Cancel"));
             const QString id = consultation.id;
             const QString topic = consultation.topic;
