@@ -93,8 +93,14 @@ private:
             block->setGeometry(QRect(area.x(), y, inner, blockHeight));
         if (tiles.isEmpty())
             return blockHeight + m.top() + m.bottom();
-        const int columns = HeroSummary::columnsFor(outerWidth);
-        const double columnWidth = double(inner - (columns - 1) * tileGap) / columns;
+        // Fewer columns when a value would be cut in them ("Unassigned" in a third of a phone's width).
+        int columns = HeroSummary::columnsFor(outerWidth);
+        const auto widthOf = [&](int count) { return double(inner - (count - 1) * tileGap) / count; };
+        while (columns > 1 && std::any_of(tiles.begin(), tiles.end(), [&](QLayoutItem* tile) {
+                   return wantedWidth(tile) > widthOf(columns);
+               }))
+            --columns;
+        const double columnWidth = widthOf(columns);
         int rowsY = y + blockHeight + blockGap;
         int used = 0;
         for (int start = 0; start < tiles.size(); start += columns) {

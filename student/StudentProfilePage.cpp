@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -47,6 +48,37 @@ QWidget* flowOf(const QList<QWidget*>& items, int spacing = 8) {
         flow->addWidget(item);
     return holder;
 }
+
+// One arrival task: the box on the leading side, then the task's label, which wraps on a narrow window
+// (a check box's own text never wraps, so a long task would widen the page). A click anywhere on the row
+// toggles the box.
+class ChecklistRow : public QWidget {
+public:
+    ChecklistRow(const QString& task, bool done) {
+        box_ = new QCheckBox(this);
+        box_->setChecked(done);
+        box_->setAccessibleName(task);
+        box_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 2, 0, 2);
+        row->setSpacing(8);
+        row->addWidget(box_, 0, Qt::AlignTop);
+        row->addWidget(ui::textLabel(task, ui::TextStyle::bodyMedium, 400, ui::palette::ink), 1);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QCheckBox* box() const { return box_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            box_->isEnabled())
+            box_->click();
+    }
+
+private:
+    QCheckBox* box_ = nullptr;
+};
 
 QString counselorName(const VelmoraStore& store, const records::StudentRecord& student) {
     return student.assignedCounselor.contains(u'@') ? store.visibleStaffName(student.assignedCounselor)
@@ -455,8 +487,8 @@ void StudentProfilePage::refreshChecklist() {
         muted(QStringLiteral("Use this to organise the practical support you still need after arrival. "
                              "Staff can view it and guide you on each item.")));
     for (const auto& [task, done] : checklist) {
-        auto* box = new QCheckBox(task);
-        box->setChecked(done);
+        auto* row = new ChecklistRow(task, done);
+        QCheckBox* box = row->box();
         const QString label = task;
         connect(box, &QCheckBox::clicked, this, [this, box, label] {
             // No message; a failure reaches the error capture.
@@ -464,7 +496,7 @@ void StudentProfilePage::refreshChecklist() {
                                   QStringLiteral("StudentProfilePage"),
                                   QStringLiteral("Checklist update failed"));
         });
-        rows.append(box);
+        rows.append(row);
     }
     ui::replaceColumnItems(checklist_, rows);
 }
@@ -482,8 +514,10 @@ void StudentProfilePage::refreshConsultations() {
         card->setObjectName(QStringLiteral("consultationCard"));
         card->setRadius(18);
         card->setBorder(ui::palette::cardBorder);
-        auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(14, 12, 14, 12);
+        auto* column = new QVBoxLayout(card);
+        column->setContentsMargins(14, 12, 14, 12);
+        column->setSpacing(8);
+        auto* row = new QHBoxLayout;
         row->setSpacing(12);
         row->addWidget(
             ui::iconTile(ui::icons::calendar_month, 20, 40, ui::palette::seed, ui::palette::calm, 20), 0,
@@ -492,11 +526,15 @@ void StudentProfilePage::refreshConsultations() {
         texts->setSpacing(2);
         texts->addWidget(ui::textLabel(consultation.topic, ui::TextStyle::titleMedium, 700));
         texts->addWidget(muted(consultation.timeSlot));
+        texts->addStretch(1);
         row->addLayout(texts, 1);
-        auto* side = new QVBoxLayout;
-        side->setSpacing(6);
-        side->addWidget(new InfoChip({}, consultation.status), 0, Qt::AlignRight);
+        row->addWidget(new InfoChip({}, consultation.status), 0, Qt::AlignTop);
+        column->addLayout(row);
         if (consultation.status == QLatin1String("Scheduled")) {
+            // Under the chip, wrapping below the texts on a narrow window.
+            auto* actions = new QWidget;
+            auto* flow = new ui::FlowLayout(actions, 8, 8);
+            flow->setContentsMargins(52, 0, 0, 0);
             // "&&" shows one "&" (a single one would mark a mnemonic).
             QPushButton* change =
                 ui::outlinedButton(QStringLiteral("Change date && time"), ui::icons::schedule);
@@ -505,8 +543,8 @@ void StudentProfilePage::refreshConsultations() {
                                       QStringLiteral("StudentProfilePage"),
                                       QStringLiteral("Consultation change failed"));
             });
-            side->addWidget(change, 0, Qt::AlignRight);
-            QPushButton* cancel = ui::textButton(QStringLiteral("Cancel"));
+            flow->addWidget(change);
+            QPushButton* cancel = ui::textButton(QStringLiteral("Cancel"), ui::icons::close);
             const QString id = consultation.id;
             const QString topic = consultation.topic;
             connect(cancel, &QPushButton::clicked, this, [this, cancel, id, topic] {
@@ -514,10 +552,9 @@ void StudentProfilePage::refreshConsultations() {
                                       QStringLiteral("StudentProfilePage"),
                                       QStringLiteral("Consultation cancel failed"));
             });
-            side->addWidget(cancel, 0, Qt::AlignRight);
+            flow->addWidget(cancel);
+            column->addWidget(actions);
         }
-        side->addStretch(1);
-        row->addLayout(side);
         cards.append(card);
     }
     if (cards.isEmpty())

@@ -71,7 +71,11 @@ TEST(HeroSummary, ItsOwnWidthDecidesTheClassAndTheStatisticColumns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
-        HeroSummary hero(QStringLiteral("Real student outcomes"), QStringLiteral("Subtitle"), threeStats);
+        // Values that fit a third of a phone's header (longer ones take fewer columns, tested below).
+        HeroSummary hero(QStringLiteral("Real student outcomes"), QStringLiteral("Subtitle"),
+                         {{QStringLiteral("Published"), QStringLiteral("4")},
+                          {QStringLiteral("Review"), QStringLiteral("Staff")},
+                          {QStringLiteral("Consent"), QStringLiteral("Yes")}});
         showAt(hero, c.width);
         EXPECT_EQ(hero.widthClass(), c.widthClass);
         EXPECT_EQ(HeroSummary::columnsFor(c.width), c.columns);
@@ -92,6 +96,24 @@ TEST(HeroSummary, ItsOwnWidthDecidesTheClassAndTheStatisticColumns) {
         EXPECT_EQ(hero.accentBar()->isVisibleTo(&hero), c.widthClass != HeroSummary::WidthClass::narrow);
         EXPECT_LE(tiles.last()->geometry().bottom(), hero.height());
     }
+}
+
+TEST(HeroSummary, NarrowColumnsGiveWayToValuesThatWouldBeCut) {
+    // A student profile's header on a phone: one word per value, too long for a third of the width.
+    HeroSummary hero(QStringLiteral("Ada Lovelace"), QStringLiteral("Subtitle"),
+                     {{QStringLiteral("Completion"), QStringLiteral("100%")},
+                      {QStringLiteral("Stage"), QStringLiteral("Pre-departure")},
+                      {QStringLiteral("Counselor"), QStringLiteral("Unassigned")}});
+    showAt(hero, 348);
+    ASSERT_EQ(HeroSummary::columnsFor(348), 3);
+    QSet<int> rows;
+    for (QWidget* tile : hero.tiles()) {
+        rows.insert(tile->y());
+        for (auto* label : tile->findChildren<ui::ElidedLabel*>())
+            EXPECT_FALSE(label->isElided()) << label->text().toStdString();
+    }
+    EXPECT_GE(rows.size(), 2);
+    EXPECT_LE(hero.tiles().last()->geometry().bottom(), hero.height());
 }
 
 TEST(HeroSummary, WideHeaderSpreadsTitleAndTilesAndReclassesOnResize) {

@@ -137,9 +137,10 @@ TEST_F(StudentProfilePageTest, TheTaskListMarksEveryOpenTaskAsNextAndFollowsTheS
 
     // Three arrival tasks ticked on the page complete the arrival task.
     for (int i = 0; i < 3; ++i) {
+        // On the task's label: the whole row toggles its box.
         QCheckBox* box = page->checklistBoxes()[i];
-        // On its box: a check box takes clicks on its box and label only.
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        ASSERT_NE(label(box->accessibleName()), nullptr);
+        QTest::mouseClick(label(box->accessibleName()), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return page->checklistBoxes()[i]->isEnabled(); }));
         settle();
     }
