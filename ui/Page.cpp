@@ -86,6 +86,11 @@ QWidget* columnOf(const QList<QWidget*>& items, int spacing) {
 }
 
 void replaceColumnItems(QWidget* column, const QList<QWidget*>& items) {
+    // Each widget added to a shown column is shown on its own, and each showing lays the whole window
+    // out again: the column is hidden while it changes and comes back once, with all its items.
+    const bool shown = column->isVisible();
+    if (shown)
+        column->hide();
     auto* layout = static_cast<QVBoxLayout*>(column->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
         delete item->widget();
@@ -93,6 +98,8 @@ void replaceColumnItems(QWidget* column, const QList<QWidget*>& items) {
     }
     for (QWidget* item : items)
         layout->addWidget(item);
+    if (shown)
+        column->show();
 }
 
 QWidget* pageWithAppBar(AppBar* bar, QWidget* body) {
