@@ -231,6 +231,7 @@ bool StudentProfilePage::changed(const QString& section, const QString& key) {
     if (found != drawn_.constEnd() && *found == key)
         return false;
     drawn_.insert(section, key);
+    redrawn_ = true;
     return true;
 }
 
@@ -274,6 +275,9 @@ void StudentProfilePage::refresh() {
     refreshChecklist();
     refreshConsultations();
     refreshSavedChoices();
+    if (redrawn_)
+        ui::orderTabsAlongLayouts(this);
+    redrawn_ = false;
 }
 
 void StudentProfilePage::refreshJourney() {
@@ -472,25 +476,32 @@ void StudentProfilePage::refreshTasks() {
 
 void StudentProfilePage::refreshChecklist() {
     const records::OrderedMap<bool> checklist = store_->studentByEmail(email_)->arrivalChecklist;
-    QStringList key;
-    int ready = 0;
+    QStringList tasks;
+    QList<bool> flags;
     for (const auto& [task, done] : checklist) {
-        key << task << (done ? QStringLiteral("1") : QStringLiteral("0"));
-        ready += done ? 1 : 0;
+        tasks << task;
+        flags << done;
     }
-    if (!changed(QStringLiteral("checklist"), key.join(keySeparator)))
+    const QString ready =
+        QStringLiteral("%1/%2 tasks marked ready").arg(flags.count(true)).arg(checklist.size());
+    // The same tasks: the boxes flip in place, so the one just toggled keeps the keyboard focus.
+    if (!changed(QStringLiteral("checklist"), tasks.join(keySeparator))) {
+        checklistReady_->setText(ready);
+        const QList<QCheckBox*> boxes = checklistBoxes();
+        for (int i = 0; i < boxes.size() && i < flags.size(); ++i)
+            boxes[i]->setChecked(flags[i]);
         return;
+    }
     QList<QWidget*> rows;
-    rows.append(ui::textLabel(QStringLiteral("%1/%2 tasks marked ready").arg(ready).arg(checklist.size()),
-                              ui::TextStyle::titleMedium, 700));
+    checklistReady_ = ui::textLabel(ready, ui::TextStyle::titleMedium, 700);
+    rows.append(checklistReady_);
     rows.append(
         muted(QStringLiteral("Use this to organise the practical support you still need after arrival. "
                              "Staff can view it and guide you on each item.")));
-    for (const auto& [task, done] : checklist) {
-        auto* row = new ChecklistRow(task, done);
+    for (int i = 0; i < tasks.size(); ++i) {
+        auto* row = new ChecklistRow(tasks[i], flags[i]);
         QCheckBox* box = row->box();
-        const QString label = task;
-        connect(box, &QCheckBox::clicked, this, [this, box, label] {
+        connect(box, &QCheckBox::clicked, this, [this, box, label = tasks[i]] {
             // No message; a failure reaches the error capture.
             store_->startDetached(run(box, store_->toggleArrivalChecklistTaskAndSync(email_, label)),
                                   QStringLiteral("StudentProfilePage"),

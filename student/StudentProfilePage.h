@@ -11,6 +11,7 @@
 
 class HeroSummary;
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class SectionCard;
@@ -91,6 +92,9 @@ private:
     VelmoraStore* store_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QHash<QString, QString> drawn_;
+    // Whether a section was redrawn in this refresh (its new controls then take their place in the Tab
+    // order).
+    bool redrawn_ = false;
     HeroSummary* hero_ = nullptr;
     QWidget* journey_ = nullptr;
     QWidget* cases_ = nullptr;
@@ -100,6 +104,7 @@ private:
     ui::CardStrip* comparisonStrip_ = nullptr;
     QWidget* tasks_ = nullptr;
     QWidget* checklist_ = nullptr;
+    QLabel* checklistReady_ = nullptr;
     QWidget* consultations_ = nullptr;
     QWidget* savedChoices_ = nullptr;
 

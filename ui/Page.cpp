@@ -102,6 +102,42 @@ void replaceColumnItems(QWidget* column, const QList<QWidget*>& items) {
         column->show();
 }
 
+namespace {
+
+void collectTabStops(QWidget* widget, QList<QWidget*>& stops);
+
+void collectTabStops(QLayout* layout, QList<QWidget*>& stops) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* widget = item->widget())
+            collectTabStops(widget, stops);
+        else if (QLayout* inner = item->layout())
+            collectTabStops(inner, stops);
+    }
+}
+
+void collectTabStops(QWidget* widget, QList<QWidget*>& stops) {
+    if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+        stops.append(widget);
+    if (QLayout* layout = widget->layout()) {
+        collectTabStops(layout, stops);
+        return;
+    }
+    // Without a layout (a scroll area's viewport, say): the children in their own order.
+    for (QObject* child : widget->children())
+        if (auto* inner = qobject_cast<QWidget*>(child); inner && !inner->isWindow())
+            collectTabStops(inner, stops);
+}
+
+} // namespace
+
+void orderTabsAlongLayouts(QWidget* root) {
+    QList<QWidget*> stops;
+    collectTabStops(root, stops);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
 QWidget* pageWithAppBar(AppBar* bar, QWidget* body) {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("barPage"));

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 namespace {
@@ -146,6 +147,48 @@ TEST_F(StudentProfilePageTest, TheTaskListMarksEveryOpenTaskAsNextAndFollowsTheS
     }
     EXPECT_EQ(taskStatuses(page).last(), "Prepare for arrival support=Done");
     EXPECT_NE(label("3/7 tasks marked ready"), nullptr);
+}
+
+TEST_F(StudentProfilePageTest, AnArrivalTaskToggledFromTheKeyboardKeepsTheFocus) {
+    StudentProfilePage* page = openPage();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCheckBox* box = page->checklistBoxes()[1];
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return student()->arrivalChecklist.value(box->accessibleName(), false); }));
+    ASSERT_TRUE(waitUntil([&] { return box->isEnabled(); }));
+    settle();
+    // The same box, flipped in place, with the focus back on it for the next key.
+    EXPECT_EQ(page->checklistBoxes()[1], box);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_NE(label("1/7 tasks marked ready"), nullptr);
+    QTest::keyClick(box, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !student()->arrivalChecklist.value(box->accessibleName(), true); }));
+}
+
+TEST_F(StudentProfilePageTest, TabFollowsThePageOrderAlsoThroughRedrawnSections) {
+    StudentProfilePage* page = openPage();
+    // Drawn after the page was built: a booking, then a verified address.
+    offer({monday});
+    bookConsultation("Visa guidance", monday);
+    backend->worker().runBlocking(
+        [&](cloud::SqliteConnection& db) { cloud::AuthStore::setVerified(db, QString::fromLatin1(email)); });
+    await(store->refreshCurrentUserVerificationStatus());
+    settle();
+    QList<QWidget*> expected;
+    expected << button("Update planner") << page->profileFields()[0]->lineEdit() << page->saveProfileButton()
+             << button("Request correction") << button("Refresh status") << page->marketingSwitch()->control()
+             << page->checklistBoxes().first() << button(changeTime)
+             << button("Sign out of student workspace");
+    ASSERT_FALSE(expected.contains(nullptr));
+    QList<QWidget*> reached;
+    QWidget* at = expected.first();
+    for (int step = 0; step < 200 && reached.size() < expected.size(); ++step, at = at->nextInFocusChain())
+        if (expected.contains(at) && !reached.contains(at))
+            reached.append(at);
+    EXPECT_EQ(reached, expected);
 }
 
 TEST_F(StudentProfilePageTest, OnlyAScheduledConsultationOffersItsActions) {
