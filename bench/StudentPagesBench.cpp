@@ -1,14 +1,17 @@
 // From a change to the refreshed page, offscreen: the community feed with the store's 400 posts, and the
-// profile of a student with ten application cases, 24 notifications and 12 live updates.
+// profile of a student with ten application cases, 24 notifications, 12 live updates and eight reminders
+// shown.
 
 #include "records/CommunityPost.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "student/CommunityFeed.h"
-#include "student/StudentProfilePage.h"
+#include "student/StudentPages.h"
 
 #include <QApplication>
 #include <QScrollArea>
+
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -86,9 +89,13 @@ void BM_ProfilePageRefresh(benchmark::State& state) {
         record->liveUpdates.append(
             records::StudentUpdateEntry{QStringLiteral("u%1").arg(i), QStringLiteral("Update"),
                                         QStringLiteral("Detail"), now.addSecs(-i * 60), false});
-    StudentProfilePage page(student);
-    page.resize(1280, 720);
-    page.show();
+    // Every case misses documents: one reminder each, of which the page shows the first eight.
+    if (store.automatedRemindersForStudent(student).size() < 8)
+        state.SkipWithError("fewer than eight reminders");
+    // In its scrolling route, as the shell shows it.
+    std::unique_ptr<QWidget> page(makeStudentProfilePage(student));
+    page->resize(1280, 720);
+    page->show();
     settle();
     bool done = false;
     for (auto _ : state) {

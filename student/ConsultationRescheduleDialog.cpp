@@ -6,7 +6,6 @@
 #include "ui/IconCodepoints.h"
 #include "ui/Messages.h"
 #include "ui/PageStack.h"
-#include "ui/Responsive.h"
 #include "ui/Theme.h"
 
 #include <QComboBox>
@@ -41,15 +40,9 @@ ConsultationRescheduleDialog::ConsultationRescheduleDialog(const records::Consul
                                                            QWidget* parent)
     : ui::Dialog(QStringLiteral("Change date and time"), parent) {
     const int cardWidth = int(responsiveDialogWidth(windowSize, preferredWidth));
-    setCardWidth(cardWidth);
     // The card keeps inside the window when the window is resized while it is open.
-    ui::followWindowWidth(this, [this](int width) {
-        QWidget* backdrop = parentWidget();
-        if (!backdrop)
-            return;
-        setCardWidth(int(responsiveDialogWidth(QSizeF(width, 0), preferredWidth)));
-        move((backdrop->width() - this->width()) / 2, y());
-    });
+    followWindowWidth(int(windowSize.width()),
+                      [](int width) { return int(responsiveDialogWidth(QSizeF(width, 0), preferredWidth)); });
     selectedSlot_ = slots.contains(consultation.timeSlot) ? consultation.timeSlot : slots.value(0);
 
     auto* items = new QWidget;

@@ -174,12 +174,11 @@ void StudentProfilePage::buildAccountSections() {
     auto* switches = new QWidget;
     auto* switchFlow = new ui::FlowLayout(switches, 16, 4);
     switchFlow->setContentsMargins(0, 0, 0, 0);
+    switchFlow->setItemWidth(320);
     for (int i = 0; i < int(std::size(alertTable)); ++i) {
         auto* tile = new ui::SwitchTile(QString::fromUtf8(alertTable[i].title),
                                         QString::fromUtf8(alertTable[i].subtitle));
         // The e-mail and push switches span the row; the five kinds are 320 px wide and wrap.
-        if (i >= 2)
-            tile->setMaximumWidth(320);
         connect(tile->control(), &QAbstractButton::clicked, this, [this, i, tile](bool on) {
             store_->startDetached(saveAlert(i, on, tile->control()), QStringLiteral("StudentProfilePage"),
                                   QStringLiteral("Alert preference failed"));
@@ -238,7 +237,8 @@ QCoro::Task<void> StudentProfilePage::requestPrivacyAction(QString kind) {
     details->setHint(QStringLiteral("Add context or specific documents if needed."));
     static_cast<QVBoxLayout*>(content->layout())->addWidget(details);
     dialog->setContent(content);
-    dialog->setCardWidth(int(responsiveDialogWidth(QSizeF(window()->size()), 480)));
+    dialog->followWindowWidth(window()->width(),
+                              [](int width) { return int(responsiveDialogWidth(QSizeF(width, 0), 480)); });
     dialog->addAction(QStringLiteral("Cancel"), [dialog] { dialog->finish(); });
     dialog->addAction(
         QStringLiteral("Send request"), [dialog, details] { dialog->finish(details->text().trimmed()); },

@@ -11,7 +11,9 @@
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "student/BudgetPlannerDialog.h"
+#include "student/ConsultationRescheduleDialog.h"
 #include "student/StudentApplicationCaseCard.h"
+#include "student/StudentSetupTaskRow.h"
 #include "ui/CardStrip.h"
 #include "ui/FlowLayout.h"
 #include "ui/IconCodepoints.h"
@@ -24,6 +26,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -45,6 +48,37 @@ QWidget* flowOf(const QList<QWidget*>& items, int spacing = 8) {
         flow->addWidget(item);
     return holder;
 }
+
+// One arrival task: the box on the leading side, then the task's label, which wraps on a narrow window
+// (a check box's own text never wraps, so a long task would widen the page). A click anywhere on the row
+// toggles the box.
+class ChecklistRow : public QWidget {
+public:
+    ChecklistRow(const QString& task, bool done) {
+        box_ = new QCheckBox(this);
+        box_->setChecked(done);
+        box_->setAccessibleName(task);
+        box_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 2, 0, 2);
+        row->setSpacing(8);
+        row->addWidget(box_, 0, Qt::AlignTop);
+        row->addWidget(ui::textLabel(task, ui::TextStyle::bodyMedium, 400, ui::palette::ink), 1);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QCheckBox* box() const { return box_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            box_->isEnabled())
+            box_->click();
+    }
+
+private:
+    QCheckBox* box_ = nullptr;
+};
 
 QString counselorName(const VelmoraStore& store, const records::StudentRecord& student) {
     return student.assignedCounselor.contains(u'@') ? store.visibleStaffName(student.assignedCounselor)
@@ -150,6 +184,8 @@ StudentProfilePage::StudentProfilePage(QString email, QWidget* parent)
     comparison_ = ui::columnOf({}, 12);
     addSection(QStringLiteral("Compare your university and course options"), comparison_);
     buildAccountSections();
+    tasks_ = ui::columnOf({}, 10);
+    addSection(QStringLiteral("Student task list"), tasks_);
     checklist_ = ui::columnOf({}, 6);
     addSection(QStringLiteral("Arrival and settlement checklist"), checklist_);
     consultations_ = ui::columnOf({}, 10);
@@ -174,15 +210,15 @@ StudentProfilePage::StudentProfilePage(QString email, QWidget* parent)
 
 SectionCard* StudentProfilePage::addSection(const QString& title, QWidget* body, QWidget* trailing) {
     auto* card = new SectionCard(title, body, trailing);
-    sections_.append(card);
     column_->addWidget(card);
     return card;
 }
 
 QStringList StudentProfilePage::sectionTitles() const {
     QStringList titles;
-    for (SectionCard* section : sections_)
-        titles.append(section->titleLabel()->text());
+    for (int i = 0; i < column_->count(); ++i)
+        if (auto* section = qobject_cast<SectionCard*>(column_->itemAt(i)->widget()))
+            titles.append(section->titleLabel()->text());
     return titles;
 }
 
@@ -195,6 +231,7 @@ bool StudentProfilePage::changed(const QString& section, const QString& key) {
     if (found != drawn_.constEnd() && *found == key)
         return false;
     drawn_.insert(section, key);
+    redrawn_ = true;
     return true;
 }
 
@@ -234,9 +271,13 @@ void StudentProfilePage::refresh() {
     refreshPersonalDetails();
     refreshPreferences();
     refreshPrivacyTracker();
+    refreshTasks();
     refreshChecklist();
     refreshConsultations();
     refreshSavedChoices();
+    if (redrawn_)
+        ui::orderTabsAlongLayouts(this);
+    redrawn_ = false;
 }
 
 void StudentProfilePage::refreshJourney() {
@@ -417,33 +458,56 @@ void StudentProfilePage::refreshComparison() {
          comparisonStrip_});
 }
 
-void StudentProfilePage::refreshChecklist() {
-    const records::OrderedMap<bool> checklist = store_->studentByEmail(email_)->arrivalChecklist;
+void StudentProfilePage::refreshTasks() {
+    const QList<StudentSetupTask> tasks = buildStudentWorkflowTasks(
+        *store_->studentByEmail(email_), store_->applicationCasesForStudent(email_));
     QStringList key;
-    int ready = 0;
-    for (const auto& [task, done] : checklist) {
-        key << task << (done ? QStringLiteral("1") : QStringLiteral("0"));
-        ready += done ? 1 : 0;
-    }
-    if (!changed(QStringLiteral("checklist"), key.join(keySeparator)))
+    for (const StudentSetupTask& task : tasks)
+        key << task.title() << task.description() << task.iconName()
+            << (task.done() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!changed(QStringLiteral("tasks"), key.join(keySeparator)))
         return;
     QList<QWidget*> rows;
-    rows.append(ui::textLabel(QStringLiteral("%1/%2 tasks marked ready").arg(ready).arg(checklist.size()),
-                              ui::TextStyle::titleMedium, 700));
+    // Every open task is a next step here.
+    for (const StudentSetupTask& task : tasks)
+        rows.append(new StudentSetupTaskRow(task, !task.done()));
+    ui::replaceColumnItems(tasks_, rows);
+}
+
+void StudentProfilePage::refreshChecklist() {
+    const records::OrderedMap<bool> checklist = store_->studentByEmail(email_)->arrivalChecklist;
+    QStringList tasks;
+    QList<bool> flags;
+    for (const auto& [task, done] : checklist) {
+        tasks << task;
+        flags << done;
+    }
+    const QString ready =
+        QStringLiteral("%1/%2 tasks marked ready").arg(flags.count(true)).arg(checklist.size());
+    // The same tasks: the boxes flip in place, so the one just toggled keeps the keyboard focus.
+    if (!changed(QStringLiteral("checklist"), tasks.join(keySeparator))) {
+        checklistReady_->setText(ready);
+        const QList<QCheckBox*> boxes = checklistBoxes();
+        for (int i = 0; i < boxes.size() && i < flags.size(); ++i)
+            boxes[i]->setChecked(flags[i]);
+        return;
+    }
+    QList<QWidget*> rows;
+    checklistReady_ = ui::textLabel(ready, ui::TextStyle::titleMedium, 700);
+    rows.append(checklistReady_);
     rows.append(
         muted(QStringLiteral("Use this to organise the practical support you still need after arrival. "
                              "Staff can view it and guide you on each item.")));
-    for (const auto& [task, done] : checklist) {
-        auto* box = new QCheckBox(task);
-        box->setChecked(done);
-        const QString label = task;
-        connect(box, &QCheckBox::clicked, this, [this, box, label] {
+    for (int i = 0; i < tasks.size(); ++i) {
+        auto* row = new ChecklistRow(tasks[i], flags[i]);
+        QCheckBox* box = row->box();
+        connect(box, &QCheckBox::clicked, this, [this, box, label = tasks[i]] {
             // No message; a failure reaches the error capture.
             store_->startDetached(run(box, store_->toggleArrivalChecklistTaskAndSync(email_, label)),
                                   QStringLiteral("StudentProfilePage"),
                                   QStringLiteral("Checklist update failed"));
         });
-        rows.append(box);
+        rows.append(row);
     }
     ui::replaceColumnItems(checklist_, rows);
 }
@@ -458,10 +522,13 @@ void StudentProfilePage::refreshConsultations() {
     QList<QWidget*> cards;
     for (const records::ConsultationRecord& consultation : consultations) {
         auto* card = new ui::GradientFrame({ui::palette::white});
+        card->setObjectName(QStringLiteral("consultationCard"));
         card->setRadius(18);
         card->setBorder(ui::palette::cardBorder);
-        auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(14, 12, 14, 12);
+        auto* column = new QVBoxLayout(card);
+        column->setContentsMargins(14, 12, 14, 12);
+        column->setSpacing(8);
+        auto* row = new QHBoxLayout;
         row->setSpacing(12);
         row->addWidget(
             ui::iconTile(ui::icons::calendar_month, 20, 40, ui::palette::seed, ui::palette::calm, 20), 0,
@@ -470,12 +537,25 @@ void StudentProfilePage::refreshConsultations() {
         texts->setSpacing(2);
         texts->addWidget(ui::textLabel(consultation.topic, ui::TextStyle::titleMedium, 700));
         texts->addWidget(muted(consultation.timeSlot));
+        texts->addStretch(1);
         row->addLayout(texts, 1);
-        auto* side = new QVBoxLayout;
-        side->setSpacing(6);
-        side->addWidget(new InfoChip({}, consultation.status), 0, Qt::AlignRight);
+        row->addWidget(new InfoChip({}, consultation.status), 0, Qt::AlignTop);
+        column->addLayout(row);
         if (consultation.status == QLatin1String("Scheduled")) {
-            QPushButton* cancel = ui::textButton(QStringLiteral("Cancel"));
+            // Under the chip, wrapping below the texts on a narrow window.
+            auto* actions = new QWidget;
+            auto* flow = new ui::FlowLayout(actions, 8, 8);
+            flow->setContentsMargins(52, 0, 0, 0);
+            // "&&" shows one "&" (a single one would mark a mnemonic).
+            QPushButton* change =
+                ui::outlinedButton(QStringLiteral("Change date && time"), ui::icons::schedule);
+            connect(change, &QPushButton::clicked, this, [this, change, consultation] {
+                store_->startDetached(run(change, changeConsultationTime(this, email_, consultation)),
+                                      QStringLiteral("StudentProfilePage"),
+                                      QStringLiteral("Consultation change failed"));
+            });
+            flow->addWidget(change);
+            QPushButton* cancel = ui::textButton(QStringLiteral("Cancel"), ui::icons::close);
             const QString id = consultation.id;
             const QString topic = consultation.topic;
             connect(cancel, &QPushButton::clicked, this, [this, cancel, id, topic] {
@@ -483,10 +563,9 @@ void StudentProfilePage::refreshConsultations() {
                                       QStringLiteral("StudentProfilePage"),
                                       QStringLiteral("Consultation cancel failed"));
             });
-            side->addWidget(cancel, 0, Qt::AlignRight);
+            flow->addWidget(cancel);
+            column->addWidget(actions);
         }
-        side->addStretch(1);
-        row->addLayout(side);
         cards.append(card);
     }
     if (cards.isEmpty())

@@ -11,6 +11,7 @@
 
 class HeroSummary;
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class SectionCard;
@@ -22,10 +23,10 @@ class TextField;
 } // namespace ui
 
 // The signed-in student's profile: the journey (stage, counsellor, application cases, reminders, budget,
-// comparison of the first four cases, checklist, consultations, saved choices) and the account (personal
-// details, privacy requests and their tracker, verification, consent and alert switches, sign-out), in
-// fifteen sections. Each section is redrawn only when what it shows changes; the personal-details form
-// is refilled only when the stored values change, so that typing survives unrelated notifications.
+// comparison of the first four cases, task list, checklist, consultations, saved choices) and the account
+// (personal details, privacy requests and their tracker, verification, consent and alert switches, sign-out),
+// in fifteen sections. Each section is redrawn only when what it shows changes; the personal-details form is
+// refilled only when the stored values change, so that typing survives unrelated notifications.
 class StudentProfilePage : public QWidget {
     Q_OBJECT
 public:
@@ -41,7 +42,8 @@ public:
     static ComparisonCard comparisonCard(const records::StudentApplicationCase& applicationCase,
                                          const QList<records::University>& catalogue);
 
-    // The titles of the sections in page order ("" for the untitled personal-details card).
+    // The titles of the sections below the header, as the page lays them out ("" for the untitled
+    // personal-details card).
     QStringList sectionTitles() const;
     HeroSummary* header() const { return hero_; }
     ui::CardStrip* comparisonStrip() const { return comparisonStrip_; }
@@ -68,6 +70,7 @@ private:
     void refreshReminders();
     void refreshBudget();
     void refreshComparison();
+    void refreshTasks();
     void refreshChecklist();
     void refreshConsultations();
     void refreshSavedChoices();
@@ -89,15 +92,19 @@ private:
     VelmoraStore* store_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QHash<QString, QString> drawn_;
+    // Whether a section was redrawn in this refresh (its new controls then take their place in the Tab
+    // order).
+    bool redrawn_ = false;
     HeroSummary* hero_ = nullptr;
-    QList<SectionCard*> sections_;
     QWidget* journey_ = nullptr;
     QWidget* cases_ = nullptr;
     QWidget* reminders_ = nullptr;
     QWidget* budget_ = nullptr;
     QWidget* comparison_ = nullptr;
     ui::CardStrip* comparisonStrip_ = nullptr;
+    QWidget* tasks_ = nullptr;
     QWidget* checklist_ = nullptr;
+    QLabel* checklistReady_ = nullptr;
     QWidget* consultations_ = nullptr;
     QWidget* savedChoices_ = nullptr;
 

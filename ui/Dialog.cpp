@@ -1,6 +1,7 @@
 #include "Dialog.h"
 
 #include "ui/Form.h"
+#include "ui/Responsive.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
 
@@ -149,6 +150,15 @@ QPushButton* Dialog::addAction(const QString& text, std::function<void()> onPres
 
 void Dialog::setCardWidth(int width) {
     setFixedWidth(width);
+}
+
+void Dialog::followWindowWidth(int windowWidth, std::function<int(int windowWidth)> cardWidthFor) {
+    setCardWidth(cardWidthFor(windowWidth));
+    ui::followWindowWidth(this, [this, cardWidthFor = std::move(cardWidthFor)](int width) {
+        setCardWidth(cardWidthFor(width));
+        if (QWidget* backdrop = parentWidget())
+            move((backdrop->width() - this->width()) / 2, y());
+    });
 }
 
 void Dialog::setMaximumContentHeight(int height) {

@@ -33,6 +33,9 @@ public:
     QPushButton* primaryAction() const { return primary_; }
     // The card's width in logical pixels (see responsiveDialogWidth) and the most height before scrolling.
     void setCardWidth(int width);
+    // Sets the card's width to cardWidthFor(the window's width) now and again whenever the window's width
+    // changes while the dialog is open, keeping the card centred over the window.
+    void followWindowWidth(int windowWidth, std::function<int(int windowWidth)> cardWidthFor);
     void setMaximumContentHeight(int height);
 
     void finish(QVariant result = {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,13 +28,19 @@ private:
 };
 
 // Disables control for as long as the returned guard lives, then enables it again if it still exists:
-// the busy state of one operation's own button or switch.
+// the busy state of one operation's own button or switch. A control that had the keyboard focus gets it
+// back, unless the focus has moved on from where disabling sent it.
 [[nodiscard]] inline OnExit disableWhileBusy(QWidget* control) {
+    const bool focused = control && control->hasFocus();
     if (control)
         control->setEnabled(false);
-    return OnExit([guard = QPointer<QWidget>(control)] {
-        if (guard)
-            guard->setEnabled(true);
+    return OnExit([guard = QPointer<QWidget>(control), focused,
+                   movedTo = QPointer<QWidget>(focused ? QApplication::focusWidget() : nullptr)] {
+        if (!guard)
+            return;
+        guard->setEnabled(true);
+        if (focused && QApplication::focusWidget() == movedTo)
+            guard->setFocus(Qt::OtherFocusReason);
     });
 }
 

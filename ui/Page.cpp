@@ -79,6 +79,11 @@ QWidget* columnOf(const QList<QWidget*>& items, int spacing) {
 }
 
 void replaceColumnItems(QWidget* column, const QList<QWidget*>& items) {
+    // Each widget added to a shown column is shown on its own, and each showing lays the whole window
+    // out again: the column is hidden while it changes and comes back once, with all its items.
+    const bool shown = column->isVisible();
+    if (shown)
+        column->hide();
     auto* layout = static_cast<QVBoxLayout*>(column->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
         delete item->widget();
@@ -86,6 +91,44 @@ void replaceColumnItems(QWidget* column, const QList<QWidget*>& items) {
     }
     for (QWidget* item : items)
         layout->addWidget(item);
+    if (shown)
+        column->show();
+}
+
+namespace {
+
+void collectTabStops(QWidget* widget, QList<QWidget*>& stops);
+
+void collectTabStops(QLayout* layout, QList<QWidget*>& stops) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* widget = item->widget())
+            collectTabStops(widget, stops);
+        else if (QLayout* inner = item->layout())
+            collectTabStops(inner, stops);
+    }
+}
+
+void collectTabStops(QWidget* widget, QList<QWidget*>& stops) {
+    if ((widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+        stops.append(widget);
+    if (QLayout* layout = widget->layout()) {
+        collectTabStops(layout, stops);
+        return;
+    }
+    // Without a layout (a scroll area's viewport, say): the children in their own order.
+    for (QObject* child : widget->children())
+        if (auto* inner = qobject_cast<QWidget*>(child); inner && !inner->isWindow())
+            collectTabStops(inner, stops);
+}
+
+} // namespace
+
+void orderTabsAlongLayouts(QWidget* root) {
+    QList<QWidget*> stops;
+    collectTabStops(root, stops);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
 QWidget* pageWithAppBar(AppBar* bar, QWidget* body) {

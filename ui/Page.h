@@ -49,6 +49,9 @@ private:
 QWidget* columnOf(const QList<QWidget*>& items, int spacing);
 // Replaces the widgets of a column made by columnOf (a refresh in place of a list that changed).
 void replaceColumnItems(QWidget* column, const QList<QWidget*>& items);
+// Sets the Tab order of everything under root that takes the focus by Tab to the order of its layouts,
+// top to bottom and leading to trailing: widgets made by a later refresh otherwise come last.
+void orderTabsAlongLayouts(QWidget* root);
 
 // A page of an app bar over a body, on the warm page background.
 QWidget* pageWithAppBar(AppBar* bar, QWidget* body);

@@ -24,6 +24,7 @@
 #include "student/StudentExplorePage.h"
 #include "student/StudentHomeTab.h"
 #include "student/StudentPages.h"
+#include "student/StudentProfilePage.h"
 #include "student/StudentShell.h"
 #include "student/StudentStandaloneRoute.h"
 #include "student/StudentSupportHub.h"
@@ -86,6 +87,23 @@ QWidget* studentHome() {
     return scrollingStudentPage(new StudentHomeTab(student, {nothing, nothing, nothing, nothing, nothing}));
 }
 
+// The student's bookings, newest first: a scheduled one with the first staff member, a cancelled one
+// with the second.
+void setTwoConsultations(VelmoraStore& store, const QString& scheduledWith, const QString& cancelledWith) {
+    records::ConsultationRecord scheduled;
+    scheduled.id = QStringLiteral("consultation-2");
+    scheduled.studentEmail = student;
+    scheduled.studentName = QStringLiteral("Ada Lovelace");
+    scheduled.topic = QStringLiteral("Visa guidance");
+    scheduled.timeSlot = QStringLiteral("Tuesday, 2:00 PM · ") + scheduledWith;
+    records::ConsultationRecord cancelled = scheduled;
+    cancelled.id = QStringLiteral("consultation-1");
+    cancelled.topic = QStringLiteral("University & course guidance");
+    cancelled.timeSlot = QStringLiteral("Monday, 10:00 AM · ") + cancelledWith;
+    cancelled.status = QStringLiteral("Cancelled");
+    StoreTestAccess::setConsultations(store, {scheduled, cancelled});
+}
+
 // The consultation page of a student with two staff calendars, a booking note and a history.
 QWidget* consultationScreen() {
     VelmoraStore& store = VelmoraScope::store();
@@ -103,21 +121,9 @@ QWidget* consultationScreen() {
                                    {bo.email, bo.name, defaults.mid(0, 3)}};
     availability.guidanceNote = QStringLiteral("Sessions run on video calls; the link arrives by email.");
     StoreTestAccess::setConsultationAvailability(store, availability);
-    records::ConsultationRecord scheduled;
-    scheduled.id = QStringLiteral("consultation-2");
-    scheduled.studentEmail = student;
-    scheduled.studentName = QStringLiteral("Ada Lovelace");
-    scheduled.topic = QStringLiteral("Visa guidance");
-    scheduled.timeSlot = QStringLiteral("Tuesday, 2:00 PM · Bo Chen");
-    records::ConsultationRecord cancelled = scheduled;
-    cancelled.id = QStringLiteral("consultation-1");
-    cancelled.topic = QStringLiteral("University & course guidance");
-    cancelled.timeSlot = QStringLiteral("Monday, 10:00 AM · Amy Shaw");
-    cancelled.status = QStringLiteral("Cancelled");
-    StoreTestAccess::setConsultations(store, {scheduled, cancelled});
+    setTwoConsultations(store, QStringLiteral("Bo Chen"), QStringLiteral("Amy Shaw"));
     return buildConsultationBookingRoute(
-        student, std::nullopt,
-        QStringLiteral("Interested in London universities and part-time work."));
+        student, std::nullopt, QStringLiteral("Interested in London universities and part-time work."));
 }
 
 // The change-time dialog over that page, for its scheduled booking.
@@ -251,6 +257,71 @@ void fillStudent() {
           "All", "All", true}});
 }
 
+// The profile's student: on top of the student pages' data, a second case, a saved choice in the
+// catalogue, a planner, two consultations, ticked arrival tasks and a privacy request in review.
+QWidget* profileScreen() {
+    fillStudent();
+    VelmoraStore& store = VelmoraScope::store();
+    StoreTestAccess::setUniversities(store, screenshotCatalogue());
+    const std::shared_ptr<records::StudentRecord> record = store.studentByEmail(student);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    records::StudentApplicationCase leeds;
+    leeds.id = QStringLiteral("case-2");
+    leeds.universityId = QStringLiteral("leeds");
+    leeds.universityName = QStringLiteral("University of Leeds");
+    leeds.courseSlug = QStringLiteral("msc-computer-science");
+    leeds.courseName = QStringLiteral("MSc Computer Science");
+    leeds.stage = QStringLiteral("Offer received");
+    leeds.offerStatus = QStringLiteral("Offer received");
+    leeds.deadline = now.addDays(5);
+    leeds.documentChecklist = {{QStringLiteral("Passport"), QStringLiteral("Received"), {}},
+                               {QStringLiteral("Offer letter"), QStringLiteral("Received"), {}}};
+    record->applicationCases.append(leeds);
+    record->assignedCounselor = QStringLiteral("grace@velmora.example");
+    records::StaffAdvisor grace;
+    grace.email = QStringLiteral("grace@velmora.example");
+    grace.name = QStringLiteral("Grace Hopper");
+    StoreTestAccess::setStaffAdvisors(store, {grace});
+    record->applicationStage = QStringLiteral("Offer received");
+    record->shortlistedUniversityIds = {QStringLiteral("leeds")};
+    record->selectedCourseByUniversity.set(QStringLiteral("leeds"), QStringLiteral("msc-computer-science"));
+    record->budgetPlanner.tuitionFee = 24500;
+    record->budgetPlanner.livingCost = 12400;
+    record->budgetPlanner.depositAmount = 2000;
+    record->budgetPlanner.visaCost = 524;
+    record->budgetPlanner.scholarshipTarget = 5000;
+    record->budgetPlanner.monthlyBudget = 1100;
+    record->budgetPlanner.notes = QStringLiteral("Ask about the departmental bursary.");
+    record->arrivalChecklist.set(record->arrivalChecklist.begin()->first, true);
+    setTwoConsultations(store, QStringLiteral("Grace Hopper"), QStringLiteral("Alan Turing"));
+    records::SupportCase request;
+    request.id = QStringLiteral("privacy-1");
+    request.studentEmail = student;
+    request.studentName = QStringLiteral("Ada Lovelace");
+    request.category = QStringLiteral("Privacy & data rights");
+    request.summary = QStringLiteral("Data copy or export request request submitted by Ada Lovelace.");
+    request.assignedStaffEmail = QStringLiteral("grace@velmora.example");
+    request.assignedStaffName = QStringLiteral("Grace Hopper");
+    request.status = QStringLiteral("In review");
+    request.createdAt = now.addDays(-3);
+    request.updatedAt = now.addSecs(-5);
+    request.targetResponseAt = now.addDays(27);
+    request.resolutionNote = QStringLiteral("We are gathering your records from the admissions team.");
+    StoreTestAccess::setSupportCases(store, {request});
+    return makeStudentProfilePage(student);
+}
+
+// Scrolls the profile so that the section with this title starts near the top.
+void scrollProfileTo(QWidget* route, const QString& title) {
+    ui::settleLayouts();
+    for (SectionCard* section : route->findChildren<SectionCard*>())
+        if (section->titleLabel()->text() == title) {
+            auto* area = route->findChild<QScrollArea*>();
+            area->verticalScrollBar()->setValue(section->mapTo(area->widget(), QPoint()).y() - 16);
+            return;
+        }
+}
+
 QWidget* withStudent(const std::function<QWidget*()>& make) {
     fillStudent();
     return make();
@@ -283,15 +354,11 @@ const QList<Screen>& screens() {
         {"consultation", consultationScreen},
         {"consultation-reschedule", consultationScreen, nullptr, openRescheduleDialog},
         {"accommodation-search",
-         [] {
-             return buildStudentStandaloneRoute(new AccommodationPage(student),
-                                                QStringLiteral("Stay"));
-         }},
+         [] { return buildStudentStandaloneRoute(new AccommodationPage(student), QStringLiteral("Stay")); }},
         {"accommodation-detail",
          [] {
              const records::AccommodationListing listing = accommodationRepository().first();
-             return buildStudentStandaloneRoute(
-                 new AccommodationDetailPage(listing, student), listing.title);
+             return buildStudentStandaloneRoute(new AccommodationDetailPage(listing, student), listing.title);
          }},
         {"staff-dashboard", [] { return new StaffDashboard(QStringLiteral("grace@velmora.example")); }},
         {"success-wall", [] { return new SuccessStoriesPage; }},
@@ -300,31 +367,24 @@ const QList<Screen>& screens() {
         {"explore-results",
          [] {
              prepareExplore(VelmoraScope::store());
-             return buildStudentStandaloneRoute(new StudentExplorePage(student),
-                                                QStringLiteral("Explore"));
+             return buildStudentStandaloneRoute(new StudentExplorePage(student), QStringLiteral("Explore"));
          }},
         {"explore-none",
          [] {
              StoreTestAccess::setUniversities(VelmoraScope::store(), {});
-             return buildStudentStandaloneRoute(new StudentExplorePage(student),
-                                                QStringLiteral("Explore"));
+             return buildStudentStandaloneRoute(new StudentExplorePage(student), QStringLiteral("Explore"));
          }},
         {"university-detail",
          [] {
              prepareExplore(VelmoraScope::store());
-             return new UniversityDetailPage(student, screenshotCatalogue().first(),
-                                             QStringLiteral("data"));
+             return new UniversityDetailPage(student, screenshotCatalogue().first(), QStringLiteral("data"));
          }},
         {"student-uk-life-travel-cards",
          [] {
-             return withStudent(
-                 [] { return scrollingStudentPage(new PostArrivalSupportPage(student)); });
+             return withStudent([] { return scrollingStudentPage(new PostArrivalSupportPage(student)); });
          }},
         {"student-uk-life-railcards",
-         [] {
-             return withStudent(
-                 [] { return scrollingStudentPage(new PostArrivalSupportPage(student)); });
-         },
+         [] { return withStudent([] { return scrollingStudentPage(new PostArrivalSupportPage(student)); }); },
          [](QWidget* page) {
              ui::settleLayouts();
              ui::bringIntoView(page->findChild<PostArrivalSupportPage*>()->banner(), 120);
@@ -337,8 +397,7 @@ const QList<Screen>& screens() {
         {"student-notifications",
          [] { return withStudent([] { return makeStudentNotificationsPage(student); }); }},
         {"student-budget-dialog",
-         [] { return withStudent([] { return makeStudentNotificationsPage(student); }); },
-         nullptr,
+         [] { return withStudent([] { return makeStudentNotificationsPage(student); }); }, nullptr,
          [](QWidget* page) {
              records::BudgetPlannerProfile planner;
              planner.tuitionFee = 18500;
@@ -350,16 +409,35 @@ const QList<Screen>& screens() {
                  QStringLiteral("ScreenshotTest"), QStringLiteral("Budget dialog"));
          }},
         {"student-support-hub",
-         [] {
-             return withStudent(
-                 [] { return scrollingStudentPage(new StudentSupportHub(student)); });
-         }},
+         [] { return withStudent([] { return scrollingStudentPage(new StudentSupportHub(student)); }); }},
         {"student-community-invitation",
          [] {
              return withStudent([] {
                  return buildStudentStandaloneRoute(makeStudentCommunityPage(student),
                                                     QStringLiteral("Community"));
              });
+         }},
+        {"student-profile", profileScreen},
+        {"student-profile-journey", profileScreen,
+         [](QWidget* page) { scrollProfileTo(page, QStringLiteral("Automated reminders")); }},
+        {"student-profile-comparison", profileScreen,
+         [](QWidget* page) {
+             scrollProfileTo(page, QStringLiteral("Compare your university and course options"));
+         }},
+        {"student-profile-account", profileScreen,
+         [](QWidget* page) { scrollProfileTo(page, QStringLiteral("Privacy and data controls")); }},
+        {"student-profile-preferences", profileScreen,
+         [](QWidget* page) { scrollProfileTo(page, QStringLiteral("Account security and preferences")); }},
+        {"student-profile-tasks", profileScreen,
+         [](QWidget* page) { scrollProfileTo(page, QStringLiteral("Privacy request tracker")); }},
+        {"student-profile-consultations", profileScreen,
+         [](QWidget* page) { scrollProfileTo(page, QStringLiteral("Booked consultations")); }},
+        {"student-privacy-request-dialog", profileScreen, nullptr,
+         [](QWidget* page) {
+             VelmoraScope::store().startDetached(page->findChild<StudentProfilePage*>()->requestPrivacyAction(
+                                                     QStringLiteral("Data copy or export request")),
+                                                 QStringLiteral("ScreenshotTest"),
+                                                 QStringLiteral("Privacy dialog"));
          }},
         {"student-community-joined",
          [] {

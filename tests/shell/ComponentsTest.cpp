@@ -99,17 +99,32 @@ TEST(HeroSummary, ItsOwnWidthDecidesTheClassAndTheStatisticColumns) {
 }
 
 TEST(HeroSummary, CompactTilesTakeFewerColumnsRatherThanCutTheirTexts) {
-    HeroSummary hero(QStringLiteral("Plan your UK study journey"), QStringLiteral("Subtitle"),
-                     {{QStringLiteral("Universities"), QStringLiteral("5")},
-                      {QStringLiteral("Selected"), QStringLiteral("2")},
-                      {QStringLiteral("Stage"), QStringLiteral("Discovery")}});
-    for (const int width : {340, 350, 519, 640}) {
-        SCOPED_TRACE(width);
-        showAt(hero, width);
-        for (QWidget* tile : hero.tiles()) {
-            for (const ui::ElidedLabel* text : tile->findChildren<ui::ElidedLabel*>())
-                EXPECT_FALSE(text->isElided()) << text->text().toStdString();
-            EXPECT_LE(tile->geometry().right(), hero.width());
+    // Headers of the explore page and of a student profile: one word per value, too long for a third of a
+    // phone's header.
+    const QList<QList<SummaryStat>> statSets{
+        {{QStringLiteral("Universities"), QStringLiteral("5")},
+         {QStringLiteral("Selected"), QStringLiteral("2")},
+         {QStringLiteral("Stage"), QStringLiteral("Discovery")}},
+        {{QStringLiteral("Completion"), QStringLiteral("100%")},
+         {QStringLiteral("Stage"), QStringLiteral("Pre-departure")},
+         {QStringLiteral("Counselor"), QStringLiteral("Unassigned")}},
+    };
+    for (const QList<SummaryStat>& stats : statSets) {
+        HeroSummary hero(QStringLiteral("Plan your UK study journey"), QStringLiteral("Subtitle"), stats);
+        for (const int width : {340, 348, 519, 640}) {
+            SCOPED_TRACE(width);
+            showAt(hero, width);
+            QSet<int> rows;
+            for (QWidget* tile : hero.tiles()) {
+                rows.insert(tile->y());
+                for (const ui::ElidedLabel* text : tile->findChildren<ui::ElidedLabel*>())
+                    EXPECT_FALSE(text->isElided()) << text->text().toStdString();
+                EXPECT_LE(tile->geometry().right(), hero.width());
+            }
+            if (width < 400) {
+                EXPECT_GE(rows.size(), 2) << "three columns would cut a value";
+            }
+            EXPECT_LE(hero.tiles().last()->geometry().bottom(), hero.height());
         }
     }
 }
