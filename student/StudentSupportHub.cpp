@@ -382,6 +382,7 @@ void StudentSupportHub::refresh() {
         QList<QWidget*> cards;
         for (const records::EventWebinarRecord& event : upcoming) {
             auto* frame = card();
+            frame->setObjectName(QStringLiteral("eventCard"));
             auto* cardColumn = new QVBoxLayout(frame);
             cardColumn->setContentsMargins(16, 16, 16, 16);
             cardColumn->setSpacing(8);
