@@ -441,9 +441,12 @@ QCoro::Task<void> StudentSupportHub::toggleBooking(QString eventId, QWidget* but
     } catch (...) {
         failure = readableFailure(std::current_exception());
     }
-    if (!self || !ui::PageStack::isShown(self) || failure.isEmpty())
+    if (!self || failure.isEmpty())
         co_return;
-    ui::showMessage(self, failure);
+    // A refusal counted the places afresh without a notification: the card shows the count it found.
+    refresh();
+    if (ui::PageStack::isShown(self))
+        ui::showMessage(self, failure);
 }
 
 QCoro::Task<void> StudentSupportHub::openStaffChat() {

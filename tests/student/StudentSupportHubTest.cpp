@@ -183,6 +183,46 @@ TEST_F(StudentSupportHubTest, UpcomingEventsAreTheSixEarliestFromNowAndBookingFo
     EXPECT_TRUE(bookingButton("Visa clinic")->isEnabled());
 }
 
+TEST_F(StudentSupportHubTest, ARefusedOrFailedBookingShowsItsSentenceAndTheButtonComesBack) {
+    const struct {
+        const char* name;
+        // Runs after the page showed "Book" enabled, before the press.
+        std::function<void()> meanwhile;
+        QString sentence;
+        bool bookedInMemory;
+        QString pill;
+    } cases[] = {
+        {"the last place was taken at another desk",
+         [&] { bookedElsewhere("bea@student.example", {"last-place"}); },
+         QString::fromUtf8(VelmoraStore::eventFullSentence), false, "1/1 booked"},
+        // The place is kept in memory, as every store operation keeps what it changed before a failure.
+        {"the student's record cannot be saved", [&] { backend->database().store().failNthWrite(1); },
+         QStringLiteral("The write was interrupted."), true, "1/1 booked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        student()->bookedEventIds.clear();
+        seed(cloud::Path{"students", "bea@student.example"}, cloud::Map{});
+        publish({event("Last place", now.addDays(2), 1)});
+        openHub();
+        const QStringList before = messages();
+        ASSERT_EQ(bookedPill("Last place"), "0/1 booked");
+        ASSERT_TRUE(bookingButton("Last place")->isEnabled());
+
+        c.meanwhile();
+        press(bookingButton("Last place"));
+        ASSERT_TRUE(waitUntil([&] { return messages().size() > before.size(); }));
+        settle();
+        EXPECT_EQ(messages().mid(before.size()), QStringList{c.sentence});
+        EXPECT_EQ(store->isBookedIntoEvent("last-place", email), c.bookedInMemory);
+        EXPECT_EQ(bookedPill("Last place"), c.pill) << "the card shows the count the press found";
+        QAbstractButton* after = bookingButton("Last place");
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->text(), c.bookedInMemory ? "Cancel" : "Book");
+        EXPECT_EQ(after->isEnabled(), c.bookedInMemory) << "a full event stays closed to a new booking";
+    }
+}
+
 TEST_F(StudentSupportHubTest, MeetingLinksOpenOnlyAsWebAddressesAndAFailedOpenSaysSo) {
     const struct {
         const char* title;
