@@ -15,6 +15,7 @@
 #include "student/StudentPages.h"
 #include "student/StudentStandaloneRoute.h"
 #include "ui/ElidedLabel.h"
+#include "ui/FlowLayout.h"
 #include "ui/IconCodepoints.h"
 #include "ui/Messages.h"
 #include "ui/OnExit.h"
@@ -400,8 +401,10 @@ void StudentSupportHub::refresh() {
                 cardColumn->addWidget(
                     ui::textLabel(event.notes, ui::TextStyle::bodySmall, 400, ui::palette::mutedInk));
             cardColumn->addStretch(1);
-            auto* actions = new QHBoxLayout;
-            actions->setSpacing(8);
+            // The count, the booking and the link keep their own widths and wrap on a narrow card.
+            auto* actionRow = new QWidget;
+            auto* actions = new ui::FlowLayout(actionRow, 8, 8);
+            actions->setContentsMargins(0, 0, 0, 0);
             const int booked = store_->bookedStudentCountForEvent(event.id);
             const bool mine = store_->isBookedIntoEvent(event.id, email_);
             actions->addWidget(
@@ -419,8 +422,7 @@ void StudentSupportHub::refresh() {
                 actions->addWidget(new ExternalResourceButton(QStringLiteral("Open link"),
                                                               webAddressOrNothing(event.meetingUrl),
                                                               ui::icons::open_in_new));
-            actions->addStretch(1);
-            cardColumn->addLayout(actions);
+            cardColumn->addWidget(actionRow);
             cards.append(frame);
         }
         ui::replaceColumnItems(

@@ -1,3 +1,4 @@
+#include "ScopedTheme.h"
 #include "StudentPageFixture.h"
 
 #include "shell/ExternalResourceButton.h"
@@ -7,6 +8,7 @@
 #include "student/DirectChatPage.h"
 #include "student/StudentStandaloneRoute.h"
 #include "student/StudentSupportHub.h"
+#include "ui/Button.h"
 #include "ui/Form.h"
 #include "ui/Page.h"
 #include "ui/TextField.h"
@@ -279,6 +281,32 @@ TEST_F(StudentSupportHubTest, EventsWithoutAMeetingLinkOfferNone) {
     openHub();
     ASSERT_NE(eventCard("In person"), nullptr);
     EXPECT_EQ(button(QStringLiteral("Open link"), eventCard("In person")), nullptr);
+}
+
+TEST_F(StudentSupportHubTest, AnEventCardsCountAndButtonsKeepTheirWordsOnOneLine) {
+    ScopedTheme theme;
+    records::EventWebinarRecord linked = event("Student visa briefing", now.addDays(1), 40);
+    linked.meetingUrl = QStringLiteral("https://meet.example/visa-briefing");
+    publish({linked});
+    for (const QSize size : {QSize(1280, 720), QSize(390, 844)}) {
+        SCOPED_TRACE(size.width());
+        resizeWindow(size.width(), size.height());
+        openHub();
+        ui::settleLayouts();
+        QWidget* card = eventCard("Student visa briefing");
+        ASSERT_NE(card, nullptr);
+        for (const char* text : {"Book", "Open link"}) {
+            auto* control = qobject_cast<ui::Button*>(button(QString::fromUtf8(text), card));
+            ASSERT_NE(control, nullptr) << text;
+            EXPECT_LT(control->content().label.height(), 2 * control->fontMetrics().height()) << text;
+        }
+        ui::ElidedLabel* pill = nullptr;
+        for (InfoChip* chip : card->findChildren<InfoChip*>())
+            if (chip->label()->text() == "0/40 booked")
+                pill = chip->label();
+        ASSERT_NE(pill, nullptr);
+        EXPECT_LT(pill->height(), 2 * pill->fontMetrics().height()) << "the count stays on one line";
+    }
 }
 
 TEST_F(StudentSupportHubTest, ThePrivateChatReusesTheOpenSharedCaseAndTheButtonWaitsForTheChat) {
