@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
@@ -49,6 +50,31 @@ QWidget* flowHolder() {
     flow->setContentsMargins(0, 0, 0, 0);
     return holder;
 }
+
+// The acknowledgement's box beside its sentence, which wraps on a narrow window (a check box's own text
+// never does) and ticks the box when clicked.
+class AcknowledgementRow : public QWidget {
+public:
+    AcknowledgementRow(QCheckBox* box, const QString& sentence)
+        : box_(box) {
+        setCursor(Qt::PointingHandCursor);
+        box->setAccessibleName(sentence);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        row->addWidget(box, 0, Qt::AlignTop);
+        row->addWidget(ui::textLabel(sentence, ui::TextStyle::bodyMedium), 1);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            box_->toggle();
+    }
+
+private:
+    QCheckBox* box_;
+};
 
 QString groupsKey(const QList<CommunityGroup>& groups) {
     QStringList parts;
@@ -93,14 +119,11 @@ StudentCommunityPage::StudentCommunityPage(QString email, QWidget* parent)
     nickname_->setMaximumWidth(420);
     connect(nickname_->lineEdit(), &QLineEdit::textChanged, this, [this] { updateJoinButton(); });
     invite->addWidget(nickname_);
-    acknowledge_ =
-        new QCheckBox(QStringLiteral("I understand this is optional, staff-moderated, and does not allow "
-                                     "personal contact sharing or private student-to-student messaging."));
-    // The sentence is long: on a narrow window it is cut rather than widening the page.
-    acknowledge_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    acknowledge_->setToolTip(acknowledge_->text());
+    acknowledge_ = new QCheckBox;
     connect(acknowledge_, &QCheckBox::toggled, this, [this] { updateJoinButton(); });
-    invite->addWidget(acknowledge_);
+    invite->addWidget(new AcknowledgementRow(
+        acknowledge_, QStringLiteral("I understand this is optional, staff-moderated, and does not allow "
+                                     "personal contact sharing or private student-to-student messaging.")));
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     join_ = ui::filledButton(QStringLiteral("Accept and Join"), ui::icons::groups);

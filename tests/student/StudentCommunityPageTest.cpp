@@ -3,6 +3,7 @@
 #include "student/CommunityFeed.h"
 #include "student/StudentCommunityPage.h"
 #include "student/StudentStandaloneRoute.h"
+#include "ui/Form.h"
 #include "ui/Page.h"
 #include "ui/TextArea.h"
 #include "ui/TextField.h"
@@ -187,6 +188,27 @@ TEST_F(StudentCommunityPageTest, DecliningOnlySaysSo) {
     EXPECT_TRUE(student()->liveUpdates.isEmpty());
     EXPECT_FALSE(stored(cloud::Path{"students", email}).exists);
     EXPECT_TRUE(page->joinButton()->isVisibleTo(page));
+}
+
+TEST_F(StudentCommunityPageTest, TheAcknowledgementWrapsOnAPhoneAndItsSentenceTicksTheBox) {
+    const QString sentence = QStringLiteral(
+        "I understand this is optional, staff-moderated, and does not allow personal contact sharing or "
+        "private student-to-student messaging.");
+    resizeWindow(390, 844);
+    StudentCommunityPage* page = openPage();
+    QLabel* text = label(sentence, page);
+    ASSERT_NE(text, nullptr);
+    ui::settleLayouts();
+    EXPECT_LE(text->mapTo(&window, QPoint(text->width(), 0)).x(), 390) << "within the window";
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "every line shown";
+    EXPECT_GT(text->height(), 2 * text->fontMetrics().height()) << "wrapped";
+
+    ui::bringIntoView(text);
+    QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+    EXPECT_TRUE(page->acknowledgement()->isChecked());
+    EXPECT_TRUE(page->joinButton()->isEnabled());
+    QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+    EXPECT_FALSE(page->acknowledgement()->isChecked());
 }
 
 TEST_F(StudentCommunityPageTest, AFailedLoadOffersTryAgainAndNeverRetriesOnItsOwnWithinThePause) {
