@@ -234,6 +234,7 @@ void StudentCommunityPage::loadCommunity(bool explicitRetry) {
 QCoro::Task<void> StudentCommunityPage::runLoad() {
     QPointer<StudentCommunityPage> self = this;
     loadRunning_ = true;
+    loadFailed_ = false;
     loadFailure_->hide();
     const ui::OnExit done([self] {
         if (self)
@@ -245,7 +246,8 @@ QCoro::Task<void> StudentCommunityPage::runLoad() {
         co_return;
     if (!store_->communityLoaded()) {
         retryAfter_ = QDateTime::currentDateTimeUtc().addSecs(retryPauseSeconds);
-        loadFailure_->show();
+        loadFailed_ = true;
+        refresh();
     }
 }
 
@@ -317,7 +319,8 @@ void StudentCommunityPage::refresh() {
         groupDescription_->setText(selected->description);
 
     loading_->setVisible(member && store_->communityLoading() && !store_->communityLoaded());
-    loadFailure_->setVisible(loadFailure_->isVisibleTo(this) && !store_->communityLoaded());
+    // Like the loading banner, only for a member: the invitation has no feed to wait for.
+    loadFailure_->setVisible(member && loadFailed_ && !store_->communityLoaded());
     feedSection_->setVisible(member && selected.has_value());
     if (selected) {
         feedSection_->titleLabel()->setText(selected->label + QStringLiteral(" feed"));

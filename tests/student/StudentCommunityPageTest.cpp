@@ -211,6 +211,22 @@ TEST_F(StudentCommunityPageTest, TheAcknowledgementWrapsOnAPhoneAndItsSentenceTi
     EXPECT_FALSE(page->acknowledgement()->isChecked());
 }
 
+TEST_F(StudentCommunityPageTest, AFailedLoadIsShownToMembersOnly) {
+    student()->countryOfOrigin = QStringLiteral("Nigeria");
+    await(backend->auth().signOut());
+    StudentCommunityPage* page = openPage();
+    ASSERT_TRUE(waitUntil([&] { return !store->communityLoading(); }));
+    settle();
+    ASSERT_FALSE(store->communityLoaded());
+    EXPECT_FALSE(page->loadFailure()->isVisibleTo(page)) << "the invitation has no feed to wait for";
+
+    signInBackend(email);
+    await(store->updateCommunityPreferenceAndSync(true, QStringLiteral("Ada"), email));
+    settle();
+    EXPECT_TRUE(page->loadFailure()->isVisibleTo(page));
+    EXPECT_NE(button(QStringLiteral("Try again"), page), nullptr);
+}
+
 TEST_F(StudentCommunityPageTest, AFailedLoadOffersTryAgainAndNeverRetriesOnItsOwnWithinThePause) {
     joinNigeriaGroup();
     int attempts = 0;
