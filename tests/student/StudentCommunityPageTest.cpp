@@ -117,7 +117,9 @@ TEST_F(StudentCommunityPageTest, AMemberPostsIntoTheGroupPinnedFirstAndContactDe
     EXPECT_EQ(statsOf(page->header()).at(1), "Posts=2");
 
     page->composer()->setText("  Is anyone flying from Lagos in September?  ");
-    click(page->postButton());
+    ui::bringIntoView(page->postButton());
+    QTest::mouseClick(page->postButton(), Qt::LeftButton);
+    EXPECT_FALSE(page->postButton()->isEnabled()) << "disabled while the post is stored";
     ASSERT_TRUE(waitUntil([&] { return page->composer()->text().isEmpty(); }));
     settle();
     EXPECT_EQ(feedTexts(page), (QStringList{"Welcome! Read the arrival guide first.",
