@@ -1,5 +1,6 @@
 #include "student/StudentSupportHub.h"
 
+#include "cloud/Clock.h"
 #include "shell/AdaptiveWrapGrid.h"
 #include "shell/DetailBullet.h"
 #include "shell/ExternalResourceButton.h"
@@ -300,7 +301,7 @@ void StudentSupportHub::showArticles() {
 
 void StudentSupportHub::refresh() {
     const QList<records::SupportCase> cases = store_->supportCasesForStudent(email_);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = cloud::Clock::dateTime();
     QList<records::EventWebinarRecord> upcoming;
     for (const records::EventWebinarRecord& event : store_->publishedEvents())
         if (event.startsAt >= now && upcoming.size() < shownEvents)

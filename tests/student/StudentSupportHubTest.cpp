@@ -1,6 +1,7 @@
 #include "ScopedTheme.h"
 #include "StudentPageFixture.h"
 
+#include "cloud/Clock.h"
 #include "shell/ExternalResourceButton.h"
 #include "shell/InfoChip.h"
 #include "shell/SectionCard.h"
@@ -183,6 +184,24 @@ TEST_F(StudentSupportHubTest, UpcomingEventsAreTheSixEarliestFromNowAndBookingFo
     EXPECT_FALSE(store->isBookedIntoEvent("visa-clinic", email));
     EXPECT_EQ(bookingButton("Visa clinic")->text(), "Book");
     EXPECT_TRUE(bookingButton("Visa clinic")->isEnabled());
+}
+
+TEST_F(StudentSupportHubTest, AnEventStartingThisMomentIsStillUpcoming) {
+    cloud::FixedClock clock{cloud::Clock::micros()};
+    const cloud::ScopedClock stopped{clock};
+    const QDateTime at = cloud::Clock::dateTime();
+    publish({event("A second ago", at.addSecs(-1)), event("Starting now", at)});
+    StudentSupportHub* hub = openHub();
+    EXPECT_EQ(shownEventTitles(), QStringList{"Starting now"});
+    EXPECT_EQ(statsOf(hub->header()).last(), "Events=1");
+
+    clock.advance(1000);
+    store->notifyListeners();
+    settle();
+    EXPECT_TRUE(shownEventTitles().isEmpty());
+    EXPECT_NE(label("Open days, visa briefings, and pre-departure events will appear here once Velmora "
+                    "publishes them."),
+              nullptr);
 }
 
 TEST_F(StudentSupportHubTest, ARefusedOrFailedBookingShowsItsSentenceAndTheButtonComesBack) {
