@@ -1,5 +1,6 @@
 #include "student/StudentCommunityPage.h"
 
+#include "cloud/Clock.h"
 #include "shell/DetailBullet.h"
 #include "shell/HeroSummary.h"
 #include "shell/InfoChip.h"
@@ -225,7 +226,7 @@ void StudentCommunityPage::loadCommunity(bool explicitRetry) {
         return;
     // After a failure the page waits out the pause before it tries on its own; "Try again" is the
     // student's own choice and goes at once.
-    if (!explicitRetry && retryAfter_.isValid() && QDateTime::currentDateTimeUtc() < retryAfter_)
+    if (!explicitRetry && retryAfter_.isValid() && cloud::Clock::dateTime() < retryAfter_)
         return;
     store_->startDetached(runLoad(), QStringLiteral("StudentCommunityPage"),
                           QStringLiteral("Community posts could not be loaded"));
@@ -245,7 +246,7 @@ QCoro::Task<void> StudentCommunityPage::runLoad() {
     if (!self)
         co_return;
     if (!store_->communityLoaded()) {
-        retryAfter_ = QDateTime::currentDateTimeUtc().addSecs(retryPauseSeconds);
+        retryAfter_ = cloud::Clock::dateTime().addSecs(retryPauseSeconds);
         loadFailed_ = true;
         refresh();
     }

@@ -1,5 +1,6 @@
 #include "StudentPageFixture.h"
 
+#include "cloud/Clock.h"
 #include "student/CommunityFeed.h"
 #include "student/StudentCommunityPage.h"
 #include "student/StudentStandaloneRoute.h"
@@ -274,6 +275,35 @@ TEST_F(StudentCommunityPageTest, AFailedLoadOffersTryAgainAndNeverRetriesOnItsOw
     EXPECT_EQ(attempts, 2);
     EXPECT_FALSE(page->loadFailure()->isVisibleTo(page));
     EXPECT_TRUE(retry->isEnabled());
+    EXPECT_EQ(feedTexts(page), QStringList{"Get a railcard before your first trip."});
+}
+
+TEST_F(StudentCommunityPageTest, AfterThePauseShowingThePageAgainLoads) {
+    cloud::FixedClock clock{cloud::Clock::micros()};
+    const cloud::ScopedClock stopped{clock};
+    joinNigeriaGroup();
+    await(backend->auth().signOut());
+    StudentCommunityPage* page = openPage();
+    ASSERT_TRUE(waitUntil([&] { return page->loadFailure()->isVisibleTo(page); }));
+    signInBackend(email);
+    seedPost("tip", "Get a railcard before your first trip.", cloud::Clock::dateTime().addSecs(-600));
+
+    const auto showAgain = [&] {
+        stack->push(new QWidget);
+        settle();
+        stack->pop();
+        settle();
+    };
+    clock.advance((StudentCommunityPage::retryPauseSeconds - 1) * 1'000'000LL);
+    showAgain();
+    EXPECT_FALSE(store->communityLoading());
+    EXPECT_FALSE(store->communityLoaded()) << "still within the pause";
+
+    clock.advance(2'000'000);
+    showAgain();
+    ASSERT_TRUE(waitUntil([&] { return store->communityLoaded(); }));
+    settle();
+    EXPECT_FALSE(page->loadFailure()->isVisibleTo(page));
     EXPECT_EQ(feedTexts(page), QStringList{"Get a railcard before your first trip."});
 }
 
