@@ -212,6 +212,9 @@ TEST_F(StudentCommunityPageTest, TheAcknowledgementWrapsOnAPhoneAndItsSentenceTi
     EXPECT_TRUE(page->joinButton()->isEnabled());
     QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
     EXPECT_FALSE(page->acknowledgement()->isChecked());
+    // The box itself ticks once.
+    QTest::mouseClick(page->acknowledgement(), Qt::LeftButton);
+    EXPECT_TRUE(page->acknowledgement()->isChecked());
 }
 
 TEST_F(StudentCommunityPageTest, AFailedLoadIsShownToMembersOnly) {
