@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -36,6 +39,28 @@ QFont smallFont(int weight = QFont::Medium) {
     font.setPixelSize(ui::pixelSize(ui::TextStyle::bodySmall));
     font.setWeight(QFont::Weight(weight));
     return font;
+}
+
+// Lays the post's text out at a width, wrapped between words and, for a word longer than the line,
+// inside it; returns the height of its lines.
+int layOutPost(QTextLayout& layout, int width) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return int(std::ceil(height));
+}
+
+// The text as a layout reads it: its line breaks as line separators.
+QString postLines(QString text) {
+    return text.replace(u'\n', QChar::LineSeparator);
 }
 
 } // namespace
@@ -77,9 +102,8 @@ int CommunityFeedDelegate::textHeight(const QString& text, int width) const {
     const auto found = heights_.constFind(key);
     if (found != heights_.constEnd())
         return *found;
-    const int height = QFontMetrics(bodyFont())
-                           .boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, text)
-                           .height();
+    QTextLayout layout(postLines(text), bodyFont());
+    const int height = layOutPost(layout, width);
     heights_.insert(key, height);
     return height;
 }
@@ -141,8 +165,9 @@ void CommunityFeedDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->setPen(ui::palette::ink);
     const QString text = index.data(Qt::DisplayRole).toString();
     const int textTop = content.top() + headerHeight + gap;
-    painter->drawText(QRect(content.left(), textTop, content.width(), textHeight(text, content.width())),
-                      Qt::TextWordWrap, text);
+    QTextLayout layout(postLines(text), bodyFont());
+    layOutPost(layout, content.width());
+    layout.draw(painter, QPointF(content.left(), textTop));
 
     const QRect report = reportRect(option.rect);
     if (option.state & QStyle::State_MouseOver &&

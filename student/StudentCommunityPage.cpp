@@ -1,5 +1,6 @@
 #include "student/StudentCommunityPage.h"
 
+#include "cloud/Clock.h"
 #include "shell/DetailBullet.h"
 #include "shell/HeroSummary.h"
 #include "shell/InfoChip.h"
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
@@ -49,6 +51,31 @@ QWidget* flowHolder() {
     flow->setContentsMargins(0, 0, 0, 0);
     return holder;
 }
+
+// The acknowledgement's box beside its sentence, which wraps on a narrow window (a check box's own text
+// never does) and ticks the box when clicked.
+class AcknowledgementRow : public QWidget {
+public:
+    AcknowledgementRow(QCheckBox* box, const QString& sentence)
+        : box_(box) {
+        setCursor(Qt::PointingHandCursor);
+        box->setAccessibleName(sentence);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        row->addWidget(box, 0, Qt::AlignTop);
+        row->addWidget(ui::textLabel(sentence, ui::TextStyle::bodyMedium), 1);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            box_->toggle();
+    }
+
+private:
+    QCheckBox* box_;
+};
 
 QString groupsKey(const QList<CommunityGroup>& groups) {
     QStringList parts;
@@ -93,14 +120,11 @@ StudentCommunityPage::StudentCommunityPage(QString email, QWidget* parent)
     nickname_->setMaximumWidth(420);
     connect(nickname_->lineEdit(), &QLineEdit::textChanged, this, [this] { updateJoinButton(); });
     invite->addWidget(nickname_);
-    acknowledge_ =
-        new QCheckBox(QStringLiteral("I understand this is optional, staff-moderated, and does not allow "
-                                     "personal contact sharing or private student-to-student messaging."));
-    // The sentence is long: on a narrow window it is cut rather than widening the page.
-    acknowledge_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    acknowledge_->setToolTip(acknowledge_->text());
+    acknowledge_ = new QCheckBox;
     connect(acknowledge_, &QCheckBox::toggled, this, [this] { updateJoinButton(); });
-    invite->addWidget(acknowledge_);
+    invite->addWidget(new AcknowledgementRow(
+        acknowledge_, QStringLiteral("I understand this is optional, staff-moderated, and does not allow "
+                                     "personal contact sharing or private student-to-student messaging.")));
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     join_ = ui::filledButton(QStringLiteral("Accept and Join"), ui::icons::groups);
@@ -202,7 +226,7 @@ void StudentCommunityPage::loadCommunity(bool explicitRetry) {
         return;
     // After a failure the page waits out the pause before it tries on its own; "Try again" is the
     // student's own choice and goes at once.
-    if (!explicitRetry && retryAfter_.isValid() && QDateTime::currentDateTimeUtc() < retryAfter_)
+    if (!explicitRetry && retryAfter_.isValid() && cloud::Clock::dateTime() < retryAfter_)
         return;
     store_->startDetached(runLoad(), QStringLiteral("StudentCommunityPage"),
                           QStringLiteral("Community posts could not be loaded"));
@@ -211,6 +235,7 @@ void StudentCommunityPage::loadCommunity(bool explicitRetry) {
 QCoro::Task<void> StudentCommunityPage::runLoad() {
     QPointer<StudentCommunityPage> self = this;
     loadRunning_ = true;
+    loadFailed_ = false;
     loadFailure_->hide();
     const ui::OnExit done([self] {
         if (self)
@@ -221,8 +246,9 @@ QCoro::Task<void> StudentCommunityPage::runLoad() {
     if (!self)
         co_return;
     if (!store_->communityLoaded()) {
-        retryAfter_ = QDateTime::currentDateTimeUtc().addSecs(retryPauseSeconds);
-        loadFailure_->show();
+        retryAfter_ = cloud::Clock::dateTime().addSecs(retryPauseSeconds);
+        loadFailed_ = true;
+        refresh();
     }
 }
 
@@ -294,7 +320,8 @@ void StudentCommunityPage::refresh() {
         groupDescription_->setText(selected->description);
 
     loading_->setVisible(member && store_->communityLoading() && !store_->communityLoaded());
-    loadFailure_->setVisible(loadFailure_->isVisibleTo(this) && !store_->communityLoaded());
+    // Like the loading banner, only for a member: the invitation has no feed to wait for.
+    loadFailure_->setVisible(member && loadFailed_ && !store_->communityLoaded());
     feedSection_->setVisible(member && selected.has_value());
     if (selected) {
         feedSection_->titleLabel()->setText(selected->label + QStringLiteral(" feed"));

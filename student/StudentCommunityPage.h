@@ -89,5 +89,7 @@ private:
     QLabel* noPosts_ = nullptr;
     QString selectedGroupId_;
     bool loadRunning_ = false;
+    // The last load failed; shown to a member with "Try again".
+    bool loadFailed_ = false;
     QDateTime retryAfter_;
 };

@@ -1,5 +1,6 @@
 #include "student/StudentSupportHub.h"
 
+#include "cloud/Clock.h"
 #include "shell/AdaptiveWrapGrid.h"
 #include "shell/DetailBullet.h"
 #include "shell/ExternalResourceButton.h"
@@ -15,6 +16,7 @@
 #include "student/StudentPages.h"
 #include "student/StudentStandaloneRoute.h"
 #include "ui/ElidedLabel.h"
+#include "ui/FlowLayout.h"
 #include "ui/IconCodepoints.h"
 #include "ui/Messages.h"
 #include "ui/OnExit.h"
@@ -299,7 +301,7 @@ void StudentSupportHub::showArticles() {
 
 void StudentSupportHub::refresh() {
     const QList<records::SupportCase> cases = store_->supportCasesForStudent(email_);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = cloud::Clock::dateTime();
     QList<records::EventWebinarRecord> upcoming;
     for (const records::EventWebinarRecord& event : store_->publishedEvents())
         if (event.startsAt >= now && upcoming.size() < shownEvents)
@@ -382,6 +384,7 @@ void StudentSupportHub::refresh() {
         QList<QWidget*> cards;
         for (const records::EventWebinarRecord& event : upcoming) {
             auto* frame = card();
+            frame->setObjectName(QStringLiteral("eventCard"));
             auto* cardColumn = new QVBoxLayout(frame);
             cardColumn->setContentsMargins(16, 16, 16, 16);
             cardColumn->setSpacing(8);
@@ -399,8 +402,10 @@ void StudentSupportHub::refresh() {
                 cardColumn->addWidget(
                     ui::textLabel(event.notes, ui::TextStyle::bodySmall, 400, ui::palette::mutedInk));
             cardColumn->addStretch(1);
-            auto* actions = new QHBoxLayout;
-            actions->setSpacing(8);
+            // The count, the booking and the link keep their own widths and wrap on a narrow card.
+            auto* actionRow = new QWidget;
+            auto* actions = new ui::FlowLayout(actionRow, 8, 8);
+            actions->setContentsMargins(0, 0, 0, 0);
             const int booked = store_->bookedStudentCountForEvent(event.id);
             const bool mine = store_->isBookedIntoEvent(event.id, email_);
             actions->addWidget(
@@ -418,8 +423,7 @@ void StudentSupportHub::refresh() {
                 actions->addWidget(new ExternalResourceButton(QStringLiteral("Open link"),
                                                               webAddressOrNothing(event.meetingUrl),
                                                               ui::icons::open_in_new));
-            actions->addStretch(1);
-            cardColumn->addLayout(actions);
+            cardColumn->addWidget(actionRow);
             cards.append(frame);
         }
         ui::replaceColumnItems(
@@ -440,9 +444,12 @@ QCoro::Task<void> StudentSupportHub::toggleBooking(QString eventId, QWidget* but
     } catch (...) {
         failure = readableFailure(std::current_exception());
     }
-    if (!self || !ui::PageStack::isShown(self) || failure.isEmpty())
+    if (!self || failure.isEmpty())
         co_return;
-    ui::showMessage(self, failure);
+    // A refusal counted the places afresh without a notification: the card shows the count it found.
+    refresh();
+    if (ui::PageStack::isShown(self))
+        ui::showMessage(self, failure);
 }
 
 QCoro::Task<void> StudentSupportHub::openStaffChat() {

@@ -109,7 +109,9 @@ int Button::chromeWidth() const {
 }
 
 QSize Button::sizeHint() const {
-    const QRect label = labelBounds(fontMetrics().horizontalAdvance(text()) + 1);
+    // Measured as the label is laid out: the rounded advance can be narrower than the laid-out line,
+    // which would wrap the label of a button at its own width.
+    const QRect label = labelBounds(1 << 20);
     const int height = std::max(label.height(), showsGlyph() ? buttonIconSize : 0);
     return sizeForContent(QSize(glyphSpace() + label.width(), height));
 }

@@ -21,6 +21,7 @@
 #include "student/DirectChatPage.h"
 #include "student/DocumentSupportPage.h"
 #include "student/PostArrivalSupportPage.h"
+#include "student/StudentCommunityPage.h"
 #include "student/StudentExplorePage.h"
 #include "student/StudentHomeTab.h"
 #include "student/StudentPages.h"
@@ -312,19 +313,106 @@ QWidget* profileScreen() {
 }
 
 // Scrolls the profile so that the section with this title starts near the top.
-void scrollProfileTo(QWidget* route, const QString& title) {
+QWidget* withStudent(const std::function<QWidget*()>& make) {
+    fillStudent();
+    return make();
+}
+
+// Scrolls the page (a scrolling list) so that the section card of that title starts near the top.
+void scrollToSection(QWidget* page, const QString& title) {
     ui::settleLayouts();
-    for (SectionCard* section : route->findChildren<SectionCard*>())
-        if (section->titleLabel()->text() == title) {
-            auto* area = route->findChild<QScrollArea*>();
-            area->verticalScrollBar()->setValue(section->mapTo(area->widget(), QPoint()).y() - 16);
+    auto* area = qobject_cast<QScrollArea*>(page);
+    if (!area)
+        area = page->findChild<QScrollArea*>();
+    for (SectionCard* section : page->findChildren<SectionCard*>())
+        if (area && section->titleLabel()->text() == title && section->isVisibleTo(page)) {
+            area->verticalScrollBar()->setValue(section->mapTo(area->widget(), QPoint()).y() - 20);
             return;
         }
 }
 
-QWidget* withStudent(const std::function<QWidget*()>& make) {
+// The support hub of a student with an open and a resolved case, and upcoming events of each kind.
+QWidget* supportHubScreen() {
     fillStudent();
-    return make();
+    VelmoraStore& store = VelmoraScope::store();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    records::SupportCase chat;
+    chat.id = QStringLiteral("case-chat");
+    chat.studentEmail = student;
+    chat.category = QStringLiteral("Staff chat");
+    chat.summary = QStringLiteral("Student opened private chat with Velmora staff from the support hub.");
+    chat.createdAt = now.addDays(-1);
+    records::SupportCase visa = chat;
+    visa.id = QStringLiteral("case-visa");
+    visa.category = QStringLiteral("Visa");
+    visa.summary = QStringLiteral("Asked whether the bank statement must cover 28 consecutive days.");
+    visa.assignedStaffEmail = QStringLiteral("alan@velmora.example");
+    visa.status = QStringLiteral("Resolved");
+    visa.createdAt = now.addDays(-9);
+    StoreTestAccess::setSupportCases(store, {chat, visa});
+    StoreTestAccess::setStaffAdvisors(
+        store, {records::StaffAdvisor{"alan@velmora.example", "Alan Turing", "Visas", true, true, {}, {}}});
+
+    const auto event = [&](const char* id, const char* category, const char* title, const char* summary,
+                           int days, qint64 capacity) {
+        records::EventWebinarRecord e;
+        e.id = QString::fromUtf8(id);
+        e.category = QString::fromUtf8(category);
+        e.title = QString::fromUtf8(title);
+        e.summary = QString::fromUtf8(summary);
+        e.location = QStringLiteral("Online");
+        e.startsAt = now.addDays(days);
+        e.capacity = capacity;
+        e.isPublished = true;
+        return e;
+    };
+    records::EventWebinarRecord briefing =
+        event("ev-visa", "Visa briefing", "Student visa briefing",
+              "What to prepare before your CAS arrives, with time for questions.", 3, 40);
+    briefing.meetingUrl = QStringLiteral("https://meet.velmora.example/visa-briefing");
+    briefing.notes = QStringLiteral("Bring your offer letter and passport details.");
+    records::EventWebinarRecord departure =
+        event("ev-departure", "Pre-departure", "Pre-departure evening",
+              "Packing, the first week and getting from the airport to your halls.", 10, 2);
+    records::EventWebinarRecord openDay = event("ev-open-day", "Open day", "Leeds virtual open day",
+                                                "Meet the admissions team and current students.", 17, 60);
+    openDay.location = QStringLiteral("University of Leeds");
+    StoreTestAccess::setEvents(store, {briefing, departure, openDay});
+    store.studentByEmail(student)->bookedEventIds = {QStringLiteral("ev-departure")};
+    return scrollingStudentPage(new StudentSupportHub(student));
+}
+
+// The community of a member, with posts in the first group: a pinned one, a long one, a recent one.
+QWidget* communityMemberScreen() {
+    fillStudent();
+    VelmoraStore& store = VelmoraScope::store();
+    store.studentByEmail(student)->communityOptIn = true;
+    store.studentByEmail(student)->communityNickname = QStringLiteral("Ada");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto post = [&](const char* id, const char* author, const char* text, qint64 secondsAgo,
+                          bool pinned) {
+        records::CommunityPost p;
+        p.id = QString::fromUtf8(id);
+        p.groupId = QStringLiteral("origin-nigeria");
+        p.groupLabel = QStringLiteral("Nigeria students");
+        p.authorLabel = QString::fromUtf8(author);
+        p.text = QString::fromUtf8(text);
+        p.createdAt = now.addSecs(-secondsAgo);
+        p.isPinned = pinned;
+        return p;
+    };
+    StoreTestAccess::setCommunityPosts(
+        store,
+        {post("p-3", "Tunde", "Is anyone else flying from Lagos to Manchester on the 14th of September?",
+              1200, false),
+         post("p-2", "Chioma",
+              "Tip for the first week: register with a GP as soon as you have your university address, "
+              "open your bank account with the letter from the student office, and buy the railcard "
+              "before your first long trip. It saved me a lot in the first month.",
+              3 * 3600, false),
+         post("p-1", "Velmora Team", "Welcome! Read the arrival guide in UK Life before you travel.",
+              5 * 86400, true)});
+    return buildStudentStandaloneRoute(makeStudentCommunityPage(student), QStringLiteral("Community"));
 }
 
 const QList<Screen>& screens() {
@@ -408,8 +496,11 @@ const QList<Screen>& screens() {
                      page, planner, [](records::BudgetPlannerProfile) -> QCoro::Task<void> { co_return; }),
                  QStringLiteral("ScreenshotTest"), QStringLiteral("Budget dialog"));
          }},
-        {"student-support-hub",
-         [] { return withStudent([] { return scrollingStudentPage(new StudentSupportHub(student)); }); }},
+        {"student-support-hub", supportHubScreen},
+        {"student-support-hub-cases", supportHubScreen,
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Open support cases")); }},
+        {"student-support-hub-events", supportHubScreen,
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Events and webinars")); }},
         {"student-community-invitation",
          [] {
              return withStudent([] {
@@ -419,19 +510,19 @@ const QList<Screen>& screens() {
          }},
         {"student-profile", profileScreen},
         {"student-profile-journey", profileScreen,
-         [](QWidget* page) { scrollProfileTo(page, QStringLiteral("Automated reminders")); }},
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Automated reminders")); }},
         {"student-profile-comparison", profileScreen,
          [](QWidget* page) {
-             scrollProfileTo(page, QStringLiteral("Compare your university and course options"));
+             scrollToSection(page, QStringLiteral("Compare your university and course options"));
          }},
         {"student-profile-account", profileScreen,
-         [](QWidget* page) { scrollProfileTo(page, QStringLiteral("Privacy and data controls")); }},
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Privacy and data controls")); }},
         {"student-profile-preferences", profileScreen,
-         [](QWidget* page) { scrollProfileTo(page, QStringLiteral("Account security and preferences")); }},
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Account security and preferences")); }},
         {"student-profile-tasks", profileScreen,
-         [](QWidget* page) { scrollProfileTo(page, QStringLiteral("Privacy request tracker")); }},
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Privacy request tracker")); }},
         {"student-profile-consultations", profileScreen,
-         [](QWidget* page) { scrollProfileTo(page, QStringLiteral("Booked consultations")); }},
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Booked consultations")); }},
         {"student-privacy-request-dialog", profileScreen, nullptr,
          [](QWidget* page) {
              VelmoraScope::store().startDetached(page->findChild<StudentProfilePage*>()->requestPrivacyAction(
@@ -439,14 +530,20 @@ const QList<Screen>& screens() {
                                                  QStringLiteral("ScreenshotTest"),
                                                  QStringLiteral("Privacy dialog"));
          }},
-        {"student-community-joined",
+        {"student-community-join-form",
          [] {
              return withStudent([] {
-                 VelmoraScope::store().studentByEmail(student)->communityOptIn = true;
                  return buildStudentStandaloneRoute(makeStudentCommunityPage(student),
                                                     QStringLiteral("Community"));
              });
+         },
+         [](QWidget* page) {
+             ui::settleLayouts();
+             ui::bringIntoView(page->findChild<StudentCommunityPage*>()->joinButton(), 120);
          }},
+        {"student-community-joined", communityMemberScreen},
+        {"student-community-feed", communityMemberScreen,
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Nigeria students feed")); }},
     };
     return all;
 }

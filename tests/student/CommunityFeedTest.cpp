@@ -59,4 +59,19 @@ TEST_F(CommunityFeedTest, TheFeedIsAsTallAsItsCardsAndReportsThePostUnderTheButt
     EXPECT_EQ(reports.count(), 1);
 }
 
+TEST_F(CommunityFeedTest, AWordLongerThanTheCardWrapsInsideItAndLineBreaksStay) {
+    auto* view = open(new CommunityFeedView);
+    view->resize(360, view->height());
+    settle();
+    QList<records::CommunityPost> list = posts(3);
+    list[0].text = QStringLiteral("Thanks");
+    list[1].text = QStringLiteral("Thank") + QString(u'y').repeated(120) + QStringLiteral("ou!");
+    list[2].text = QStringLiteral("First line\nSecond line");
+    view->feed()->setPosts(list);
+    settle();
+    const int oneLine = view->cardRect(0).height();
+    EXPECT_GT(view->cardRect(1).height(), oneLine) << "the long word takes more than one line";
+    EXPECT_GT(view->cardRect(2).height(), oneLine) << "a line break starts a new line";
+}
+
 } // namespace

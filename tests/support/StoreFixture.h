@@ -5,6 +5,8 @@
 #include "cloud/AuthStore.h"
 #include "store/VelmoraStore.h"
 
+#include <algorithm>
+
 // Sets store fields that only session activation and the loaders set, for tests of single operations.
 class StoreTestAccess {
 public:
@@ -40,6 +42,17 @@ public:
     }
     static void setLastAssignedStaffEmail(VelmoraStore& store, std::optional<QString> email) {
         store.lastAssignedStaffEmail_ = std::move(email);
+    }
+    // Kept sorted by start, as the loader keeps them.
+    static void setEvents(VelmoraStore& store, QList<records::EventWebinarRecord> events) {
+        std::stable_sort(events.begin(), events.end(),
+                         [](const auto& a, const auto& b) { return a.startsAt < b.startsAt; });
+        store.events_ = std::move(events);
+    }
+    // The posts of a finished community load.
+    static void setCommunityPosts(VelmoraStore& store, QList<records::CommunityPost> posts) {
+        store.communityPosts_ = std::move(posts);
+        store.communityLoaded_ = true;
     }
     static void setBroadcasts(VelmoraStore& store, QList<records::BroadcastMessage> broadcasts) {
         store.broadcasts_ = std::move(broadcasts);
