@@ -403,4 +403,42 @@ TEST_F(StudentProfilePageTest, TheFormIsRefilledOnlyWhenTheStoredValuesChange) {
     ASSERT_TRUE(waitUntil([&] { return student()->phone == "0200"; }));
 }
 
+TEST_F(StudentProfilePageTest, EachSwitchSavesItsOneFieldAndSaysSo) {
+    using Preferences = records::NotificationPreferenceProfile;
+    const struct {
+        bool Preferences::*field;
+        const char* message;
+    } alerts[] = {
+        {&Preferences::emailEnabled, "Email alert preference disabled."},
+        {&Preferences::pushEnabled, "Push preference saved for this account."},
+        {&Preferences::consultationAlerts, "Consultation alert preference updated."},
+        {&Preferences::documentAlerts, "Document alert preference updated."},
+        {&Preferences::offerAlerts, "Application alert preference updated."},
+        {&Preferences::supportReplyAlerts, "Support reply alert preference updated."},
+        {&Preferences::broadcastAlerts, "Broadcast alert preference updated."},
+    };
+    StudentProfilePage* page = openPage();
+    ASSERT_EQ(page->alertSwitches().size(), std::size(alerts));
+    for (qsizetype i = 0; i < page->alertSwitches().size(); ++i) {
+        SCOPED_TRACE(alerts[i].message);
+        Preferences expected = student()->notificationPreferences;
+        expected.*alerts[i].field = !(expected.*alerts[i].field);
+        auto* control = static_cast<QAbstractButton*>(page->alertSwitches()[i]->control());
+        click(control);
+        EXPECT_FALSE(control->isEnabled()) << "disabled while its save runs";
+        ASSERT_TRUE(waitUntil([&] { return message() == QLatin1String(alerts[i].message); }));
+        EXPECT_EQ(student()->notificationPreferences, expected);
+        EXPECT_TRUE(waitUntil([&] { return control->isEnabled(); }));
+    }
+    // The push switch stored the preference only: no device was registered.
+    EXPECT_TRUE(student()->pushSubscriptions.isEmpty());
+
+    auto* marketing = static_cast<QAbstractButton*>(page->marketingSwitch()->control());
+    const Preferences alertsBefore = student()->notificationPreferences;
+    click(marketing);
+    ASSERT_TRUE(waitUntil([&] { return message() == "Optional Velmora updates are now enabled."; }));
+    EXPECT_TRUE(student()->marketingOptIn);
+    EXPECT_EQ(student()->notificationPreferences, alertsBefore);
+}
+
 } // namespace
