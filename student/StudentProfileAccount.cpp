@@ -2,6 +2,7 @@
 // preferences, the privacy request tracker (sign-out is built with the page).
 #include "student/StudentProfilePage.h"
 
+#include "cloud/Clock.h"
 #include "records/LegalDocumentKind.h"
 #include "shell/InfoChip.h"
 #include "shell/LegalPages.h"
@@ -352,7 +353,7 @@ QCoro::Task<void> StudentProfilePage::saveMarketing(bool on) {
 
 void StudentProfilePage::refreshPrivacyTracker() {
     const QList<records::SupportCase> requests = store_->privacyRequestsForStudent(email_);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = cloud::Clock::dateTime();
     QStringList key;
     for (const records::SupportCase& request : requests)
         key << request.id << request.status << request.summary << request.assignedStaffEmail
