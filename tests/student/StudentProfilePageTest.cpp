@@ -424,7 +424,7 @@ TEST_F(StudentProfilePageTest, EachSwitchSavesItsOneFieldAndSaysSo) {
         Preferences expected = student()->notificationPreferences;
         expected.*alerts[i].field = !(expected.*alerts[i].field);
         auto* control = static_cast<QAbstractButton*>(page->alertSwitches()[i]->control());
-        click(control);
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
         EXPECT_FALSE(control->isEnabled()) << "disabled while its save runs";
         ASSERT_TRUE(waitUntil([&] { return message() == QLatin1String(alerts[i].message); }));
         EXPECT_EQ(student()->notificationPreferences, expected);
