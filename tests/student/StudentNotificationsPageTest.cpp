@@ -68,7 +68,11 @@ TEST_F(StudentNotificationsPageTest, MarkReadAndDeleteChangeTheRecordAndTheTile)
     addNotification("n2", "Support", false);
     StudentNotificationsPage* page = openPage();
     ASSERT_EQ(buttons("Mark read").size(), 2);
-    click(buttons("Mark read").first());
+    QAbstractButton* markFirst = nullptr;
+    for (QAbstractButton* mark : buttons("Mark read"))
+        if (texts(mark->parentWidget()).contains("Notice n1"))
+            markFirst = mark;
+    click(markFirst);
     ASSERT_TRUE(waitUntil([&] { return store->unreadNotificationCount(email) == 1; }));
     settle();
     EXPECT_EQ(buttons("Mark read").size(), 1);
