@@ -172,8 +172,9 @@ TEST_F(GatewayTest, FeatureTabsAreInformationNotControls) {
             settle();
             const QImage before = tab->grab().toImage();
             QTest::mouseMove(tab, QPoint(20, tab->height() / 2));
+            // In a real window the pointer's arrival comes back from the display server.
+            EXPECT_TRUE(waitUntil([&] { return tab->underMouse(); }, 2000));
             settle();
-            EXPECT_TRUE(tab->underMouse());
             EXPECT_EQ(tab->grab().toImage(), before) << "no hover change";
             QTest::mouseMove(gateway, QPoint(2, 2));
             settle();

@@ -312,7 +312,10 @@ TEST_F(DirectChatPageTest, AnAttachmentIsSentOpenedAndItsAddressAskedOnce) {
     EXPECT_TRUE(opened.first().isLocalFile());
     EXPECT_TRUE(opened.first().toLocalFile().endsWith("/direct_messages/" + storedName));
 
-    // From the keyboard: the focus comes to the message in view, and Enter works its control.
+    // From the keyboard: the focus comes to the message in view, and Enter works its control. Focus only
+    // arrives in the active window.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     page->messageList()->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(page->messageList()->currentIndex().row(), 0);
     QTest::keyClick(page->messageList(), Qt::Key_Return);
