@@ -258,29 +258,48 @@ HeroSummary::HeroSummary(const QString& title, const QString& subtitle, QList<Su
     column->addWidget(subtitle_);
     layout->addWidget(titleBlock_);
 
-    for (const SummaryStat& stat : stats) {
-        auto* tile = new QFrame(this);
-        tile->setObjectName(QStringLiteral("heroTile"));
-        tile->setStyleSheet(
-            QStringLiteral("#heroTile { background: rgba(255,255,255,0.10); border: 1px solid "
-                           "rgba(255,255,255,0.18); border-radius: 18px; }"));
-        auto* tileColumn = new QVBoxLayout(tile);
-        tileColumn->setContentsMargins(12, 12, 12, 12);
-        tileColumn->setSpacing(4);
-        Tile labels;
-        labels.value = new ui::ElidedLabel(stat.value, 1, tile);
-        labels.value->setObjectName(QStringLiteral("heroValue"));
-        labels.label = new ui::ElidedLabel(stat.label, 2, tile);
-        labels.value->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));
-        labels.label->setStyleSheet(
-            QStringLiteral("color: rgba(247,243,236,0.80); background: transparent;"));
-        tileColumn->addWidget(labels.value);
-        tileColumn->addWidget(labels.label);
-        layout->addWidget(tile);
-        tiles_.append(tile);
-        tileLabels_.append(labels);
-    }
+    setStats(stats);
     applyClass(WidthClass::wide);
+}
+
+void HeroSummary::setStats(const QList<SummaryStat>& stats) {
+    if (stats == stats_)
+        return;
+    stats_ = stats;
+    while (tiles_.size() > stats.size()) {
+        delete tiles_.takeLast();
+        tileLabels_.removeLast();
+    }
+    while (tiles_.size() < stats.size())
+        addTile();
+    for (qsizetype i = 0; i < stats.size(); ++i) {
+        tileLabels_[i].value->setText(stats[i].value);
+        tileLabels_[i].label->setText(stats[i].label);
+    }
+    // New tiles take the fonts of the current class.
+    classApplied_ = false;
+    applyClass(class_);
+}
+
+void HeroSummary::addTile() {
+    auto* tile = new QFrame(this);
+    tile->setObjectName(QStringLiteral("heroTile"));
+    tile->setStyleSheet(QStringLiteral("#heroTile { background: rgba(255,255,255,0.10); border: 1px solid "
+                                       "rgba(255,255,255,0.18); border-radius: 18px; }"));
+    auto* tileColumn = new QVBoxLayout(tile);
+    tileColumn->setContentsMargins(12, 12, 12, 12);
+    tileColumn->setSpacing(4);
+    Tile labels;
+    labels.value = new ui::ElidedLabel(QString(), 1, tile);
+    labels.value->setObjectName(QStringLiteral("heroValue"));
+    labels.label = new ui::ElidedLabel(QString(), 2, tile);
+    labels.value->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));
+    labels.label->setStyleSheet(QStringLiteral("color: rgba(247,243,236,0.80); background: transparent;"));
+    tileColumn->addWidget(labels.value);
+    tileColumn->addWidget(labels.label);
+    layout()->addWidget(tile);
+    tiles_.append(tile);
+    tileLabels_.append(labels);
 }
 
 void HeroSummary::applyClass(WidthClass widthClass) {

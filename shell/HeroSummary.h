@@ -27,6 +27,9 @@ public:
     // Statistic columns in the compact layouts (0 when wide: tiles keep their own width and wrap).
     static int columnsFor(int width);
 
+    // Shows these statistics, changing the tiles in place; nothing happens when they are the ones shown.
+    void setStats(const QList<SummaryStat>& stats);
+
     WidthClass widthClass() const { return class_; }
     QWidget* titleBlock() const { return titleBlock_; }
     QWidget* accentBar() const { return accent_; }
@@ -44,6 +47,7 @@ private:
         ui::ElidedLabel* label = nullptr;
     };
     void applyClass(WidthClass widthClass);
+    void addTile();
 
     WidthClass class_ = WidthClass::wide;
     bool classApplied_ = false;
@@ -53,4 +57,5 @@ private:
     QLabel* subtitle_ = nullptr;
     QList<QWidget*> tiles_;
     QList<Tile> tileLabels_;
+    QList<SummaryStat> stats_;
 };

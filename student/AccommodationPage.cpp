@@ -506,25 +506,18 @@ void AccommodationPage::refresh() {
 void AccommodationPage::refreshHeader(int selectedCount) {
     const QString listings = loading_ ? QStringLiteral("...") : QString::number(listings_.size());
     const QString location = filters_.location.isEmpty() ? QStringLiteral("All") : filters_.location;
-    const QString key = listings + u'\n' + QString::number(selectedCount) + u'\n' + location;
-    if (header_ && key == headerKey_)
-        return;
-    headerKey_ = key;
-    auto* header = new HeroSummary(
-        QStringLiteral("Student accommodation search"),
-        QStringLiteral(
-            "Compare accommodation options, shortlist the right ones, then send your chosen places "
-            "to staff in one step."),
-        {{QStringLiteral("Listings"), listings},
-         {QStringLiteral("Selected"), QString::number(selectedCount)},
-         {QStringLiteral("Location"), location}});
-    if (header_) {
-        headerSlot_->replaceWidget(header_, header);
-        header_->deleteLater();
-    } else {
-        headerSlot_->addWidget(header);
+    const QList<SummaryStat> stats{{QStringLiteral("Listings"), listings},
+                                   {QStringLiteral("Selected"), QString::number(selectedCount)},
+                                   {QStringLiteral("Location"), location}};
+    if (!header_) {
+        header_ =
+            new HeroSummary(QStringLiteral("Student accommodation search"),
+                            QStringLiteral("Compare accommodation options, shortlist the right ones, then "
+                                           "send your chosen places to staff in one step."),
+                            stats);
+        headerSlot_->addWidget(header_);
     }
-    header_ = header;
+    header_->setStats(stats);
 }
 
 void AccommodationPage::refreshDropdowns() {

@@ -13,6 +13,7 @@
 
 class AccommodationCard;
 class AdaptiveWrapGrid;
+class HeroSummary;
 class HttpClient;
 class QComboBox;
 class QLabel;
@@ -101,8 +102,7 @@ private:
     int loadsRunning_ = 0;
 
     QVBoxLayout* headerSlot_ = nullptr;
-    QWidget* header_ = nullptr;
-    QString headerKey_;
+    HeroSummary* header_ = nullptr;
     ui::TextField* location_ = nullptr;
     ui::TextField* minimum_ = nullptr;
     ui::TextField* maximum_ = nullptr;

@@ -441,26 +441,20 @@ void ConsultationPage::refreshGuidance() {
 }
 
 void ConsultationPage::refreshHeader() {
-    const int booked = int(store_->consultationsForStudent(email_).size());
-    if (booked == bookedShown_)
-        return;
-    bookedShown_ = booked;
-    auto* header = new HeroSummary(
-        QStringLiteral("Book a consultation"),
-        QStringLiteral("Schedule a guided session with your team to understand the university, location, "
-                       "budget, visa path, and next steps."),
-        {
-            {QStringLiteral("Formats"), QStringLiteral("Online")},
-            {QStringLiteral("Topics"), QString::number(topics().size())},
-            {QStringLiteral("Booked"), QString::number(booked)},
-        });
-    if (header_) {
-        column_->replaceWidget(header_, header);
-        delete header_;
-    } else {
-        column_->insertWidget(0, header);
+    const QList<SummaryStat> stats{
+        {QStringLiteral("Formats"), QStringLiteral("Online")},
+        {QStringLiteral("Topics"), QString::number(topics().size())},
+        {QStringLiteral("Booked"), QString::number(store_->consultationsForStudent(email_).size())},
+    };
+    if (!header_) {
+        header_ = new HeroSummary(
+            QStringLiteral("Book a consultation"),
+            QStringLiteral("Schedule a guided session with your team to understand the university, location, "
+                           "budget, visa path, and next steps."),
+            stats);
+        column_->insertWidget(0, header_);
     }
-    header_ = header;
+    header_->setStats(stats);
 }
 
 void ConsultationPage::refreshSlots() {

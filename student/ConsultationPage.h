@@ -94,7 +94,6 @@ private:
 
     QVBoxLayout* column_ = nullptr;
     HeroSummary* header_ = nullptr;
-    int bookedShown_ = -1;
 
     QBoxLayout* panelRow_ = nullptr;
     QWidget* introduction_ = nullptr;

@@ -240,26 +240,21 @@ void DocumentSupportPage::refresh() {
 }
 
 void DocumentSupportPage::refreshHero(int uploaded) {
-    if (uploaded == heroUploaded_)
-        return;
-    heroUploaded_ = uploaded;
     const int required = int(requiredDocuments().size());
     // Files under labels the page no longer lists leave nothing pending, never less than nothing.
-    auto* hero = new HeroSummary(
-        QStringLiteral("Application documents"),
-        QStringLiteral("Students can upload required files and staff can track what is still pending before "
-                       "submissions."),
-        {{QStringLiteral("Required"), QString::number(required)},
-         {QStringLiteral("Uploaded"), QString::number(uploaded)},
-         {QStringLiteral("Pending"), QString::number(std::max(0, required - uploaded))}});
-    if (hero_) {
-        column_->replaceWidget(hero_, hero);
-        hero_->hide();
-        hero_->deleteLater();
-    } else {
-        column_->insertWidget(0, hero);
+    const QList<SummaryStat> stats{
+        {QStringLiteral("Required"), QString::number(required)},
+        {QStringLiteral("Uploaded"), QString::number(uploaded)},
+        {QStringLiteral("Pending"), QString::number(std::max(0, required - uploaded))}};
+    if (!hero_) {
+        hero_ =
+            new HeroSummary(QStringLiteral("Application documents"),
+                            QStringLiteral("Students can upload required files and staff can track what is "
+                                           "still pending before submissions."),
+                            stats);
+        column_->insertWidget(0, hero_);
     }
-    hero_ = hero;
+    hero_->setStats(stats);
 }
 
 void DocumentSupportPage::refreshSharedRows() {

@@ -53,7 +53,6 @@ private:
     VelmoraStore* store_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     HeroSummary* hero_ = nullptr;
-    int heroUploaded_ = -1;
     QVBoxLayout* sharedList_ = nullptr;
     QWidget* sharedEmpty_ = nullptr;
     QList<StudentSharedDocumentRow*> sharedRows_;

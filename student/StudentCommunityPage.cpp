@@ -279,27 +279,17 @@ void StudentCommunityPage::refresh() {
         {QStringLiteral("Posts"), QString::number(posts.size())},
         {QStringLiteral("Safety"), QStringLiteral("Staff reviewed")},
     };
-    QStringList statsKey;
-    for (const SummaryStat& stat : stats)
-        statsKey << stat.label << stat.value;
-    if (const QString key = statsKey.join(QChar(0x1F)); !hero_ || key != shownStats_) {
-        shownStats_ = key;
-        auto* hero = new HeroSummary(
+    if (!hero_) {
+        hero_ = new HeroSummary(
             QStringLiteral("Moderated student community"),
             QStringLiteral(
                 "Join only if you want to. Students can post in shared groups for the same university or "
                 "place of origin, but there is no personal student-to-student messaging and Velmora staff "
                 "can review all content."),
             stats);
-        auto* column = static_cast<QVBoxLayout*>(layout());
-        if (hero_) {
-            delete column->replaceWidget(hero_, hero);
-            delete hero_;
-        } else {
-            column->insertWidget(0, hero);
-        }
-        hero_ = hero;
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, hero_);
     }
+    hero_->setStats(stats);
 
     invitation_->setVisible(!member);
     member_->setVisible(member);

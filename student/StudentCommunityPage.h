@@ -64,7 +64,6 @@ private:
     QString email_;
     VelmoraStore* store_ = nullptr;
     HeroSummary* hero_ = nullptr;
-    QString shownStats_;
     QWidget* invitation_ = nullptr;
     QWidget* suggestions_ = nullptr;
     QString shownSuggestions_;

@@ -128,13 +128,6 @@ QWidget* announcementRow(const records::BroadcastMessage& broadcast) {
     return row;
 }
 
-QString statsKey(const QList<SummaryStat>& stats) {
-    QStringList parts;
-    for (const SummaryStat& stat : stats)
-        parts << stat.label << stat.value;
-    return parts.join(QChar(0x1F));
-}
-
 } // namespace
 
 StudentNotificationsPage::StudentNotificationsPage(QString email, QWidget* parent)
@@ -184,21 +177,15 @@ void StudentNotificationsPage::refresh() {
         {QStringLiteral("Updates"), QString::number(updates.size())},
         {QStringLiteral("Broadcasts"), QString::number(broadcasts.size())},
     };
-    if (const QString key = statsKey(stats); !refreshed_ || key != shownStats_) {
-        shownStats_ = key;
-        auto* hero = new HeroSummary(
+    if (!hero_) {
+        hero_ = new HeroSummary(
             QStringLiteral("Live updates and alerts"),
             QStringLiteral("Keep track of application activity, staff replies, consultations, and Velmora "
                            "announcements in one place."),
             stats);
-        if (hero_) {
-            delete layout()->replaceWidget(hero_, hero);
-            delete hero_;
-        } else {
-            static_cast<QVBoxLayout*>(layout())->insertWidget(0, hero);
-        }
-        hero_ = hero;
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, hero_);
     }
+    hero_->setStats(stats);
     markAllUpdates_->setVisible(unreadUpdates > 0);
     markAllNotifications_->setVisible(unreadNotifications > 0);
 

@@ -36,7 +36,6 @@ private:
     QString email_;
     VelmoraStore* store_ = nullptr;
     HeroSummary* hero_ = nullptr;
-    QString shownStats_;
     QPushButton* markAllUpdates_ = nullptr;
     QPushButton* markAllNotifications_ = nullptr;
     QWidget* updatesColumn_ = nullptr;

@@ -247,22 +247,15 @@ void StudentProfilePage::refresh() {
         {QStringLiteral("Stage"), student->applicationStage},
         {QStringLiteral("Counselor"), counselorName(*store_, *student)},
     };
-    QStringList statsKey{student->name};
-    for (const SummaryStat& stat : stats)
-        statsKey << stat.label << stat.value;
-    if (changed(QStringLiteral("header"), statsKey.join(keySeparator))) {
-        auto* hero = new HeroSummary(student->name,
-                                     QStringLiteral("Manage your personal details, follow your application "
-                                                    "progress, and keep your consultancy support aligned."),
-                                     stats);
-        if (hero_) {
-            delete column_->replaceWidget(hero_, hero);
-            delete hero_;
-        } else {
-            column_->insertWidget(0, hero);
-        }
-        hero_ = hero;
+    if (!hero_) {
+        hero_ = new HeroSummary(student->name,
+                                QStringLiteral("Manage your personal details, follow your application "
+                                               "progress, and keep your consultancy support aligned."),
+                                stats);
+        column_->insertWidget(0, hero_);
     }
+    hero_->titleLabel()->setText(student->name);
+    hero_->setStats(stats);
     refreshJourney();
     refreshCases();
     refreshReminders();

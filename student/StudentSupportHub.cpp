@@ -312,26 +312,16 @@ void StudentSupportHub::refresh() {
         {QStringLiteral("Guides"), QStringLiteral("7")},
         {QStringLiteral("Events"), QString::number(upcoming.size())},
     };
-    QStringList statsKey;
-    for (const SummaryStat& stat : stats)
-        statsKey << stat.value;
-    if (const QString key = statsKey.join(u','); !hero_ || key != shownStats_) {
-        shownStats_ = key;
-        auto* hero = new HeroSummary(
+    if (!hero_) {
+        hero_ = new HeroSummary(
             QStringLiteral("Support from Velmora staff"),
             QStringLiteral(
                 "Open a private chat with our team, review your support cases, and use trusted guides for "
                 "visas, documents, accommodation, jobs, budgeting, and UK arrival questions."),
             stats);
-        auto* column = static_cast<QVBoxLayout*>(layout());
-        if (hero_) {
-            delete column->replaceWidget(hero_, hero);
-            delete hero_;
-        } else {
-            column->insertWidget(0, hero);
-        }
-        hero_ = hero;
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, hero_);
     }
+    hero_->setStats(stats);
     casePill_->setVisible(!cases.isEmpty());
     casePill_->setText(
         QStringLiteral("%1 support case%2 open").arg(cases.size()).arg(cases.size() == 1 ? "" : "s"));

@@ -56,7 +56,6 @@ private:
     QString email_;
     VelmoraStore* store_ = nullptr;
     HeroSummary* hero_ = nullptr;
-    QString shownStats_;
     QLabel* casePill_ = nullptr;
     QWidget* cases_ = nullptr;
     ui::TextField* search_ = nullptr;

@@ -129,6 +129,35 @@ TEST(HeroSummary, CompactTilesTakeFewerColumnsRatherThanCutTheirTexts) {
     }
 }
 
+TEST(HeroSummary, NewStatisticsChangeTheTilesInPlace) {
+    HeroSummary hero(QStringLiteral("Title"), QStringLiteral("Subtitle"), threeStats);
+    showAt(hero, 390);
+    const QList<QWidget*> before = hero.tiles();
+    const auto shown = [&] {
+        QStringList texts;
+        for (QWidget* tile : hero.tiles())
+            for (const ui::ElidedLabel* text : tile->findChildren<ui::ElidedLabel*>())
+                texts.append(text->text());
+        return texts;
+    };
+    hero.setStats({{QStringLiteral("Published"), QStringLiteral("5")},
+                   {QStringLiteral("Review"), QStringLiteral("Staff")},
+                   {QStringLiteral("Consent"), QStringLiteral("Required")}});
+    EXPECT_EQ(hero.tiles(), before) << "the same tiles, new texts";
+    EXPECT_EQ(shown(), (QStringList{"5", "Published", "Staff", "Review", "Required", "Consent"}));
+
+    hero.setStats({{QStringLiteral("Only"), QStringLiteral("1")}});
+    EXPECT_EQ(shown(), (QStringList{"1", "Only"}));
+    hero.setStats(threeStats);
+    ASSERT_EQ(hero.tiles().size(), 3);
+    EXPECT_EQ(
+        hero.tiles().last()->findChild<ui::ElidedLabel*>(QStringLiteral("heroValue"))->font().pixelSize(),
+        hero.tiles().first()->findChild<ui::ElidedLabel*>(QStringLiteral("heroValue"))->font().pixelSize())
+        << "an added tile takes the current class's fonts";
+    QApplication::processEvents();
+    EXPECT_LE(hero.tiles().last()->geometry().bottom(), hero.height());
+}
+
 TEST(HeroSummary, WideHeaderSpreadsTitleAndTilesAndReclassesOnResize) {
     HeroSummary hero(QStringLiteral("Plan your UK study journey"), QStringLiteral("Subtitle"), threeStats);
     showAt(hero, 1200);
