@@ -6,7 +6,7 @@
 #include <functional>
 #include <iosfwd>
 
-namespace cloud::admin {
+namespace admin {
 
 // Enough for the longest password in UTF-8, its line end, and one byte to tell that it is longer.
 inline constexpr int passwordLineBytes = 4 * 1024 + 3;
@@ -18,4 +18,4 @@ inline constexpr int passwordLineBytes = 4 * 1024 + 3;
 int run(const QStringList& args, const std::function<QByteArray()>& readPassword, std::ostream& out,
         std::ostream& err);
 
-} // namespace cloud::admin
+} // namespace admin

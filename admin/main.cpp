@@ -11,9 +11,9 @@ int main(int argc, char** argv) {
     auto readPassword = [] {
         std::string line;
         char c = 0;
-        while (line.size() < std::size_t(cloud::admin::passwordLineBytes) && std::cin.get(c) && c != '\n')
+        while (line.size() < std::size_t(admin::passwordLineBytes) && std::cin.get(c) && c != '\n')
             line += c;
         return QByteArray::fromStdString(line);
     };
-    return cloud::admin::run(app.arguments().mid(1), readPassword, std::cout, std::cerr);
+    return admin::run(app.arguments().mid(1), readPassword, std::cout, std::cerr);
 }

@@ -11,7 +11,9 @@
 
 #include <ostream>
 
-namespace cloud::admin {
+namespace admin {
+
+using namespace cloud;
 
 namespace {
 
@@ -204,4 +206,4 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
     }
 }
 
-} // namespace cloud::admin
+} // namespace admin
