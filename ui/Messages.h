@@ -9,8 +9,9 @@ class QTimer;
 
 namespace ui {
 
-// The floating messages of one window: a rounded strip near the bottom edge that lasts four seconds.
-// A new message replaces the one shown.
+// The floating messages of one window: a rounded strip that lasts four seconds, near the bottom edge
+// unless a control that can be reached lies there: then as low as it covers none, or, where controls
+// are everywhere, just above the focused one. A new message replaces the one shown.
 class MessageHost : public QWidget {
     Q_OBJECT
 public:

@@ -1,10 +1,14 @@
 #include "Theme.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleOption>
 #include <QToolButton>
 
@@ -56,11 +60,49 @@ QScrollBar::add-page, QScrollBar::sub-page { background: none; }
              css(withOpacity(palette::ink, 0.26)), css(withOpacity(palette::ink, 0.44)));
 }
 
-// The base style under the style sheet: check boxes and radio buttons in the theme's colours. Everything
-// else is the platform's style, as the style sheet leaves it.
+// A drop-down, spin box or slider whose value the wheel would change.
+bool takesTheWheelForItsValue(const QWidget* widget) {
+    return qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+           (qobject_cast<const QAbstractSlider*>(widget) && !qobject_cast<const QScrollBar*>(widget));
+}
+
+// The wheel over such a control without the keyboard focus goes on to what holds it, so a page scrolled
+// under the pointer scrolls on and keeps its filters; the control that has the focus takes the wheel.
+class WheelOnlyWhenFocused : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel || static_cast<QWidget*>(watched)->hasFocus())
+            return false;
+        // Ignored and taken: the application hands it on to the parent.
+        event->ignore();
+        return true;
+    }
+};
+
+// The base style under the style sheet: check boxes and radio buttons in the theme's colours, and the
+// wheel rule of value controls. Everything else is the platform's style, as the style sheet leaves it.
 class ThemeStyle : public QProxyStyle {
 public:
     static constexpr int indicatorSize = 20;
+
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+    void polish(QWidget* widget) override {
+        QProxyStyle::polish(widget);
+        if (!takesTheWheelForItsValue(widget))
+            return;
+        // The wheel never moves the focus, or it would take the control it passes over.
+        if (widget->focusPolicy() == Qt::WheelFocus)
+            widget->setFocusPolicy(Qt::StrongFocus);
+        widget->installEventFilter(&wheelRule_);
+    }
+    void unpolish(QWidget* widget) override {
+        widget->removeEventFilter(&wheelRule_);
+        QProxyStyle::unpolish(widget);
+    }
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
         switch (metric) {
@@ -135,6 +177,9 @@ public:
         }
         painter->restore();
     }
+
+private:
+    WheelOnlyWhenFocused wheelRule_;
 };
 
 } // namespace

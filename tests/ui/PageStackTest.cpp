@@ -6,7 +6,9 @@
 #include "ui/PageStack.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -140,6 +142,55 @@ TEST_F(WindowTest, FloatingMessageReplacesTheCurrentOneAndFloatsOverPages) {
     EXPECT_EQ(host->history(), (QStringList{QStringLiteral("Saved."), QStringLiteral("Sent.")}));
     EXPECT_TRUE(host->isVisible());
     EXPECT_LT(host->geometry().bottom(), window.height());
+}
+
+TEST_F(WindowTest, AFloatingMessageCoversNoControlOrElseSitsAboveTheFocusedOne) {
+    // A page whose controls the row's layout puts, at window coordinates.
+    const struct Case {
+        const char* name;
+        QList<QRect> buttons;
+        QRect field;
+        // Where the message's bottom edge belongs: at most this, and not above the field's top when 0.
+        int bottomAtMost;
+    } cases[] = {
+        {"nothing at the bottom", {QRect(20, 20, 120, 40)}, QRect(20, 80, 200, 40), 600 - 24},
+        // A compose box and its send button along the bottom edge, "Request support" above them.
+        {"compose box at the bottom", {QRect(660, 540, 120, 44), QRect(340, 470, 160, 40)},
+         QRect(20, 540, 630, 44), 470},
+        // Buttons everywhere but the field in the middle.
+        {"controls everywhere", {}, QRect(200, 300, 400, 40), 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* page = new QWidget;
+        QList<QRect> taken = c.buttons;
+        if (c.buttons.isEmpty()) {
+            for (int y = 0; y < 600; y += 50)
+                for (int x = 0; x < 800; x += 100)
+                    if (!QRect(x, y, 96, 46).intersects(c.field))
+                        taken.append(QRect(x, y, 96, 46));
+        }
+        for (const QRect& rect : taken) {
+            auto* button = new QPushButton(QStringLiteral("Press"), page);
+            button->setGeometry(rect);
+        }
+        auto* field = new QLineEdit(page);
+        field->setGeometry(c.field);
+        stack->push(page);
+        settle();
+        field->setFocus();
+        ui::showMessage(page, QStringLiteral("Saved."));
+        const QRect message = ui::MessageHost::of(&window)->geometry();
+        EXPECT_LE(message.bottom(), c.bottomAtMost);
+        EXPECT_GE(message.top(), 0);
+        // As low as the rule lets it be.
+        EXPECT_GE(message.bottom(), c.bottomAtMost - 12 - 1);
+        EXPECT_FALSE(message.intersects(c.field));
+        if (c.buttons.isEmpty())
+            continue;
+        for (const QRect& rect : taken)
+            EXPECT_FALSE(message.intersects(rect)) << rect.x() << "," << rect.y();
+    }
 }
 
 } // namespace
