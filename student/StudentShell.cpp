@@ -6,6 +6,7 @@
 #include "student/DirectChatPage.h"
 #include "student/DocumentSupportPage.h"
 #include "student/StudentHomeTab.h"
+#include "student/StudentNotificationsPage.h"
 #include "student/StudentPages.h"
 #include "student/StudentPlaceholderPage.h"
 #include "student/StudentStandaloneRoute.h"
@@ -421,7 +422,7 @@ void StudentShell::maybeLoadCatalog() {
 }
 
 void StudentShell::refreshChrome() {
-    const int unread = store_->unreadNotificationCount(email_) + store_->unreadLiveUpdateCount(email_);
+    const int unread = unreadInboxCount(*store_, email_);
     badge_->setVisible(unread > 0);
     badge_->setText(badgeText(unread));
     badge_->adjustSize();

@@ -1,8 +1,10 @@
 #include "WindowFixture.h"
 
 #include "cloud/AuthStore.h"
+#include "shell/HeroSummary.h"
 #include "student/StartHereTaskCard.h"
 #include "student/StudentHomeTab.h"
+#include "student/StudentNotificationsPage.h"
 #include "student/StudentShell.h"
 #include "student/VerificationBanner.h"
 #include "ui/Page.h"
@@ -182,6 +184,39 @@ TEST_F(StudentShellTest, BadgeCountsUnreadNotificationsAndLiveUpdates) {
             EXPECT_EQ(shell->unreadBadge()->text(), c.badge);
         }
     }
+}
+
+TEST_F(StudentShellTest, TheBadgeCountsWhatTheBellsPageShowsUnreadAndOneMarkAllReadClearsIt) {
+    const QString email = signInStudent(address("ada"));
+    StudentShell* shell = openShell(email);
+    // The student's own actions write an activity entry and a notification each.
+    for (int i = 0; i < 3; ++i) {
+        await(store->addStudentLiveUpdateAndSync({email, QStringLiteral("Privacy request sent"), "Detail"}));
+        await(store->addStudentNotificationAndSync(
+            {email, QStringLiteral("Support"), QStringLiteral("Privacy request received"), "Detail"}));
+    }
+    settle();
+    ASSERT_TRUE(shell->unreadBadge()->isVisibleTo(shell));
+    EXPECT_EQ(shell->unreadBadge()->text(), "6");
+
+    click(shell->notificationsButton());
+    auto* page = window.findChild<StudentNotificationsPage*>();
+    ASSERT_NE(page, nullptr);
+    const QStringList shown = texts(page->header());
+    EXPECT_TRUE(shown.contains("6")) << shown.join(" | ").toStdString();
+    const auto markAll = [page] {
+        QList<QAbstractButton*> found;
+        for (auto* button : page->findChildren<QAbstractButton*>())
+            if (button->text() == "Mark all read" && button->isVisibleTo(page))
+                found.append(button);
+        return found;
+    };
+    ASSERT_EQ(markAll().size(), 1);
+    click(markAll().first());
+    ASSERT_TRUE(waitUntil([&] { return !shell->unreadBadge()->isVisibleTo(shell); }));
+    EXPECT_EQ(store->unreadLiveUpdateCount(email) + store->unreadNotificationCount(email), 0);
+    settle();
+    EXPECT_TRUE(markAll().isEmpty());
 }
 
 TEST_F(StudentShellTest, AppBarOpensNotificationsProfileAndTheMoreMenuPages) {
