@@ -186,10 +186,11 @@ StudentShell::StudentShell(QString email, QWidget* parent)
     emailPill_ = new QLabel(email_, appBar_);
     emailPill_->setObjectName(QStringLiteral("studentEmailPill"));
     emailPill_->setTextFormat(Qt::PlainText);
+    // Who is signed in, read and never pressed: plain text, no frame that would make it look like a button.
     emailPill_->setStyleSheet(
-        QStringLiteral("#studentEmailPill { background: %1; color: %2; border: 1px solid %3; "
-                       "border-radius: 16px; padding: 6px 14px; font-weight: 600; }")
-            .arg(ui::palette::white.name(), ui::palette::seed.name(), ui::palette::cardBorder.name()));
+        QStringLiteral("#studentEmailPill { background: transparent; color: %1; border: none; "
+                       "padding: 6px 8px; font-weight: 600; }")
+            .arg(ui::palette::mutedInk.name()));
     bar->addSpacing(6);
     bar->addWidget(emailPill_);
     column->addWidget(appBar_);

@@ -9,6 +9,8 @@
 #include "student/VerificationBanner.h"
 #include "ui/Page.h"
 
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>
@@ -184,6 +186,22 @@ TEST_F(StudentShellTest, BadgeCountsUnreadNotificationsAndLiveUpdates) {
             EXPECT_EQ(shell->unreadBadge()->text(), c.badge);
         }
     }
+}
+
+TEST_F(StudentShellTest, TheEmailInTheAppBarReadsAsTextAndNotAsAButton) {
+    const QString email = signInStudent(address("ada"));
+    resizeWindow(1280, 800);
+    StudentShell* shell = openShell(email);
+    QLabel* pill = shell->emailPill();
+    ASSERT_TRUE(pill->isVisibleTo(shell));
+    EXPECT_EQ(pill->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(pill->testAttribute(Qt::WA_Hover));
+    EXPECT_EQ(pill->focusPolicy(), Qt::NoFocus);
+    // No frame or fill of its own: its edge shows the bar behind it.
+    QWidget* bar = pill->parentWidget();
+    const QImage shot = bar->grab().toImage();
+    const QPoint edge = pill->geometry().topLeft() + QPoint(1, 1);
+    EXPECT_EQ(shot.pixelColor(edge), shot.pixelColor(pill->geometry().left() - 4, edge.y()));
 }
 
 TEST_F(StudentShellTest, TheBadgeCountsWhatTheBellsPageShowsUnreadAndOneMarkAllReadClearsIt) {
