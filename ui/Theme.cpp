@@ -122,8 +122,9 @@ protected:
     }
 };
 
-// The base style under the style sheet: check boxes and radio buttons in the theme's colours, and the
-// wheel rule of value controls. Everything else is the platform's style, as the style sheet leaves it.
+// The base style under the style sheet: check boxes, radio buttons and drop-downs in the theme's colours,
+// the wheel rule of value controls, and the tooltips' look. Everything else is the platform's style, as
+// the style sheet leaves it.
 class ThemeStyle : public QProxyStyle {
 public:
     static constexpr int indicatorSize = 20;
