@@ -132,15 +132,6 @@ void FeatureTab::resizeEvent(QResizeEvent* event) {
         label_->setWordWrap(wrap);
 }
 
-void FeatureTab::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF tab = QRectF(rect()).adjusted(0.5, 0.5, expanded_ ? -0.5 : -10.5, -0.5);
-    painter.setPen(QPen(ui::withOpacity(ui::palette::white, 0.22), 1));
-    painter.setBrush(ui::withOpacity(ui::palette::white, 0.10));
-    painter.drawRoundedRect(tab, 16, 16);
-}
-
 // --- WorkspaceColumn ---
 
 WorkspaceColumn::WorkspaceColumn(const QString& tag, ui::Icon icon, const QString& title,

@@ -18,9 +18,9 @@ class Button;
 class ScrollColumn;
 } // namespace ui
 
-// An informational tab of the gateway's hero card: icon and label on a translucent, outlined tab. Expanded
-// it fills its share of a row with centred content; otherwise it keeps its natural width and a right
-// margin of 10.
+// An informational item of the gateway's hero card: icon and label on the card itself, with no frame, so
+// it reads as text and not as a control. Expanded it fills its share of a row with centred content;
+// otherwise it keeps its natural width.
 class FeatureTab : public QWidget {
     Q_OBJECT
 public:
@@ -29,7 +29,6 @@ public:
     QString label() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

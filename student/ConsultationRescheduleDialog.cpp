@@ -3,14 +3,12 @@
 #include "store/Formatting.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
-#include "ui/IconCodepoints.h"
 #include "ui/Messages.h"
 #include "ui/PageStack.h"
 #include "ui/Theme.h"
 
 #include <QComboBox>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -19,19 +17,6 @@ namespace {
 
 // The dialog card's padding on either side of its content.
 constexpr int cardPadding = 24;
-
-// A combo box in the look of the theme's fields; the style sheet takes its arrow, so it draws its own.
-class SlotChoice : public QComboBox {
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QComboBox::paintEvent(event);
-        QPainter painter(this);
-        painter.setFont(ui::iconFont(22));
-        painter.setPen(isEnabled() ? ui::palette::seed : ui::palette::mutedInk);
-        painter.drawText(QRect(width() - 38, 0, 28, height()), Qt::AlignCenter,
-                         ui::icons::expand_more.text());
-    }
-};
 
 } // namespace
 
@@ -55,18 +40,13 @@ ConsultationRescheduleDialog::ConsultationRescheduleDialog(const records::Consul
     column->addSpacing(8);
     const QString fieldLabel = QStringLiteral("New date and time");
     column->addWidget(ui::textLabel(fieldLabel, ui::TextStyle::labelLarge, 600));
-    choice_ = new SlotChoice;
+    choice_ = new QComboBox;
     choice_->setAccessibleName(fieldLabel);
     choice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     choice_->setMinimumContentsLength(12);
     // Labels come from data: shown as they are, never as markup (a combo box never reads rich text).
     choice_->addItems(slots);
     choice_->setCurrentIndex(int(slots.indexOf(selectedSlot_)));
-    choice_->setStyleSheet(QStringLiteral("QComboBox { background: white; border: 1px solid %1; "
-                                          "border-radius: 12px; padding: 10px 12px; }"
-                                          "QComboBox:focus { border: 2px solid %2; }"
-                                          "QComboBox::drop-down { border: none; width: 36px; }")
-                               .arg(ui::palette::cardBorder.name(), ui::palette::seed.name()));
     connect(choice_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
             selectedSlot_ = choice_->itemText(index);

@@ -46,6 +46,14 @@ QCoro::Task<void> runDisabling(QWidget* button, QCoro::Task<void> operation) {
     co_await std::move(operation);
 }
 
+// Both lists at once: the second starts while the first saves, so the page and the badge change together.
+QCoro::Task<void> markEverythingRead(VelmoraStore* store, QString email) {
+    QCoro::Task<void> updates = store->markAllStudentLiveUpdatesReadAndSync(email);
+    QCoro::Task<void> notifications = store->markAllStudentNotificationsReadAndSync(email);
+    co_await std::move(updates);
+    co_await std::move(notifications);
+}
+
 // A bordered row: the icon in a circle, the title over the detail, and at the right the age, "Mark read"
 // while unread, and the delete button. Each action disables its own button while it runs.
 struct InboxEntry {
@@ -130,6 +138,10 @@ QWidget* announcementRow(const records::BroadcastMessage& broadcast) {
 
 } // namespace
 
+int unreadInboxCount(const VelmoraStore& store, const QString& email) {
+    return store.unreadLiveUpdateCount(email) + store.unreadNotificationCount(email);
+}
+
 StudentNotificationsPage::StudentNotificationsPage(QString email, QWidget* parent)
     : QWidget(parent)
     , email_(std::move(email)) {
@@ -139,24 +151,18 @@ StudentNotificationsPage::StudentNotificationsPage(QString email, QWidget* paren
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(16);
 
-    markAllUpdates_ = ui::textButton(QStringLiteral("Mark all read"));
-    connect(markAllUpdates_, &QPushButton::clicked, this, [this] {
-        store_->startDetached(
-            runDisabling(markAllUpdates_, store_->markAllStudentLiveUpdatesReadAndSync(email_)),
-            QStringLiteral("StudentNotificationsPage"), QStringLiteral("Marking live updates read failed"));
+    // One button for everything the badge counts, above both lists.
+    markAll_ = ui::outlinedButton(QStringLiteral("Mark all read"), ui::icons::done_all);
+    connect(markAll_, &QPushButton::clicked, this, [this] {
+        store_->startDetached(runDisabling(markAll_, markEverythingRead(store_, email_)),
+                              QStringLiteral("StudentNotificationsPage"),
+                              QStringLiteral("Marking the inbox read failed"));
     });
+    column->addWidget(markAll_, 0, Qt::AlignRight);
     updatesColumn_ = ui::columnOf({}, 10);
-    column->addWidget(new SectionCard(QStringLiteral("Recent activity"), updatesColumn_, markAllUpdates_));
-
-    markAllNotifications_ = ui::textButton(QStringLiteral("Mark all read"));
-    connect(markAllNotifications_, &QPushButton::clicked, this, [this] {
-        store_->startDetached(
-            runDisabling(markAllNotifications_, store_->markAllStudentNotificationsReadAndSync(email_)),
-            QStringLiteral("StudentNotificationsPage"), QStringLiteral("Marking notifications read failed"));
-    });
+    column->addWidget(new SectionCard(QStringLiteral("Recent activity"), updatesColumn_));
     notificationsColumn_ = ui::columnOf({}, 10);
-    column->addWidget(
-        new SectionCard(QStringLiteral("Notifications"), notificationsColumn_, markAllNotifications_));
+    column->addWidget(new SectionCard(QStringLiteral("Notifications"), notificationsColumn_));
 
     announcementsColumn_ = ui::columnOf({}, 8);
     announcements_ = new SectionCard(QStringLiteral("Velmora announcements"), announcementsColumn_);
@@ -169,11 +175,10 @@ void StudentNotificationsPage::refresh() {
     const QList<records::StudentUpdateEntry> updates = store_->liveUpdatesForStudent(email_);
     const QList<records::StudentNotificationEntry> notifications = store_->notificationsForStudent(email_);
     const QList<records::BroadcastMessage> broadcasts = store_->broadcastsForStudent(email_);
-    const int unreadUpdates = store_->unreadLiveUpdateCount(email_);
-    const int unreadNotifications = store_->unreadNotificationCount(email_);
+    const int unread = unreadInboxCount(*store_, email_);
 
     const QList<SummaryStat> stats = {
-        {QStringLiteral("Unread"), QString::number(unreadUpdates + unreadNotifications)},
+        {QStringLiteral("Unread"), QString::number(unread)},
         {QStringLiteral("Updates"), QString::number(updates.size())},
         {QStringLiteral("Broadcasts"), QString::number(broadcasts.size())},
     };
@@ -186,8 +191,7 @@ void StudentNotificationsPage::refresh() {
         static_cast<QVBoxLayout*>(layout())->insertWidget(0, hero_);
     }
     hero_->setStats(stats);
-    markAllUpdates_->setVisible(unreadUpdates > 0);
-    markAllNotifications_->setVisible(unreadNotifications > 0);
+    markAll_->setVisible(unread > 0);
 
     const QList<records::StudentUpdateEntry> recent = updates.mid(0, shownLiveUpdates);
     if (!refreshed_ || recent != shownUpdates_) {

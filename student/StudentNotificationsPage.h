@@ -12,9 +12,13 @@ class QPushButton;
 class SectionCard;
 class VelmoraStore;
 
-// The student's inbox: the header with the unread, update and broadcast counts, the eight newest live
-// updates, every notification, and the six first announcements that target the student. Each list is
-// redrawn only when its entries change; the counts cover every entry, not only those shown.
+// What the bell's badge and its page count as unread: the live updates and the notifications not read.
+int unreadInboxCount(const VelmoraStore& store, const QString& email);
+
+// The student's inbox: the header with the unread, update and broadcast counts, one "Mark all read" for
+// everything unread counts, the eight newest live updates, every notification, and the six first
+// announcements that target the student. Each list is redrawn only when its entries change; the counts
+// cover every entry, not only those shown.
 class StudentNotificationsPage : public QWidget {
     Q_OBJECT
 public:
@@ -24,9 +28,8 @@ public:
     explicit StudentNotificationsPage(QString email, QWidget* parent = nullptr);
 
     HeroSummary* header() const { return hero_; }
-    // "Mark all read" of "Recent activity" and of "Notifications".
-    QPushButton* markAllUpdatesButton() const { return markAllUpdates_; }
-    QPushButton* markAllNotificationsButton() const { return markAllNotifications_; }
+    // "Mark all read": the live updates and the notifications, shown while either has one unread.
+    QPushButton* markAllButton() const { return markAll_; }
     // The announcements section; hidden while nothing targets the student.
     SectionCard* announcementsSection() const { return announcements_; }
 
@@ -36,8 +39,7 @@ private:
     QString email_;
     VelmoraStore* store_ = nullptr;
     HeroSummary* hero_ = nullptr;
-    QPushButton* markAllUpdates_ = nullptr;
-    QPushButton* markAllNotifications_ = nullptr;
+    QPushButton* markAll_ = nullptr;
     QWidget* updatesColumn_ = nullptr;
     QWidget* notificationsColumn_ = nullptr;
     SectionCard* announcements_ = nullptr;

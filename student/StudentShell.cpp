@@ -6,6 +6,7 @@
 #include "student/DirectChatPage.h"
 #include "student/DocumentSupportPage.h"
 #include "student/StudentHomeTab.h"
+#include "student/StudentNotificationsPage.h"
 #include "student/StudentPages.h"
 #include "student/StudentPlaceholderPage.h"
 #include "student/StudentStandaloneRoute.h"
@@ -185,10 +186,11 @@ StudentShell::StudentShell(QString email, QWidget* parent)
     emailPill_ = new QLabel(email_, appBar_);
     emailPill_->setObjectName(QStringLiteral("studentEmailPill"));
     emailPill_->setTextFormat(Qt::PlainText);
+    // Who is signed in, read and never pressed: plain text, no frame that would make it look like a button.
     emailPill_->setStyleSheet(
-        QStringLiteral("#studentEmailPill { background: %1; color: %2; border: 1px solid %3; "
-                       "border-radius: 16px; padding: 6px 14px; font-weight: 600; }")
-            .arg(ui::palette::white.name(), ui::palette::seed.name(), ui::palette::cardBorder.name()));
+        QStringLiteral("#studentEmailPill { background: transparent; color: %1; border: none; "
+                       "padding: 6px 8px; font-weight: 600; }")
+            .arg(ui::palette::mutedInk.name()));
     bar->addSpacing(6);
     bar->addWidget(emailPill_);
     column->addWidget(appBar_);
@@ -421,7 +423,7 @@ void StudentShell::maybeLoadCatalog() {
 }
 
 void StudentShell::refreshChrome() {
-    const int unread = store_->unreadNotificationCount(email_) + store_->unreadLiveUpdateCount(email_);
+    const int unread = unreadInboxCount(*store_, email_);
     badge_->setVisible(unread > 0);
     badge_->setText(badgeText(unread));
     badge_->adjustSize();

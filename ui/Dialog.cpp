@@ -2,15 +2,20 @@
 
 #include "ui/Form.h"
 #include "ui/Responsive.h"
+#include "ui/TextArea.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoroSignal>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -167,10 +172,11 @@ void Dialog::setMaximumContentHeight(int height) {
 }
 
 bool Dialog::focusNextPrevChild(bool next) {
-    // Around the dialog's own controls only: the page under the backdrop is out of reach.
+    // Around the dialog's own controls only: the page under the backdrop is out of reach. With the focus
+    // on the card itself, Tab starts at its first control.
     QWidget* current = focusWidget();
     if (!current || !isAncestorOf(current))
-        return QWidget::focusNextPrevChild(next);
+        current = this;
     for (QWidget* candidate = next ? current->nextInFocusChain() : current->previousInFocusChain();
          candidate && candidate != current;
          candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain()) {
@@ -197,8 +203,11 @@ QCoro::Task<QVariant> showDialog(QWidget* context, Dialog* dialog, bool dismissi
     QPointer<QWidget> guard = backdrop;
     backdrop->show();
     backdrop->raise();
-    new Form(dialog->findChildren<TextField*>(), dialog->primaryAction(), dialog);
-    focusFirstEmptyField(dialog);
+    new Form(dialog, dialog->primaryAction());
+    if (QWidget* field = firstDialogField(dialog))
+        field->setFocus(Qt::OtherFocusReason);
+    else
+        dialog->setFocus(Qt::OtherFocusReason);
     // A dialog torn down with its window closes without a value.
     QPointer<Dialog> watched = dialog;
     QObject::connect(backdrop, &QObject::destroyed, dialog, [watched] {
@@ -209,6 +218,28 @@ QCoro::Task<QVariant> showDialog(QWidget* context, Dialog* dialog, bool dismissi
     if (guard)
         guard->deleteLater();
     co_return result;
+}
+
+QWidget* firstDialogField(QWidget* dialog) {
+    QWidget* first = nullptr;
+    // The focus chain holds the dialog's descendants in tab order; it is circular over the whole window.
+    for (QWidget* widget = dialog->nextInFocusChain(); widget && widget != dialog;
+         widget = widget->nextInFocusChain()) {
+        if (!dialog->isAncestorOf(widget) || !widget->isEnabled() || !widget->isVisibleTo(dialog))
+            continue;
+        auto* line = qobject_cast<QLineEdit*>(widget);
+        auto* lines = qobject_cast<QPlainTextEdit*>(widget);
+        const bool text = (line && qobject_cast<TextField*>(line->parentWidget())) ||
+                          (lines && qobject_cast<TextArea*>(lines->parentWidget()));
+        const bool choice = qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget);
+        if (!text && !choice)
+            continue;
+        if (text && (line ? line->text() : lines->toPlainText()).isEmpty())
+            return widget;
+        if (!first)
+            first = widget;
+    }
+    return first;
 }
 
 Dialog* openDialog(QWidget* widget) {

@@ -17,7 +17,8 @@ namespace ui {
 
 // A dialog shown inside the window over a dimmed backdrop: a title, content and a row of actions.
 // finish() closes it with a result; its awaiter gets an empty value when it closes without one. While it
-// is open, Tab stays inside it; Enter in one of its text fields presses its primary action.
+// is open, Tab stays inside it; it is one Form, so Enter in any of its one-line controls (text fields,
+// drop-downs) presses its primary action.
 class Dialog : public QWidget {
     Q_OBJECT
 public:
@@ -62,8 +63,12 @@ QScrollArea* scrollingContent(QWidget* content, int contentWidth);
 
 // Shows the dialog over context's window and completes with its result. A click on the backdrop, or
 // Escape, closes it without a value when dismissible; otherwise both do nothing. The focus goes to its
-// first empty text field. The dialog is deleted after it closes.
+// first field (firstDialogField), else to the card, where Tab starts. The dialog is deleted after it closes.
 QCoro::Task<QVariant> showDialog(QWidget* context, Dialog* dialog, bool dismissible = true);
+
+// Where a dialog's focus starts: its first empty text (one line or several) in tab order, else its first
+// field of any kind (text, drop-down, spin box); none when it has no field.
+QWidget* firstDialogField(QWidget* dialog);
 
 // The topmost dialog open in widget's window, or none (tests drive dialogs through it).
 Dialog* openDialog(QWidget* widget);

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 
@@ -16,6 +17,26 @@ Form::Form(QList<TextField*> fields, QAbstractButton* submit, QObject* parent)
     , submit_(submit) {
     for (TextField* field : fields_)
         connect(field, &TextField::submitted, this, &Form::submitFromField);
+}
+
+Form::Form(QWidget* root, QAbstractButton* submit)
+    : QObject(root)
+    , fields_(root->findChildren<TextField*>())
+    , submit_(submit) {
+    // The key reaches root after the focused control left it; a text field leaves it too, so this is its
+    // only path to the button.
+    root->installEventFilter(this);
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (!enter || (key->modifiers() & ~Qt::KeypadModifier) || key->isAutoRepeat())
+        return QObject::eventFilter(watched, event);
+    submitFromField();
+    return true;
 }
 
 void Form::submitFromField() {

@@ -21,6 +21,10 @@ class Form : public QObject {
 public:
     // fields in visual order; submit is the form's main button.
     Form(QList<TextField*> fields, QAbstractButton* submit, QObject* parent);
+    // A form that is all of root (a dialog): its text fields as above, and Enter in any control under
+    // root that leaves the key alone (a text field, a drop-down, a check box) does what submit does.
+    // Enter in a text of several lines starts a new line; a focused button presses itself.
+    Form(QWidget* root, QAbstractButton* submit);
 
     const QList<TextField*>& fields() const { return fields_; }
     QAbstractButton* submitButton() const { return submit_; }
@@ -28,6 +32,9 @@ public:
     // Call after the validators have set their sentences: true when no field shows one; otherwise the
     // first field in error is brought into view, with its error line, and focused.
     bool reportErrors();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void submitFromField();

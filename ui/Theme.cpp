@@ -1,5 +1,7 @@
 #include "Theme.h"
 
+#include "ui/IconCodepoints.h"
+
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 
 #include <algorithm>
@@ -32,16 +35,27 @@ QPushButton[variant="filled"]:disabled { background: %4; color: %5; }
 QPushButton[variant="outlined"] { background: transparent; color: %2; border: 1px solid %6; }
 QPushButton[variant="outlined"]:hover { background: %7; }
 QPushButton[variant="outlined"]:disabled { color: %5; }
-QPushButton[variant="text"] { background: transparent; color: %2; border: none; padding: 8px 12px; }
+QPushButton[variant="text"] { background: transparent; color: %2; border: none; padding: 8px 12px;
+    border-radius: 12px; }
 QPushButton[variant="text"]:hover { background: %7; }
 QPushButton[variant="text"]:disabled { color: %5; }
 QLineEdit { background: white; border: 1px solid %6; border-radius: 12px; padding: 10px 12px; }
 QLineEdit:focus { border: 2px solid %2; }
 QPlainTextEdit { background: white; border: 1px solid %6; border-radius: 12px; padding: 8px; }
 QPlainTextEdit:focus { border: 2px solid %2; }
+QComboBox QAbstractItemView { background: white; border: 1px solid %6; padding: 6px; outline: none; }
+QComboBox QAbstractItemView::item { min-height: 36px; padding: 0px 10px; border-radius: 8px; }
+QComboBox QAbstractItemView::item:hover { background: %7; }
+QComboBox QAbstractItemView::item:selected { background: %10; color: %2; }
+QComboBox QLineEdit { background: transparent; border: none; padding: 0px; }
+QMenu { background: white; border: 1px solid %6; padding: 8px 6px; }
+QMenu::item { padding: 12px 28px 12px 12px; border-radius: 10px; }
+QMenu::item:selected { background: %10; color: %2; }
+QMenu::item:disabled { color: %5; }
+QMenu::icon { padding-left: 10px; }
+QMenu::separator { height: 1px; background: %6; margin: 6px 10px; }
 QScrollArea { background: transparent; border: none; }
 QScrollArea > QWidget > QWidget { background: transparent; }
-QToolTip { color: white; background: %1; border: none; padding: 4px 8px; }
 QCheckBox { spacing: 10px; }
 QProgressBar { border: none; background: %7; height: 4px; border-radius: 2px; }
 QProgressBar::chunk { background: %2; border-radius: 2px; }
@@ -57,8 +71,34 @@ QScrollBar::add-page, QScrollBar::sub-page { background: none; }
         .arg(css(palette::ink), css(palette::seed), css(palette::seed.lighter(125)),
              css(withOpacity(palette::ink, 0.12)), css(withOpacity(palette::ink, 0.38)),
              css(palette::cardBorder), css(withOpacity(palette::seed, 0.08)),
-             css(withOpacity(palette::ink, 0.26)), css(withOpacity(palette::ink, 0.44)));
+             css(withOpacity(palette::ink, 0.26)), css(withOpacity(palette::ink, 0.44)))
+        .arg(css(withOpacity(palette::seed, 0.14)));
 }
+
+// A tooltip's own style sheet: a tip takes the style sheets of the widget it explains and of that
+// widget's parents, so a label's own colours would otherwise paint it.
+QString toolTipStyleSheet() {
+    return QStringLiteral("QToolTip { color: white; background: %1; border: 1px solid %1; padding: 5px 9px; "
+                          "font-size: 12px; font-weight: 500; }")
+        .arg(css(palette::ink));
+}
+
+// Gives each tooltip the theme's look again whenever its style sheet is set (Qt sets one as it places
+// the tip).
+class ToolTipLook : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange) {
+            auto* tip = static_cast<QWidget*>(watched);
+            if (const QString look = toolTipStyleSheet(); tip->styleSheet() != look)
+                tip->setStyleSheet(look);
+        }
+        return false;
+    }
+};
 
 // A drop-down, spin box or slider whose value the wheel would change.
 bool takesTheWheelForItsValue(const QWidget* widget) {
@@ -82,8 +122,9 @@ protected:
     }
 };
 
-// The base style under the style sheet: check boxes and radio buttons in the theme's colours, and the
-// wheel rule of value controls. Everything else is the platform's style, as the style sheet leaves it.
+// The base style under the style sheet: check boxes, radio buttons and drop-downs in the theme's colours,
+// the wheel rule of value controls, and the tooltips' look. Everything else is the platform's style, as
+// the style sheet leaves it.
 class ThemeStyle : public QProxyStyle {
 public:
     static constexpr int indicatorSize = 20;
@@ -92,6 +133,14 @@ public:
     using QProxyStyle::unpolish;
     void polish(QWidget* widget) override {
         QProxyStyle::polish(widget);
+        if (widget->windowType() == Qt::ToolTip && qobject_cast<QLabel*>(widget))
+            widget->installEventFilter(&toolTipLook_);
+        if (auto* box = qobject_cast<QComboBox*>(widget)) {
+            box->setAttribute(Qt::WA_Hover);
+            // The style sheet styles the items of a list only through a styled delegate.
+            if (!qobject_cast<QStyledItemDelegate*>(box->itemDelegate()))
+                box->setItemDelegate(new QStyledItemDelegate(box));
+        }
         if (!takesTheWheelForItsValue(widget))
             return;
         // The wheel never moves the focus, or it would take the control it passes over.
@@ -101,6 +150,7 @@ public:
     }
     void unpolish(QWidget* widget) override {
         widget->removeEventFilter(&wheelRule_);
+        widget->removeEventFilter(&toolTipLook_);
         QProxyStyle::unpolish(widget);
     }
 
@@ -178,8 +228,62 @@ public:
         painter->restore();
     }
 
+    // Drop-downs in the look of the theme's text fields: white, rounded, the border turning teal on hover
+    // and thicker with the focus, and the theme's expand icon for the arrow.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        if (control != CC_ComboBox) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const bool enabled = option->state & State_Enabled;
+        const bool focused = option->state & State_HasFocus;
+        const bool hovered = option->state & State_MouseOver;
+        const double width = focused ? 2 : 1;
+        const QRectF box = QRectF(option->rect).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(!enabled ? withOpacity(palette::ink, 0.12)
+                             : focused ? palette::seed
+                             : hovered ? mixWithWhite(palette::seed, 0.45)
+                                       : palette::cardBorder,
+                             width));
+        painter->setBrush(enabled ? palette::white : palette::neutralCard);
+        painter->drawRoundedRect(box, comboRadius, comboRadius);
+        painter->setFont(iconFont(22));
+        painter->setPen(enabled ? palette::seed : withOpacity(palette::ink, 0.38));
+        painter->drawText(subControlRect(CC_ComboBox, option, SC_ComboBoxArrow, widget), Qt::AlignCenter,
+                          icons::expand_more.text());
+        painter->restore();
+    }
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        if (control != CC_ComboBox)
+            return QProxyStyle::subControlRect(control, option, part, widget);
+        const QRect r = option->rect;
+        switch (part) {
+        case SC_ComboBoxArrow:
+            return QRect(r.right() - comboArrowWidth + 1, r.top(), comboArrowWidth - 6, r.height());
+        case SC_ComboBoxEditField:
+            return r.adjusted(comboPadding, 2, -comboArrowWidth, -2);
+        default:
+            return r;
+        }
+    }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override {
+        if (type != CT_ComboBox)
+            return QProxyStyle::sizeFromContents(type, option, contents, widget);
+        return QSize(contents.width() + comboPadding + comboArrowWidth, std::max(contents.height() + 20, 44));
+    }
+
 private:
+    static constexpr double comboRadius = 12;
+    static constexpr int comboPadding = 14;
+    static constexpr int comboArrowWidth = 40;
+
     WheelOnlyWhenFocused wheelRule_;
+    ToolTipLook toolTipLook_;
 };
 
 } // namespace

@@ -34,12 +34,18 @@
 #include "ui/Page.h"
 #include "ui/Theme.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QToolButton>
+#include <QToolTip>
 
 #include <functional>
 
@@ -631,6 +637,52 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
             settle();
         }
     }
+}
+
+// The theme's pieces that open in windows of their own, which a grab of the main window leaves out: an
+// open drop-down of Explore, the narrow shell's "More" menu and a tooltip.
+TEST_F(ScreenshotTest, PopupsOfTheTheme) {
+    const QDir folder(QCoreApplication::applicationDirPath() + "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    const auto save = [&folder](QWidget* popup, const char* name) {
+        const QString file = folder.filePath(QStringLiteral("popup-%1.png").arg(QString::fromLatin1(name)));
+        QFile::remove(file);
+        EXPECT_TRUE(popup->grab().save(file)) << file.toStdString();
+    };
+    seedBusyStudent(*store, student);
+    prepareExplore(*store);
+
+    resizeWindow(1280, 720);
+    auto* explore = new StudentExplorePage(student);
+    stack->replaceAll(buildStudentStandaloneRoute(explore, QStringLiteral("Explore")));
+    settle();
+    QComboBox* box = explore->destinationBox();
+    box->showPopup();
+    settle();
+    box->view()->setCurrentIndex(box->model()->index(1, 0));
+    settle();
+    save(box->view()->window(), "drop-down");
+    box->hidePopup();
+
+    resizeWindow(390, 844);
+    auto* shell = new StudentShell(student);
+    stack->replaceAll(shell);
+    settle();
+    QMenu* menu = shell->moreMenu();
+    menu->popup(shell->mapToGlobal(QPoint(100, 60)));
+    settle();
+    menu->setActiveAction(menu->actions().value(1));
+    settle();
+    save(menu, "more-menu");
+    menu->hide();
+
+    QToolTip::showText(shell->mapToGlobal(QPoint(40, 40)), QStringLiteral("Notifications"),
+                       shell->notificationsButton());
+    settle();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowType() == Qt::ToolTip && top->isVisible())
+            save(top, "tooltip");
+    QToolTip::hideText();
 }
 
 } // namespace

@@ -54,13 +54,16 @@ TEST_F(StudentNotificationsPageTest, ListsKeepTheirWindowsWhileTheCountsCoverEve
     EXPECT_TRUE(page->announcementsSection()->isVisibleTo(page));
     EXPECT_NE(label("Broadcast 5"), nullptr);
     EXPECT_EQ(label("Broadcast 6"), nullptr);
-    // Only the unread ones beyond the window are unread, yet "Mark all read" shows and marks them.
-    ASSERT_TRUE(page->markAllUpdatesButton()->isVisibleTo(page));
-    click(page->markAllUpdatesButton());
-    ASSERT_TRUE(waitUntil([&] { return store->unreadLiveUpdateCount(email) == 0; }));
+    // The unread updates beyond the window count, and the one "Mark all read" marks them with the
+    // notification.
+    ASSERT_TRUE(page->markAllButton()->isVisibleTo(page));
+    click(page->markAllButton());
+    ASSERT_TRUE(waitUntil([&] { return unreadInboxCount(*store, email) == 0; }));
     settle();
-    EXPECT_FALSE(page->markAllUpdatesButton()->isVisibleTo(page));
-    EXPECT_EQ(statsOf(page->header()).first(), "Unread=1");
+    EXPECT_EQ(store->unreadLiveUpdateCount(email), 0);
+    EXPECT_EQ(store->unreadNotificationCount(email), 0);
+    EXPECT_FALSE(page->markAllButton()->isVisibleTo(page));
+    EXPECT_EQ(statsOf(page->header()).first(), "Unread=0");
 }
 
 TEST_F(StudentNotificationsPageTest, MarkReadAndDeleteChangeTheRecordAndTheTile) {
@@ -88,10 +91,10 @@ TEST_F(StudentNotificationsPageTest, MarkReadAndDeleteChangeTheRecordAndTheTile)
     settle();
     EXPECT_EQ(tilesIn("Delete notification", page), 1);
 
-    click(page->markAllNotificationsButton());
+    click(page->markAllButton());
     ASSERT_TRUE(waitUntil([&] { return store->unreadNotificationCount(email) == 0; }));
     settle();
-    EXPECT_FALSE(page->markAllNotificationsButton()->isVisibleTo(page));
+    EXPECT_FALSE(page->markAllButton()->isVisibleTo(page));
 }
 
 TEST_F(StudentNotificationsPageTest, EmptyListsSayWhatWillAppearAndAnnouncementsStayAway) {
@@ -103,7 +106,7 @@ TEST_F(StudentNotificationsPageTest, EmptyListsSayWhatWillAppearAndAnnouncements
     EXPECT_NE(label("New consultation updates, document requests, and support replies will appear here."),
               nullptr);
     EXPECT_FALSE(page->announcementsSection()->isVisibleTo(page));
-    EXPECT_FALSE(page->markAllUpdatesButton()->isVisibleTo(page));
+    EXPECT_FALSE(page->markAllButton()->isVisibleTo(page));
 
     // A pinned announcement from last year stands above a newer one; a new update shows at once.
     StoreTestAccess::setBroadcasts(*store, {{"Newer", "Detail", QDateTime::currentDateTimeUtc()},

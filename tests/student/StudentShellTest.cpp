@@ -1,12 +1,16 @@
 #include "WindowFixture.h"
 
 #include "cloud/AuthStore.h"
+#include "shell/HeroSummary.h"
 #include "student/StartHereTaskCard.h"
 #include "student/StudentHomeTab.h"
+#include "student/StudentNotificationsPage.h"
 #include "student/StudentShell.h"
 #include "student/VerificationBanner.h"
 #include "ui/Page.h"
 
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>
@@ -182,6 +186,55 @@ TEST_F(StudentShellTest, BadgeCountsUnreadNotificationsAndLiveUpdates) {
             EXPECT_EQ(shell->unreadBadge()->text(), c.badge);
         }
     }
+}
+
+TEST_F(StudentShellTest, TheEmailInTheAppBarReadsAsTextAndNotAsAButton) {
+    const QString email = signInStudent(address("ada"));
+    resizeWindow(1280, 800);
+    StudentShell* shell = openShell(email);
+    QLabel* pill = shell->emailPill();
+    ASSERT_TRUE(pill->isVisibleTo(shell));
+    EXPECT_EQ(pill->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(pill->testAttribute(Qt::WA_Hover));
+    EXPECT_EQ(pill->focusPolicy(), Qt::NoFocus);
+    // No frame or fill of its own: its edge shows the bar behind it.
+    QWidget* bar = pill->parentWidget();
+    const QImage shot = bar->grab().toImage();
+    const QPoint edge = pill->geometry().topLeft() + QPoint(1, 1);
+    EXPECT_EQ(shot.pixelColor(edge), shot.pixelColor(pill->geometry().left() - 4, edge.y()));
+}
+
+TEST_F(StudentShellTest, TheBadgeCountsWhatTheBellsPageShowsUnreadAndOneMarkAllReadClearsIt) {
+    const QString email = signInStudent(address("ada"));
+    StudentShell* shell = openShell(email);
+    // The student's own actions write an activity entry and a notification each.
+    for (int i = 0; i < 3; ++i) {
+        await(store->addStudentLiveUpdateAndSync({email, QStringLiteral("Privacy request sent"), "Detail"}));
+        await(store->addStudentNotificationAndSync(
+            {email, QStringLiteral("Support"), QStringLiteral("Privacy request received"), "Detail"}));
+    }
+    settle();
+    ASSERT_TRUE(shell->unreadBadge()->isVisibleTo(shell));
+    EXPECT_EQ(shell->unreadBadge()->text(), "6");
+
+    click(shell->notificationsButton());
+    auto* page = window.findChild<StudentNotificationsPage*>();
+    ASSERT_NE(page, nullptr);
+    const QStringList shown = texts(page->header());
+    EXPECT_TRUE(shown.contains("6")) << shown.join(" | ").toStdString();
+    const auto markAll = [page] {
+        QList<QAbstractButton*> found;
+        for (auto* button : page->findChildren<QAbstractButton*>())
+            if (button->text() == "Mark all read" && button->isVisibleTo(page))
+                found.append(button);
+        return found;
+    };
+    ASSERT_EQ(markAll().size(), 1);
+    click(markAll().first());
+    ASSERT_TRUE(waitUntil([&] { return !shell->unreadBadge()->isVisibleTo(shell); }));
+    EXPECT_EQ(store->unreadLiveUpdateCount(email) + store->unreadNotificationCount(email), 0);
+    settle();
+    EXPECT_TRUE(markAll().isEmpty());
 }
 
 TEST_F(StudentShellTest, AppBarOpensNotificationsProfileAndTheMoreMenuPages) {

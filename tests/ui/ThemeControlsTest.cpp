@@ -2,7 +2,13 @@
 
 #include "ui/Theme.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -15,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -88,6 +96,99 @@ TEST_F(WheelRuleTest, AnUnfocusedControlLeavesTheWheelToThePageAndAFocusedOneTak
         EXPECT_NE(c.value(), before);
         EXPECT_EQ(scroll->value(), 0);
     }
+}
+
+// --- The theme's look of drop-downs, menus, tooltips and text buttons ---
+
+bool isLight(const QColor& color) {
+    return color.lightness() > 200;
+}
+
+class ThemedPiecesTest : public ::testing::Test {
+protected:
+    ScopedTheme theme;
+    QWidget window;
+
+    void SetUp() override {
+        window.resize(400, 300);
+        window.setAutoFillBackground(true);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
+TEST_F(ThemedPiecesTest, TheHighlightedItemOfADropDownIsDarkTextOnALightTint) {
+    auto* box = new QComboBox(&window);
+    box->addItems({QStringLiteral("All universities"), QStringLiteral("London"), QStringLiteral("Leeds")});
+    box->move(20, 20);
+    box->show();
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    const QImage shot = list->viewport()->grab().toImage();
+    const QRect item = list->visualRect(box->model()->index(0, 0));
+    // The tint left of the text, and the lightest and darkest of the row.
+    EXPECT_TRUE(isLight(shot.pixelColor(item.left() + 3, item.center().y()))) << shot.pixelColor(item.left() + 3, item.center().y()).name().toStdString();
+    int darkest = 255;
+    for (int x = item.left(); x < item.right(); ++x)
+        darkest = std::min(darkest, shot.pixelColor(x, item.center().y()).lightness());
+    EXPECT_LT(darkest, 150);
+    EXPECT_GE(item.height(), 36);
+    box->hidePopup();
+}
+
+TEST_F(ThemedPiecesTest, MenuRowsHaveRoomAndTheHighlightIsALightTint) {
+    QMenu menu;
+    QAction* first = menu.addAction(QStringLiteral("Consultation booking"));
+    menu.addAction(QStringLiteral("Chat"));
+    menu.popup(window.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    menu.setActiveAction(first);
+    EXPECT_GE(menu.actionGeometry(first).height(), 40);
+    const QImage shot = menu.grab().toImage();
+    const QRect row = menu.actionGeometry(first);
+    EXPECT_TRUE(isLight(shot.pixelColor(row.left() + 4, row.center().y())));
+    menu.hide();
+}
+
+TEST_F(ThemedPiecesTest, ATooltipIsLightOnInkWhateverTheLookOfWhatItExplains) {
+    auto* muted = ui::textLabel(QStringLiteral("A description cut short"), ui::TextStyle::bodyMedium, 400,
+                                ui::palette::mutedInk, &window);
+    muted->show();
+    QToolTip::showText(muted->mapToGlobal(QPoint(4, 4)), QStringLiteral("A description cut short, in full"),
+                       muted);
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowType() == Qt::ToolTip && top->isVisible())
+                tip = top;
+        return tip != nullptr;
+    }));
+    const QImage shot = tip->grab().toImage();
+    const QColor corner = shot.pixelColor(2, 2);
+    EXPECT_LT(std::abs(corner.red() - ui::palette::ink.red()) + std::abs(corner.green() - ui::palette::ink.green()) +
+                  std::abs(corner.blue() - ui::palette::ink.blue()),
+              24)
+        << corner.name().toStdString();
+    int lightest = 0;
+    for (int x = 0; x < shot.width(); ++x)
+        lightest = std::max(lightest, shot.pixelColor(x, shot.height() / 2).lightness());
+    EXPECT_GT(lightest, 200);
+    QToolTip::hideText();
+}
+
+TEST_F(ThemedPiecesTest, ATextButtonsHoverIsRounded) {
+    ui::Button* button = ui::textButton(QStringLiteral("Forgot password?"));
+    button->setParent(&window);
+    button->move(20, 20);
+    button->show();
+    QTest::mouseMove(button, QPoint(8, button->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([button] { return button->underMouse(); }, 2000));
+    const QImage shot = window.grab(button->geometry()).toImage();
+    const QColor page = window.palette().color(QPalette::Window);
+    // The corner shows the page; the side of the button, the hover's tint.
+    EXPECT_EQ(shot.pixelColor(1, 1).name(), page.name());
+    EXPECT_NE(shot.pixelColor(4, shot.height() / 2).name(), page.name());
 }
 
 } // namespace
