@@ -268,7 +268,7 @@ void DirectChatPage::pickAttachment() {
         return;
     QPointer<DirectChatPage> self = this;
     const std::optional<ui::PickedFile> picked =
-        ui::pickFile(this, QStringLiteral("Attach photo or document"));
+        ui::pickFile(this, QStringLiteral("Attach photo or document"), studentUploadFileFilter());
     // The picker's own event loop may have closed the page.
     if (!self || !picked)
         return;

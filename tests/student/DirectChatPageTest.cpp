@@ -237,7 +237,8 @@ TEST_F(DirectChatPageTest, PickedFilesAreCheckedAndTooLargeOnesAreNeverRead) {
         qint64 size;
         QString message; // empty: accepted, and only then read
     };
-    const QString tooLarge = "This file is too large for the secure student upload flow.";
+    const QString tooLarge =
+        "This file is too large for the secure student upload flow. Files can be up to 12 MB.";
     const QString blocked =
         "This file type is blocked. Please upload a PDF, image, or Word document instead.";
     const QString unsupported = "Supported formats are PDF, PNG, JPG, JPEG, DOC, and DOCX.";
