@@ -126,9 +126,7 @@ StudentHomeFigures StudentHomeFigures::of(VelmoraStore& store, const QString& em
         }
     }
     figures.documents = QString::number(student->uploadedDocuments.size()) + QStringLiteral("/7");
-    figures.counsellor = student->assignedCounselor.contains(QLatin1Char('@'))
-                             ? store.visibleStaffName(student->assignedCounselor, unassigned)
-                             : unassigned;
+    figures.counsellor = store.assignedCounselorName(*student, unassigned);
     return figures;
 }
 

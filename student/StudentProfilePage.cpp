@@ -80,11 +80,6 @@ private:
     QCheckBox* box_ = nullptr;
 };
 
-QString counselorName(const VelmoraStore& store, const records::StudentRecord& student) {
-    return student.assignedCounselor.contains(u'@') ? store.visibleStaffName(student.assignedCounselor)
-                                                    : QStringLiteral("Unassigned");
-}
-
 QString orFallback(const QString& value, const QString& fallback) {
     return value.trimmed().isEmpty() ? fallback : value;
 }
@@ -245,7 +240,7 @@ void StudentProfilePage::refresh() {
     const QList<SummaryStat> stats = {
         {QStringLiteral("Completion"), QString::number(student->completionScore()) + u'%'},
         {QStringLiteral("Stage"), student->applicationStage},
-        {QStringLiteral("Counselor"), counselorName(*store_, *student)},
+        {QStringLiteral("Counselor"), store_->assignedCounselorName(*student)},
     };
     if (!hero_) {
         hero_ = new HeroSummary(student->name,
@@ -277,7 +272,7 @@ void StudentProfilePage::refreshJourney() {
     const std::shared_ptr<records::StudentRecord> student = store_->studentByEmail(email_);
     const QStringList chips = {
         QStringLiteral("Stage: ") + student->applicationStage,
-        QStringLiteral("Counselor: ") + counselorName(*store_, *student),
+        QStringLiteral("Counselor: ") + store_->assignedCounselorName(*student),
         QStringLiteral("Visa: ") + student->visaStatus,
         QStringLiteral("Stay: ") + student->accommodationStatus,
         QStringLiteral("Jobs: ") + student->jobSupportStatus,
