@@ -94,7 +94,7 @@ ui::Icon privacyStatusIcon(const QString& status) {
 } // namespace
 
 void StudentProfilePage::buildAccountSections() {
-    // Section 7: the personal details, without a title.
+    // Section 7: the personal details.
     auto* form = new QWidget;
     auto* formColumn = new QVBoxLayout(form);
     formColumn->setContentsMargins(0, 0, 0, 0);
@@ -118,7 +118,7 @@ void StudentProfilePage::buildAccountSections() {
                               QStringLiteral("Profile save failed"));
     });
     formColumn->addWidget(saveProfile_, 0, Qt::AlignLeft);
-    addSection(QString(), form);
+    addSection(QStringLiteral("Personal details"), form);
     for (ui::TextField* field : profileFields_)
         connect(field, &ui::TextField::submitted, saveProfile_, &QPushButton::click);
 

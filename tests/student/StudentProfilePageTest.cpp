@@ -101,8 +101,8 @@ TEST_F(StudentProfilePageTest, SectionsStandInThePageOrderWithEverySectionFilled
     EXPECT_EQ(
         page->sectionTitles(),
         (QStringList{"Application journey", "Applications hub", "Automated reminders",
-                     "Scholarship and budget planner", "Compare your university and course options", "",
-                     "Privacy and data controls", "Account security and preferences",
+                     "Scholarship and budget planner", "Compare your university and course options",
+                     "Personal details", "Privacy and data controls", "Account security and preferences",
                      "Privacy request tracker", "Student task list", "Arrival and settlement checklist",
                      "Booked consultations", "Saved university and course choices", "Workspace access"}));
     EXPECT_EQ(page->findChildren<StudentApplicationCaseCard*>().size(), 2);
