@@ -122,7 +122,7 @@ QCoro::Task<void> VelmoraStore::submitDataRightsRequestAndSync(DataRightsRequest
     const QString type = request.requestType.trimmed();
     const QString details = request.details.trimmed();
     const QString respondBy = formatCalendarDate(addCalendarMonths(cloud::Clock::dateTime(), 1));
-    const QString submitted = type + QStringLiteral(" request submitted by ") + student->name;
+    const QString submitted = requestPhrase(type) + QStringLiteral(" submitted by ") + student->name;
 
     SupportCaseDraft draft{
         .studentEmail = email,

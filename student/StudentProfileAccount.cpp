@@ -11,6 +11,7 @@
 #include "shell/StatusBanner.h"
 #include "store/Formatting.h"
 #include "store/SupportCases.h"
+#include "store/TextHelpers.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "student/VerificationBanner.h"
@@ -254,8 +255,8 @@ QCoro::Task<void> StudentProfilePage::requestPrivacyAction(QString kind) {
     co_await store_->submitDataRightsRequestAndSync(std::move(request));
     if (!self || !ui::PageStack::isShown(self))
         co_return;
-    ui::showMessage(self,
-                    QStringLiteral("Your ") + kind + QStringLiteral(" request has been sent to Velmora."));
+    ui::showMessage(self, QStringLiteral("Your ") + requestPhrase(kind) +
+                              QStringLiteral(" has been sent to Velmora."));
 }
 
 void StudentProfilePage::refreshPreferences() {

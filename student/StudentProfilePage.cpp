@@ -371,7 +371,7 @@ void StudentProfilePage::refreshBudget() {
     items.append(new StatusBanner(
         QStringLiteral(
             "Use this planner to estimate tuition, living costs, deposit, visa, and scholarship support. "
-            "It is an Velmora planning tool, so final figures should always be confirmed on the "
+            "It is a Velmora planning tool, so final figures should always be confirmed on the "
             "official university and government pages."),
         ui::palette::calm, ui::icons::info));
     items.append(flowOf({

@@ -300,7 +300,7 @@ QWidget* profileScreen() {
     request.studentEmail = student;
     request.studentName = QStringLiteral("Ada Lovelace");
     request.category = QStringLiteral("Privacy & data rights");
-    request.summary = QStringLiteral("Data copy or export request request submitted by Ada Lovelace.");
+    request.summary = QStringLiteral("Data copy or export request submitted by Ada Lovelace.");
     request.assignedStaffEmail = QStringLiteral("grace@velmora.example");
     request.assignedStaffName = QStringLiteral("Grace Hopper");
     request.status = QStringLiteral("In review");

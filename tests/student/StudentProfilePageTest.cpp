@@ -323,10 +323,10 @@ TEST_F(StudentProfilePageTest, APrivacyRequestIsSentOnlyFromItsDialogAndEmptyDet
     QTest::keyClicks(dialog()->findChild<QPlainTextEdit*>(), "   ");
     click(button("Send request", dialog()));
     ASSERT_TRUE(waitUntil([&] { return !messages().isEmpty(); }));
-    EXPECT_EQ(message(), "Your Record correction request request has been sent to Velmora.");
+    EXPECT_EQ(message(), "Your Record correction request has been sent to Velmora.");
     const QList<records::SupportCase> requests = store->privacyRequestsForStudent(QString::fromLatin1(email));
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(requests.first().summary, "Record correction request request submitted by Ada Lovelace.");
+    EXPECT_EQ(requests.first().summary, "Record correction request submitted by Ada Lovelace.");
     settle();
     EXPECT_NE(label(requests.first().summary, page), nullptr);
     EXPECT_TRUE(texts(page).contains(requests.first().status));
