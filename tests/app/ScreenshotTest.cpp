@@ -32,6 +32,7 @@
 #include "student/UniversityDetailPage.h"
 #include "ui/Form.h"
 #include "ui/Page.h"
+#include "ui/TextField.h"
 #include "ui/Theme.h"
 
 #include <QDir>
@@ -133,6 +134,13 @@ void openRescheduleDialog(QWidget* route) {
     auto* page = route->findChild<ConsultationPage*>();
     store.startDetached(changeConsultationTime(page, student, store.consultations().first()),
                         QStringLiteral("ScreenshotTest"), QStringLiteral("Reschedule dialog failed"));
+}
+
+void askToCancelConsultation(QWidget* route) {
+    VelmoraStore& store = VelmoraScope::store();
+    auto* page = route->findChild<ConsultationPage*>();
+    store.startDetached(cancelConsultationAfterAsking(page, student, store.consultations().first()),
+                        QStringLiteral("ScreenshotTest"), QStringLiteral("Cancel confirmation failed"));
 }
 
 // A small catalogue: three London universities, one in Egham, one in Leeds, each with courses.
@@ -441,8 +449,17 @@ const QList<Screen>& screens() {
          }},
         {"consultation", consultationScreen},
         {"consultation-reschedule", consultationScreen, nullptr, openRescheduleDialog},
+        {"consultation-cancel-confirmation", consultationScreen, nullptr, askToCancelConsultation},
         {"accommodation-search",
          [] { return buildStudentStandaloneRoute(new AccommodationPage(student), QStringLiteral("Stay")); }},
+        {"accommodation-price-refused",
+         [] { return buildStudentStandaloneRoute(new AccommodationPage(student), QStringLiteral("Stay")); },
+         nullptr,
+         [](QWidget* route) {
+             auto* page = route->findChild<AccommodationPage*>();
+             page->maximumField()->setText(QStringLiteral("abc"));
+             Q_EMIT page->maximumField()->submitted();
+         }},
         {"accommodation-detail",
          [] {
              const records::AccommodationListing listing = accommodationRepository().first();
@@ -470,6 +487,13 @@ const QList<Screen>& screens() {
         {"student-uk-life-travel-cards",
          [] {
              return withStudent([] { return scrollingStudentPage(new PostArrivalSupportPage(student)); });
+         }},
+        {"student-uk-life-support",
+         [] { return withStudent([] { return scrollingStudentPage(new PostArrivalSupportPage(student)); }); },
+         [](QWidget* page) {
+             ui::settleLayouts();
+             QWidget* card = page->findChild<QWidget*>(QStringLiteral("postArrivalSupportCard"));
+             ui::bringIntoView(card, 12);
          }},
         {"student-uk-life-railcards",
          [] { return withStudent([] { return scrollingStudentPage(new PostArrivalSupportPage(student)); }); },
