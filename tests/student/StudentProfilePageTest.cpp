@@ -337,6 +337,8 @@ TEST_F(StudentProfilePageTest, APrivacyRequestIsSentOnlyFromItsDialogAndEmptyDet
     const QList<records::SupportCase> requests = store->privacyRequestsForStudent(QString::fromLatin1(email));
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests.first().summary, "Record correction request submitted by Ada Lovelace.");
+    EXPECT_TRUE(student()->liveUpdates.first().detail.startsWith(
+        "Your Record correction request has been sent to Velmora for review."));
     settle();
     EXPECT_NE(label(requests.first().summary, page), nullptr);
     EXPECT_TRUE(texts(page).contains(requests.first().status));
