@@ -221,6 +221,14 @@ QWidget* chatWithAda(bool asStaff) {
         message(ada, "Ada Lovelace", "", false, "Bank statement March.pdf"),
         message(ada, "Ada Lovelace", "Thank you both!", false),
     };
+    // Sent over the last two days, an hour and a half apart.
+    const QDateTime sent(QDate(2026, 12, 14), QTime(9, 5));
+    for (qsizetype i = 0; i < record->directMessages.size(); ++i)
+        record->directMessages[i].createdAt = sent.addSecs(i * 5400);
+    // Grace is Ada's counsellor: the student's side of the chat is titled with her.
+    StoreTestAccess::setStaffAdvisors(
+        VelmoraScope::store(), {records::StaffAdvisor{grace, "Grace Hopper", "Visas", true, true, {}, {}}});
+    record->assignedCounselor = grace;
     return asStaff ? new DirectChatPage(ada, grace, QStringLiteral("Grace Hopper"), true)
                    : new DirectChatPage(ada, ada, QStringLiteral("Ada Lovelace"), false);
 }
