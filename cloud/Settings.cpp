@@ -21,6 +21,7 @@ Settings Settings::defaults() {
     s.set("staff/placeholder_email", "team@velmora.example");
     s.set("app/web_url", "https://app.velmora.example");
     s.set("legal/contact_email", "hello@velmora.example");
+    s.set("consultations/time_zone", "Europe/London");
     s.set("push/web_vapid_key", "");
     s.set("catalog/web_search_url", "https://search.example/search?q=");
     s.set("partner/id", "velmora");

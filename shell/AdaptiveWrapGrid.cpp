@@ -102,7 +102,7 @@ double AdaptiveWrapGrid::effectiveWidth(double width) const {
 
 int AdaptiveWrapGrid::tileHeight(const QWidget* child, int width, int columns) const {
     if (tileHeight_)
-        return int(std::lround(*tileHeight_));
+        return qMax(int(std::lround(*tileHeight_)), contentHeight(child, width));
     if (aspect_)
         return qMax(int(std::lround(width / aspect_(columns))), contentHeight(child, width));
     return child->hasHeightForWidth() ? child->heightForWidth(width) : child->sizeHint().height();
@@ -125,9 +125,10 @@ int AdaptiveWrapGrid::arrange(double width, bool apply) const {
             const double x = (i - index) * (tileWidth + spacing_);
             const int left = int(std::lround(x));
             const int right = int(std::lround(x + tileWidth));
-            // Ratio tiles share their row's height; the others keep their own.
-            const int height =
-                aspect_ ? rowHeight : tileHeight(children_[i], int(std::lround(tileWidth)), columns);
+            // Ratio and fixed-height tiles share their row's height; the others keep their own.
+            const int height = aspect_ || tileHeight_
+                                   ? rowHeight
+                                   : tileHeight(children_[i], int(std::lround(tileWidth)), columns);
             children_[i]->setGeometry(left, int(std::lround(y)), right - left, height);
         }
         y += rowHeight;

@@ -10,8 +10,8 @@
 // columns = floor((W + spacing) / (minimum tile width + spacing)), one full-width column below two. A
 // column rule instead names the columns for W and gives the tiles a width : height ratio for that number
 // of columns. Tiles are (W - (columns - 1) x spacing) / columns wide; a row is as high as its tallest
-// tile, and a tile whose content needs more height than its ratio grows rather than cut it. With no
-// children it takes no space.
+// tile, and a tile whose content needs more height than its ratio or its fixed height grows rather than
+// cut it (its row grows with it). With no children it takes no space.
 class AdaptiveWrapGrid : public QWidget {
     Q_OBJECT
 public:

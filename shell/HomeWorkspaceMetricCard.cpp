@@ -41,7 +41,8 @@ HomeWorkspaceMetricCard::HomeWorkspaceMetricCard(const QString& label, const QSt
     iconLabel_->setAlignment(Qt::AlignCenter);
     column->addWidget(iconLabel_, 0, Qt::AlignLeft);
     column->addStretch(1);
-    label_ = new ui::ElidedLabel(label, 1, this);
+    // The label wraps onto a second line rather than lose its end on a narrow tile.
+    label_ = new ui::ElidedLabel(label, 2, this);
     ui::styleLabel(label_, ui::TextStyle::bodySmall, 600, ui::palette::mutedInk);
     column->addWidget(label_);
     column->addSpacing(4);

@@ -127,7 +127,6 @@ StudentRegisterPage::StudentRegisterPage(QWidget* parent)
     password_ = new ui::TextField(QStringLiteral("Password"), ui::icons::lock_outline);
     password_->setPassword(true);
     country_ = new ui::TextField(QStringLiteral("Current country"), ui::icons::public_);
-    country_->setText(QStringLiteral("Sri Lanka"));
     intake_ = new ui::TextField(QStringLiteral("Preferred intake"), ui::icons::event);
     intake_->setText(QStringLiteral("Next available intake"));
 

@@ -18,7 +18,18 @@ bool isOneOf(const QString& extension, std::initializer_list<const char*> extens
     return false;
 }
 
+// The kinds a student may upload, as the refusal sentence and the file picker name them.
+const std::initializer_list<const char*> acceptedExtensions = {"pdf", "png", "jpg", "jpeg", "doc", "docx"};
+
 } // namespace
+
+QString studentUploadFileFilter() {
+    QStringList patterns;
+    for (const char* extension : acceptedExtensions)
+        patterns.append(QStringLiteral("*.") + QLatin1String(extension));
+    return QStringLiteral("PDF, image or Word document (") + patterns.join(u' ') +
+           QStringLiteral(");;All files (*)");
+}
 
 DetectedDocumentKind detectDocumentKind(const QString& fileName) {
     const QString name = fileName.trimmed().toLower();
@@ -65,7 +76,8 @@ DocumentUploadAssessment assessDocumentUploadOfSize(const QString& fileName,
         assessment.summary =
             kind.kind + QStringLiteral(" detected. Files must stay under 12 MB for secure upload review.");
         assessment.errorMessage =
-            QStringLiteral("This file is too large for the secure student upload flow.");
+            QStringLiteral("This file is too large for the secure student upload flow. Files can be up to "
+                           "12 MB.");
     } else if (isOneOf(extension, {"apk", "app", "bat", "cmd", "com", "dmg", "exe", "jar", "js", "msi", "pkg",
                                    "ps1", "rar", "scr", "sh", "zip"})) {
         assessment.summary =
@@ -73,7 +85,7 @@ DocumentUploadAssessment assessDocumentUploadOfSize(const QString& fileName,
             QStringLiteral(" detected, but executable or archive formats are blocked for security.");
         assessment.errorMessage = QStringLiteral(
             "This file type is blocked. Please upload a PDF, image, or Word document instead.");
-    } else if (isOneOf(extension, {"pdf", "png", "jpg", "jpeg", "doc", "docx"})) {
+    } else if (isOneOf(extension, acceptedExtensions)) {
         assessment.accepted = true;
         assessment.summary =
             kind.kind +

@@ -48,6 +48,10 @@ DocumentUploadAssessment assessDocumentUpload(const QString& fileName,
 // read (no size: no size test).
 DocumentUploadAssessment assessDocumentUploadOfSize(const QString& fileName, std::optional<qint64> byteCount);
 
+// The file picker's filter for a student's upload: the accepted kinds first, then every file (a refused
+// one is then told why).
+QString studentUploadFileFilter();
+
 // The first kind whose keyword the trimmed, lower-cased name contains.
 DetectedDocumentKind detectDocumentKind(const QString& fileName);
 

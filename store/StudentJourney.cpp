@@ -122,24 +122,24 @@ QCoro::Task<void> VelmoraStore::submitDataRightsRequestAndSync(DataRightsRequest
     const QString type = request.requestType.trimmed();
     const QString details = request.details.trimmed();
     const QString respondBy = formatCalendarDate(addCalendarMonths(cloud::Clock::dateTime(), 1));
-    const QString submitted = type + QStringLiteral(" request submitted by ") + student->name;
+    // "Record correction request", not "Record correction request request", in every sentence.
+    const QString kind = requestPhrase(type);
+    const QString submitted = kind + QStringLiteral(" submitted by ") + student->name;
 
     SupportCaseDraft draft{
         .studentEmail = email,
         .category = QStringLiteral("Privacy & data rights"),
         .summary = details.isEmpty() ? submitted + u'.' : submitted + QStringLiteral(". Details: ") + details,
         .liveUpdateTitle = QStringLiteral("Privacy request sent"),
-        .liveUpdateDetail =
-            QStringLiteral("Your ") + type +
-            QStringLiteral(" request has been sent to Velmora for review. Current target response "
-                           "date: ") +
-            respondBy + u'.',
+        .liveUpdateDetail = QStringLiteral("Your ") + kind +
+                            QStringLiteral(" has been sent to Velmora for review. Current target response "
+                                           "date: ") +
+                            respondBy + u'.',
         .notificationTitle = QStringLiteral("Privacy request received"),
-        .notificationDetail =
-            QStringLiteral("We have logged your ") + type +
-            QStringLiteral(" request, assigned it to a staff member, and set a current target "
-                           "response date of ") +
-            respondBy + u'.',
+        .notificationDetail = QStringLiteral("We have logged your ") + kind +
+                              QStringLiteral(", assigned it to a staff member, and set a current target "
+                                             "response date of ") +
+                              respondBy + u'.',
     };
     const records::SupportCase created = co_await createSupportCaseAndSync(std::move(draft));
 
@@ -151,16 +151,16 @@ QCoro::Task<void> VelmoraStore::submitDataRightsRequestAndSync(DataRightsRequest
         .direction = QStringLiteral("Student -> Staff"),
         .staffEmail = created.assignedStaffEmail,
         .staffName = created.assignedStaffName,
-        .summary = details.isEmpty() ? type + QStringLiteral(" request submitted.")
-                                     : type + QStringLiteral(" request submitted. ") + details,
+        .summary = details.isEmpty() ? kind + QStringLiteral(" submitted.")
+                                     : kind + QStringLiteral(" submitted. ") + details,
         .nextStep = QStringLiteral("Review the student privacy request and respond by ") +
                     formatCalendarDate(target) + u'.',
     };
     co_await addCommunicationLogAndSync(log);
     const AuditTrailDraft audit{
         .action = QStringLiteral("Submitted privacy request"),
-        .detail = QStringLiteral("Student ") + student->name + QStringLiteral(" submitted a ") + type +
-                  QStringLiteral(" request."),
+        .detail = QStringLiteral("Student ") + student->name + QStringLiteral(" submitted a ") + kind +
+                  QStringLiteral("."),
         .targetLabel = type,
         .targetType = QStringLiteral("Privacy request"),
         .actorEmail = email,

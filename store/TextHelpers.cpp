@@ -36,6 +36,12 @@ QString emailLocalPart(const QString& email) {
     return at < 0 ? email : email.left(at);
 }
 
+QString requestPhrase(const QString& kind) {
+    static const QRegularExpression lastWord(QStringLiteral("(^|\\s)request$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return lastWord.match(kind).hasMatch() ? kind : kind + QStringLiteral(" request");
+}
+
 QString sanitizedFileName(const QString& fileName) {
     static const QRegularExpression others(QStringLiteral("[^A-Za-z0-9._-]+"));
     return fileName.trimmed().replace(others, QStringLiteral("_"));

@@ -23,6 +23,10 @@ bool equalsTrimmedLower(QStringView text, QStringView lowered);
 // The part of an address before its first "@"; the whole text when it has none.
 QString emailLocalPart(const QString& email);
 
+// A request kind as a phrase naming a request: the kind and " request", or the kind alone when its last
+// word already is "request" ("Record correction request" is not a "... request request").
+QString requestPhrase(const QString& kind);
+
 // A picked file name made safe to store: trimmed, with every run of characters other than A-Z, a-z,
 // 0-9, ".", "_" and "-" turned into one "_".
 QString sanitizedFileName(const QString& fileName);

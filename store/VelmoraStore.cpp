@@ -85,6 +85,12 @@ QString VelmoraStore::visibleStaffName(const std::optional<QString>& email, cons
     return fallback;
 }
 
+QString VelmoraStore::assignedCounselorName(const records::StudentRecord& student,
+                                            const QString& fallback) const {
+    return student.assignedCounselor.contains(u'@') ? visibleStaffName(student.assignedCounselor, fallback)
+                                                    : fallback;
+}
+
 void VelmoraStore::startDetached(QCoro::Task<void> task, const QString& source, const QString& title) {
     // The returned task is dropped on purpose: it runs to its end by itself.
     runDetached(std::move(task), source, title);

@@ -223,6 +223,9 @@ public:
     std::optional<records::StaffAdvisor> staffAdvisorByEmail(const QString& email) const;
     QString visibleStaffName(const std::optional<QString>& email,
                              const QString& fallback = QStringLiteral("Unassigned")) const;
+    // The visible name of the student's assigned counsellor; fallback while none (no address) is assigned.
+    QString assignedCounselorName(const records::StudentRecord& student,
+                                  const QString& fallback = QStringLiteral("Unassigned")) const;
 
     // Runs a task that nobody waits for; what it throws reaches captureAppError under the given source.
     void startDetached(QCoro::Task<void> task, const QString& source, const QString& title);

@@ -11,6 +11,7 @@
 #include "student/AccommodationCard.h"
 #include "student/AccommodationDetailPage.h"
 #include "ui/FlowLayout.h"
+#include "ui/Form.h"
 #include "ui/IconCodepoints.h"
 #include "ui/Messages.h"
 #include "ui/OnExit.h"
@@ -225,10 +226,6 @@ AccommodationPage::AccommodationPage(QString studentEmail, HttpClient& http, QWi
     maximum_->setHint(QStringLiteral("Any"));
     for (ui::TextField* price : {minimum_, maximum_})
         price->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    for (ui::TextField* field : {location_, minimum_, maximum_})
-        connect(field, &ui::TextField::submitted, this, [this] {
-            store_->startDetached(applySearch(), pageSource, QStringLiteral("Search failed"));
-        });
     roomType_ = new QComboBox;
     availability_ = new QComboBox;
     connect(roomType_, &QComboBox::activated, this, [this](int index) {
@@ -246,6 +243,8 @@ AccommodationPage::AccommodationPage(QString studentEmail, HttpClient& http, QWi
     search_ = ui::filledButton(QStringLiteral("Search listings"), ui::icons::search);
     connect(search_, &QPushButton::clicked, this,
             [this] { store_->startDetached(applySearch(), pageSource, QStringLiteral("Search failed")); });
+    // Enter in a search field searches as the button does.
+    form_ = new ui::Form({location_, minimum_, maximum_}, search_, this);
     clear_ = ui::outlinedButton(QStringLiteral("Clear filters"), ui::icons::filter_alt_off);
     connect(clear_, &QPushButton::clicked, this, [this] {
         store_->startDetached(clearFilters(), pageSource, QStringLiteral("Clear filters failed"));
@@ -466,6 +465,15 @@ QCoro::Task<void> AccommodationPage::loadInventories(bool reset) {
 }
 
 QCoro::Task<void> AccommodationPage::applySearch() {
+    // A price that holds no number would filter nothing: it is refused rather than ignored.
+    for (ui::TextField* price : {minimum_, maximum_}) {
+        const QString typed = price->text().trimmed();
+        price->setError(!typed.isEmpty() && !parsePriceInput(typed)
+                            ? QStringLiteral("Enter a price as a number, for example 250.")
+                            : QString());
+    }
+    if (!form_->reportErrors())
+        co_return;
     if (QWidget* focused = focusWidget())
         focused->clearFocus();
     filters_.location = location_->text().trimmed();

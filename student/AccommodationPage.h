@@ -22,6 +22,7 @@ class QVBoxLayout;
 class VelmoraStore;
 namespace ui {
 class Button;
+class Form;
 class TextField;
 } // namespace ui
 
@@ -109,6 +110,7 @@ private:
     QComboBox* roomType_ = nullptr;
     QComboBox* availability_ = nullptr;
     ui::Button* search_ = nullptr;
+    ui::Form* form_ = nullptr;
     ui::Button* clear_ = nullptr;
     class MetaPill;
     MetaPill* shownPill_ = nullptr;

@@ -1,5 +1,7 @@
 #include "student/ConsultationPage.h"
 
+#include "cloud/Clock.h"
+#include "shell/ConsultationSlotDate.h"
 #include "shell/FeatureBullet.h"
 #include "shell/HeroSummary.h"
 #include "shell/SectionCard.h"
@@ -459,10 +461,14 @@ void ConsultationPage::refreshHeader() {
 
 void ConsultationPage::refreshSlots() {
     const QList<BookableConsultationSlot> bookable = store_->bookableConsultationSlots();
+    const QDateTime now = cloud::Clock::dateTime();
     QStringList key;
     QStringList displayLabels;
+    QStringList shownLabels;
     for (const BookableConsultationSlot& slot : bookable) {
-        key << slot.slotLabel << slot.staffName << slot.displayLabel;
+        shownLabels.append(datedSlotLabel(slot.slotLabel, now));
+        // The shown date is part of the offer: a slot that has passed moves on to next week.
+        key << slot.slotLabel << slot.staffName << slot.displayLabel << shownLabels.last();
         displayLabels.append(slot.displayLabel);
     }
     // The chosen slot stays one that is offered.
@@ -474,11 +480,12 @@ void ConsultationPage::refreshSlots() {
         // Rebuilt only when the offer changed, so a focused tile keeps its focus otherwise.
         qDeleteAll(slotTiles_);
         slotTiles_.clear();
-        for (const BookableConsultationSlot& slot : bookable) {
+        for (qsizetype i = 0; i < bookable.size(); ++i) {
+            const BookableConsultationSlot& slot = bookable[i];
             const QString displayLabel = slot.displayLabel;
             const QString subtitle =
                 slot.staffName.trimmed().isEmpty() ? QString() : QStringLiteral("With ") + slot.staffName;
-            auto* tile = new ChoiceCard(slot.slotLabel, ui::icons::schedule, subtitle, [this, displayLabel] {
+            auto* tile = new ChoiceCard(shownLabels[i], ui::icons::schedule, subtitle, [this, displayLabel] {
                 timeSlot_ = displayLabel;
                 refreshSelection();
             });
@@ -535,10 +542,12 @@ QWidget* ConsultationPage::buildHistoryRow(const ConsultationRecord& consultatio
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(ui::textLabel(consultation.topic, ui::TextStyle::titleMedium, 700));
-    texts->addWidget(
-        ui::textLabel(consultation.timeSlot, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
-    top->addLayout(texts, 1);
     const bool scheduled = consultation.status == QLatin1String("Scheduled");
+    // A scheduled one names the date its weekly slot next falls on.
+    const QString when =
+        scheduled ? datedSlotLabel(consultation.timeSlot, cloud::Clock::dateTime()) : consultation.timeSlot;
+    texts->addWidget(ui::textLabel(when, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
+    top->addLayout(texts, 1);
     auto* status = new Pill(consultation.status, scheduled ? ui::palette::calm : sand, ui::palette::ink);
     status->setObjectName(QStringLiteral("consultationStatus"));
     top->addWidget(status, 0, Qt::AlignTop);
@@ -559,9 +568,9 @@ QWidget* ConsultationPage::buildHistoryRow(const ConsultationRecord& consultatio
                               QString::fromUtf8(errorSource), QStringLiteral("Consultation change failed"));
     });
     auto* cancel = ui::textButton(QStringLiteral("Cancel"), ui::icons::close);
-    connect(cancel, &QPushButton::clicked, this, [this, id = consultation.id, topic = consultation.topic] {
-        store_->startDetached(cancelConsultation(id, topic), QString::fromUtf8(errorSource),
-                              QStringLiteral("Consultation cancel failed"));
+    connect(cancel, &QPushButton::clicked, this, [this, consultation] {
+        store_->startDetached(cancelConsultationAfterAsking(this, email_, consultation),
+                              QString::fromUtf8(errorSource), QStringLiteral("Consultation cancel failed"));
     });
     flow->addWidget(change);
     flow->addWidget(cancel);
@@ -599,7 +608,8 @@ QCoro::Task<void> ConsultationPage::bookConsultation() {
         };
         co_await store.addConsultationAndSync(std::move(booking));
         message =
-            QStringLiteral("Consultation booked for ") + slot->displayLabel + QStringLiteral(" on ") + topic +
+            QStringLiteral("Consultation booked for ") +
+            datedSlotLabel(slot->displayLabel, cloud::Clock::dateTime()) + QStringLiteral(" on ") + topic +
             QStringLiteral(". Velmora will send a confirmation email to your inbox automatically, and you "
                            "can change the date and time later from your portal if needed.");
     } catch (...) {
@@ -611,13 +621,6 @@ QCoro::Task<void> ConsultationPage::bookConsultation() {
     bookButton_->setEnabled(true);
     if (ui::PageStack::isShown(this))
         ui::showMessage(this, message);
-}
-
-QCoro::Task<void> ConsultationPage::cancelConsultation(QString consultationId, QString topic) {
-    QPointer<ConsultationPage> self = this;
-    co_await store_->cancelConsultationAndSync(consultationId, email_);
-    if (self && ui::PageStack::isShown(self))
-        ui::showMessage(self, topic + QStringLiteral(" has been cancelled."));
 }
 
 QWidget* buildConsultationBookingRoute(const QString& email, std::optional<QString> initialTopic,

@@ -84,7 +84,6 @@ private:
     void sizeTiles(ui::FlowLayout* grid);
 
     QCoro::Task<void> bookConsultation();
-    QCoro::Task<void> cancelConsultation(QString consultationId, QString topic);
 
     QString email_;
     VelmoraStore* store_ = nullptr;

@@ -1,5 +1,8 @@
 #include "student/ConsultationRescheduleDialog.h"
 
+#include "cloud/Clock.h"
+#include "shell/ConfirmAction.h"
+#include "shell/ConsultationSlotDate.h"
 #include "store/Formatting.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
@@ -44,12 +47,15 @@ ConsultationRescheduleDialog::ConsultationRescheduleDialog(const records::Consul
     choice_->setAccessibleName(fieldLabel);
     choice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     choice_->setMinimumContentsLength(12);
-    // Labels come from data: shown as they are, never as markup (a combo box never reads rich text).
-    choice_->addItems(slots);
+    // Labels come from data: shown as they are, never as markup (a combo box never reads rich text). Each
+    // reads with its next date; its value stays the display label.
+    const QDateTime now = cloud::Clock::dateTime();
+    for (const QString& slot : slots)
+        choice_->addItem(datedSlotLabel(slot, now), slot);
     choice_->setCurrentIndex(int(slots.indexOf(selectedSlot_)));
     connect(choice_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
-            selectedSlot_ = choice_->itemText(index);
+            selectedSlot_ = choice_->itemData(index).toString();
     });
     column->addWidget(choice_);
     column->addSpacing(8);
@@ -85,11 +91,30 @@ QCoro::Task<void> changeConsultationTime(QWidget* page, QString studentEmail,
             .studentEmail = studentEmail,
         };
         co_await store.rescheduleConsultationAndSync(std::move(move));
-        message = consultation.topic + QStringLiteral(" has been moved to ") + chosen +
+        message = consultation.topic + QStringLiteral(" has been moved to ") +
+                  datedSlotLabel(chosen, cloud::Clock::dateTime()) +
                   QStringLiteral(". A confirmation email will be sent automatically.");
     } catch (...) {
         message = readableFailure(std::current_exception());
     }
     if (self && ui::PageStack::isShown(self))
         ui::showMessage(self, message);
+}
+
+QCoro::Task<void> cancelConsultationAfterAsking(QWidget* page, QString studentEmail,
+                                                records::ConsultationRecord consultation) {
+    QPointer<QWidget> self = page;
+    const QString title = QStringLiteral("Cancel this consultation?");
+    const QString sentence =
+        consultation.topic + QStringLiteral(" on ") +
+        datedSlotLabel(consultation.timeSlot, cloud::Clock::dateTime()) +
+        QStringLiteral(" will be cancelled. You can book another consultation at any time.");
+    const QString cancelText = QStringLiteral("Cancel consultation");
+    const QString keepText = QStringLiteral("Keep consultation");
+    const bool confirmed = co_await confirmAction(page, title, sentence, cancelText, keepText);
+    if (!confirmed || !self)
+        co_return;
+    co_await VelmoraScope::store().cancelConsultationAndSync(consultation.id, studentEmail);
+    if (self && ui::PageStack::isShown(self))
+        ui::showMessage(self, consultation.topic + QStringLiteral(" has been cancelled."));
 }

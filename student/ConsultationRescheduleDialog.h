@@ -35,3 +35,8 @@ private:
 // slot is saved, and confirms the move, or shows why it failed, while the page is still shown.
 QCoro::Task<void> changeConsultationTime(QWidget* page, QString studentEmail,
                                          records::ConsultationRecord consultation);
+
+// The cancel flow for one scheduled consultation, run from the page that shows it: asks first, and only
+// then cancels it and says so while the page is still shown. A failure of the store reaches the caller.
+QCoro::Task<void> cancelConsultationAfterAsking(QWidget* page, QString studentEmail,
+                                                records::ConsultationRecord consultation);

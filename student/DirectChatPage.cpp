@@ -222,7 +222,11 @@ QString DirectChatPage::chosenAttachmentName() const {
 
 void DirectChatPage::refresh() {
     const std::shared_ptr<records::StudentRecord> student = store_->studentByEmail(studentEmail_);
-    bar_->setTitle(QStringLiteral("Private chat · ") + student->name);
+    // Each side sees whom it writes to: staff the student, the student their counsellor or the team.
+    const QString other = viewerIsStaff_
+                              ? student->name
+                              : store_->assignedCounselorName(*student, QStringLiteral("Velmora team"));
+    bar_->setTitle(QStringLiteral("Private chat · ") + other);
     model_->setMessages(student->directMessages);
     const bool empty = model_->rowCount() == 0;
     list_->setVisible(!empty);
@@ -268,7 +272,7 @@ void DirectChatPage::pickAttachment() {
         return;
     QPointer<DirectChatPage> self = this;
     const std::optional<ui::PickedFile> picked =
-        ui::pickFile(this, QStringLiteral("Attach photo or document"));
+        ui::pickFile(this, QStringLiteral("Attach photo or document"), studentUploadFileFilter());
     // The picker's own event loop may have closed the page.
     if (!self || !picked)
         return;

@@ -23,6 +23,7 @@ constexpr int paddingX = 14;
 constexpr int paddingY = 10;
 constexpr int nameGap = 4;
 constexpr int attachmentGap = 8;
+constexpr int timeGap = 4;
 constexpr int controlHeight = 36;
 constexpr int controlPadding = 14;
 constexpr int bubbleRadius = 18;
@@ -142,7 +143,21 @@ const DirectMessageDelegate::Measured& DirectMessageDelegate::measure(int row) c
         y += controlHeight;
     }
 
-    entry.bubble = QSize(std::max(minimumBubbleWidth, contentWidth + 2 * paddingX), y + paddingY);
+    const QString time = index.data(DirectMessageListModel::timeRole).toString();
+    int timeWidth = 0;
+    int timeHeight = 0;
+    if (!time.isEmpty()) {
+        const QFontMetrics timeMetrics(styled(view_->font(), ui::TextStyle::labelSmall, QFont::Normal));
+        timeWidth = std::min(timeMetrics.horizontalAdvance(time), contentLimit);
+        timeHeight = timeMetrics.height();
+        contentWidth = std::max(contentWidth, timeWidth);
+        y += timeGap;
+    }
+    entry.bubble =
+        QSize(std::max(minimumBubbleWidth, contentWidth + 2 * paddingX), y + timeHeight + paddingY);
+    // At the bubble's right edge, under everything else.
+    if (timeWidth > 0)
+        entry.time = QRect(entry.bubble.width() - paddingX - timeWidth, y, timeWidth, timeHeight);
     return entry;
 }
 
@@ -155,7 +170,8 @@ DirectMessageDelegate::Geometry DirectMessageDelegate::geometry(const QModelInde
                                                 : rowRect.left() + sideMargin;
     const QPoint origin(left, rowRect.top() + rowGap);
     auto place = [&](const QRect& part) { return part.isEmpty() ? QRect() : part.translated(origin); };
-    return {QRect(origin, entry.bubble), place(entry.name), place(entry.text), place(entry.attachment)};
+    return {QRect(origin, entry.bubble), place(entry.name), place(entry.text), place(entry.attachment),
+            place(entry.time)};
 }
 
 QSize DirectMessageDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
@@ -190,6 +206,13 @@ void DirectMessageDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                            styled(option.font, ui::TextStyle::bodyMedium, QFont::Normal));
         layOut(layout, entry.textLineWidth, nullptr);
         layout.draw(painter, parts.text.topLeft());
+    }
+
+    if (!parts.time.isEmpty()) {
+        painter->setPen(ui::palette::mutedInk);
+        painter->setFont(styled(option.font, ui::TextStyle::labelSmall, QFont::Normal));
+        painter->drawText(parts.time, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(DirectMessageListModel::timeRole).toString());
     }
 
     if (!parts.attachment.isEmpty()) {

@@ -10,8 +10,9 @@ class QListView;
 
 // Paints a message of the private chat as a rounded bubble at most 520 pixels wide: at the right edge
 // for the viewer's own messages, else at the left; pale blue for staff, pale green for the student. Top to
-// bottom: the sender name in bold, the text when it is not blank, and the attachment control (an outlined
-// button with the attachment's name) when the message has one. A click on the control emits
+// bottom: the sender name in bold, the text when it is not blank, the attachment control (an outlined
+// button with the attachment's name) when the message has one, and the time it was sent, small at the
+// bubble's right. A click on the control emits
 // attachmentActivated; the page decides what that does.
 //
 // Sizes are measured once per row and view width, so a refresh that lays out the whole list again
@@ -31,6 +32,7 @@ public:
         QRect name;
         QRect text;
         QRect attachment;
+        QRect time;
     };
     Geometry geometry(const QModelIndex& index, const QRect& rowRect) const;
 
@@ -61,6 +63,7 @@ private:
         // The width the text's lines were broken at.
         int textLineWidth = 0;
         QRect attachment;
+        QRect time;
         QString shownName;
         QString shownAttachment;
     };

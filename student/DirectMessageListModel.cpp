@@ -1,17 +1,26 @@
 #include "student/DirectMessageListModel.h"
 
+#include "store/Formatting.h"
 #include "store/TextHelpers.h"
 
 #include <QSet>
 
 namespace {
 
-// What the list shows of a message (the creation time is not shown, and a sent message's local time
-// gives way to the server's on the next load).
+// The time shown under a message, to the minute.
+QString sentTime(const records::DirectMessage& message) {
+    if (!message.createdAt.isValid())
+        return QString();
+    const QDateTime local = message.createdAt.toLocalTime();
+    return formatCalendarDate(local) + QStringLiteral(", ") + formatClockTime(local);
+}
+
+// What the list shows of a message (a sent message's local time gives way to the server's on the next
+// load, which changes the row only when the shown minute differs).
 bool showsTheSame(const records::DirectMessage& a, const records::DirectMessage& b) {
     return a.senderEmail == b.senderEmail && a.senderName == b.senderName && a.text == b.text &&
            a.fromStaff == b.fromStaff && a.attachmentName == b.attachmentName &&
-           a.attachmentFileName == b.attachmentFileName;
+           a.attachmentFileName == b.attachmentFileName && sentTime(a) == sentTime(b);
 }
 
 QString storedNameOf(const records::DirectMessage& message) {
@@ -143,6 +152,8 @@ QVariant DirectMessageListModel::data(const QModelIndex& index, int role) const 
         return int(attachmentState(row));
     case attachmentUrlRole:
         return attachmentUrl(row).value_or(QUrl());
+    case timeRole:
+        return sentTime(message);
     default:
         return {};
     }

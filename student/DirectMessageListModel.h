@@ -24,6 +24,8 @@ public:
         attachmentLabelRole,
         attachmentStateRole,
         attachmentUrlRole,
+        // When it was sent, as the list shows it ("16 Dec 2026, 4:05 PM"); empty without a time.
+        timeRole,
     };
     enum class AttachmentState { none, pending, unavailable, ready };
 

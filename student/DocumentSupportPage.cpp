@@ -13,6 +13,7 @@
 #include "ui/IconCodepoints.h"
 #include "ui/Messages.h"
 #include "ui/OnExit.h"
+#include "ui/PageStack.h"
 #include "ui/Services.h"
 
 #include <QFontMetricsF>
@@ -130,6 +131,13 @@ public:
         upload_ = ui::outlinedButton(QStringLiteral("Upload document"), ui::icons::upload);
         connect(upload_, &QPushButton::clicked, page, [page, label = label_] { page->startUpload(label); });
         column->addWidget(upload_, 0, Qt::AlignLeft);
+        open_ = ui::outlinedButton(QStringLiteral("Open document"), ui::icons::open_in_new);
+        connect(open_, &QPushButton::clicked, page, [this, page] {
+            page->store_->startDetached(page->openDocument(label_, open_),
+                                        QStringLiteral("DocumentSupportPage"),
+                                        QStringLiteral("Student document open failed"));
+        });
+        column->addWidget(open_, 0, Qt::AlignLeft);
     }
 
     const QString& label() const { return label_; }
@@ -141,8 +149,9 @@ public:
         fileGap_->setVisible(uploaded);
         file_->setVisible(uploaded);
         file_->setText(uploaded ? QStringLiteral("Uploaded file: ") + *storedName : QString());
-        // An uploaded document is not replaced from this page.
+        // An uploaded document is not replaced from this page; the student can open it.
         upload_->setVisible(!uploaded);
+        open_->setVisible(uploaded);
         upload_->setEnabled(!uploading);
         upload_->setSpinning(uploading);
     }
@@ -154,6 +163,7 @@ private:
     QWidget* fileGap_ = nullptr;
     ui::ElidedLabel* file_ = nullptr;
     ui::Button* upload_ = nullptr;
+    ui::Button* open_ = nullptr;
 };
 
 const QList<DocumentSupportPage::StudentDocument>& DocumentSupportPage::requiredDocuments() {
@@ -201,13 +211,6 @@ DocumentSupportPage::DocumentSupportPage(QString email, QWidget* parent)
     sharedList_->addWidget(sharedEmpty_);
     column_->addWidget(new SectionCard(QStringLiteral("Documents from Velmora"), shared));
 
-    auto* intake = new QWidget;
-    intakeBody_ = new QVBoxLayout(intake);
-    intakeBody_->setContentsMargins(0, 0, 0, 0);
-    intakeCard_ = new SectionCard(QStringLiteral("Smart document intake"), intake);
-    intakeCard_->setVisible(false);
-    column_->addWidget(intakeCard_);
-
     QList<QWidget*> tiles;
     for (const StudentDocument& document : requiredDocuments()) {
         auto* tile = new RequiredTile(document, this);
@@ -216,6 +219,14 @@ DocumentSupportPage::DocumentSupportPage(QString email, QWidget* parent)
     }
     column_->addWidget(
         new SectionCard(QStringLiteral("Required documents"), new AdaptiveWrapGrid(tiles, 280, 252, 12, 12)));
+
+    // Below the required documents, so that the first upload does not move the tile just used.
+    auto* intake = new QWidget;
+    intakeBody_ = new QVBoxLayout(intake);
+    intakeBody_->setContentsMargins(0, 0, 0, 0);
+    intakeCard_ = new SectionCard(QStringLiteral("Smart document intake"), intake);
+    intakeCard_->setVisible(false);
+    column_->addWidget(intakeCard_);
     column_->addStretch(1);
     refresh();
 }
@@ -334,7 +345,7 @@ QCoro::Task<void> DocumentSupportPage::pickDocument(QString label) {
         self->refreshRequiredTiles();
     });
 
-    const std::optional<ui::PickedFile> picked = ui::pickFile(this, label);
+    const std::optional<ui::PickedFile> picked = ui::pickFile(this, label, studentUploadFileFilter());
     if (!picked)
         co_return;
     // The size the file system reports is judged before a byte is read.
@@ -367,4 +378,20 @@ QCoro::Task<void> DocumentSupportPage::pickDocument(QString label) {
         message = readableFailure(std::current_exception());
     }
     say(message);
+}
+
+QCoro::Task<void> DocumentSupportPage::openDocument(QString label, QWidget* button) {
+    const std::optional<QString> storedName = store_->uploadedDocumentName(label, email_);
+    if (!storedName)
+        co_return;
+    QPointer<DocumentSupportPage> self = this;
+    const ui::OnExit busy = ui::disableWhileBusy(button);
+    const std::optional<QUrl> address = co_await store_->studentDocumentDownloadUrl(*storedName, email_);
+    if (!self)
+        co_return;
+    const bool opened = address && ui::openUrl(*address);
+    if (!opened && ui::PageStack::isShown(this))
+        ui::showMessage(this,
+                        QStringLiteral("Your uploaded file cannot be opened right now. Please try again "
+                                       "shortly."));
 }

@@ -48,6 +48,8 @@ private:
     void refreshRequiredTiles();
     void startUpload(const QString& label);
     QCoro::Task<void> pickDocument(QString label);
+    // Opens the student's own stored file of a label in the desktop's handler, with button busy meanwhile.
+    QCoro::Task<void> openDocument(QString label, QWidget* button);
 
     QString email_;
     VelmoraStore* store_ = nullptr;

@@ -107,9 +107,8 @@ QWidget* supportCard(const PostArrivalSupportItem& item, std::function<void(QPus
     ui::styleLabel(title, ui::TextStyle::titleMedium, 700);
     head->addWidget(title, 1, Qt::AlignVCenter);
     column->addLayout(head);
-    auto* description = new ui::ElidedLabel(item.description, 2);
-    ui::styleLabel(description, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk);
-    column->addWidget(description);
+    // The description wraps whole; the card grows when it needs the room.
+    column->addWidget(ui::textLabel(item.description, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
     for (const QString& step : item.steps.mid(0, 2))
         column->addWidget(new DetailBullet(step));
     column->addStretch(1);

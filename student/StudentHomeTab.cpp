@@ -23,8 +23,6 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 
 #include <cmath>
@@ -126,9 +124,7 @@ StudentHomeFigures StudentHomeFigures::of(VelmoraStore& store, const QString& em
         }
     }
     figures.documents = QString::number(student->uploadedDocuments.size()) + QStringLiteral("/7");
-    figures.counsellor = student->assignedCounselor.contains(QLatin1Char('@'))
-                             ? store.visibleStaffName(student->assignedCounselor, unassigned)
-                             : unassigned;
+    figures.counsellor = store.assignedCounselorName(*student, unassigned);
     return figures;
 }
 
@@ -163,18 +159,10 @@ HomeMetricTiles::HomeMetricTiles(QList<HomeWorkspaceMetricCard*> tiles, QWidget*
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setWidgetResizable(false);
-    host_ = new QWidget;
-    host_->setAttribute(Qt::WA_TranslucentBackground);
-    for (HomeWorkspaceMetricCard* tile : tiles_)
-        tile->setParent(host_);
-    scroll_->setWidget(host_);
-    scroll_->viewport()->setAutoFillBackground(false);
-    host_->installEventFilter(this);
+    for (HomeWorkspaceMetricCard* tile : tiles_) {
+        tile->setParent(this);
+        tile->installEventFilter(this);
+    }
     ui::followWindowWidth(this, [this](int width) {
         windowWidth_ = width;
         // The tiles follow the window too, after this: measure them once they have.
@@ -186,15 +174,15 @@ HomeMetricTiles::HomeMetricTiles(QList<HomeWorkspaceMetricCard*> tiles, QWidget*
 }
 
 HomeMetricTiles::Arrangement HomeMetricTiles::arrangementFor(int width) const {
-    Arrangement arrangement{6, 172, 0, true};
+    Arrangement arrangement{2, (width - 12) / 2.0, 0};
     double aspect = 1.18;
-    if (ui::isCompactWidth(windowWidth_)) {
-        arrangement = {2, (width - 12) / 2.0, 0, false};
+    if (ui::isCompactWidth(windowWidth_))
         aspect = 1.45;
-    } else if (width >= 1080) {
-        arrangement = {6, (width - 60) / 6.0, 0, false};
-    }
-    // A tile whose label and value need more height than the ratio gives grows.
+    else if (width >= 1080)
+        arrangement = {6, (width - 60) / 6.0, 0};
+    else if ((width - 24) / 3.0 >= minimumWideTileWidth)
+        arrangement = {3, (width - 24) / 3.0, 0};
+    // A tile whose label and value need more height than the ratio gives grows, and its rows with it.
     arrangement.tileHeight = int(std::lround(arrangement.tileWidth / aspect));
     for (const HomeWorkspaceMetricCard* tile : tiles_)
         arrangement.tileHeight = std::max(arrangement.tileHeight,
@@ -202,15 +190,14 @@ HomeMetricTiles::Arrangement HomeMetricTiles::arrangementFor(int width) const {
     return arrangement;
 }
 
-bool HomeMetricTiles::scrollsSideways() const {
-    return arrangementFor(width()).sideways;
+int HomeMetricTiles::columnsAt(int width) const {
+    return arrangementFor(width).columns;
 }
 
 int HomeMetricTiles::heightForWidth(int width) const {
     const Arrangement arrangement = arrangementFor(width);
     const int rows = int((tiles_.size() + arrangement.columns - 1) / arrangement.columns);
-    // A sideways row leaves room for its scroll bar below the tiles.
-    return rows * arrangement.tileHeight + (rows - 1) * 12 + (arrangement.sideways ? 14 : 0);
+    return rows * arrangement.tileHeight + (rows - 1) * 12;
 }
 
 QSize HomeMetricTiles::sizeHint() const {
@@ -220,7 +207,7 @@ QSize HomeMetricTiles::sizeHint() const {
 
 bool HomeMetricTiles::eventFilter(QObject* watched, QEvent* event) {
     // A tile whose content changed (its value, its compact form) may need another height.
-    if (watched == host_ && event->type() == QEvent::LayoutRequest) {
+    if (event->type() == QEvent::LayoutRequest && watched->parent() == this) {
         updateGeometry();
         arrange();
     }
@@ -234,11 +221,6 @@ void HomeMetricTiles::resizeEvent(QResizeEvent* event) {
 
 void HomeMetricTiles::arrange() {
     const Arrangement arrangement = arrangementFor(width());
-    scroll_->setGeometry(rect());
-    scroll_->setHorizontalScrollBarPolicy(arrangement.sideways ? Qt::ScrollBarAsNeeded
-                                                               : Qt::ScrollBarAlwaysOff);
-    int bottom = 0;
-    int right = 0;
     for (int i = 0; i < tiles_.size(); ++i) {
         const int row = i / arrangement.columns;
         const int column = i % arrangement.columns;
@@ -247,10 +229,7 @@ void HomeMetricTiles::arrange() {
         const int tileRight = int(std::lround(x + arrangement.tileWidth));
         const int top = row * (arrangement.tileHeight + 12);
         tiles_[i]->setGeometry(left, top, tileRight - left, arrangement.tileHeight);
-        bottom = std::max(bottom, top + arrangement.tileHeight);
-        right = std::max(right, tileRight);
     }
-    host_->resize(arrangement.sideways ? right : width(), bottom);
     // The rows' height as a least height too: the layouts above cache heights for a width, and a least
     // height reaches them however deep the tiles sit.
     const int needed = heightForWidth(width());

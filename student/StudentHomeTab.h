@@ -14,7 +14,6 @@ class InfoChip;
 class QBoxLayout;
 class QLabel;
 class QProgressBar;
-class QScrollArea;
 class SectionCard;
 class VelmoraStore;
 namespace ui {
@@ -57,16 +56,20 @@ struct ResolvedTaskAction {
 std::optional<ResolvedTaskAction> resolveTaskAction(const StudentSetupTask& task,
                                                     const StudentHomeActions& actions);
 
-// The overview's six metric tiles, arranged by the width they are given (W) and the window's width: two to
-// a row on compact windows ((W - 12) / 2 wide, width : height 1.45); on wide windows one row of six when W
-// is at least 1080 ((W - 60) / 6 wide), else a sideways-scrolling row of 172 px tiles (both 1.18).
+// The overview's six metric tiles, arranged by the width they are given (W) and the window's width, in
+// rows that wrap: two to a row on compact windows ((W - 12) / 2 wide, width : height 1.45); on wide windows
+// six to a row when W is at least 1080 ((W - 60) / 6 wide), else three while they are at least 172 px
+// wide, else two (all 1.18). A tile grows past its ratio where its label and value need it: every label
+// stays whole.
 class HomeMetricTiles : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int minimumWideTileWidth = 172;
+
     explicit HomeMetricTiles(QList<HomeWorkspaceMetricCard*> tiles, QWidget* parent = nullptr);
 
     const QList<HomeWorkspaceMetricCard*>& tiles() const { return tiles_; }
-    bool scrollsSideways() const;
+    int columnsAt(int width) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -82,14 +85,11 @@ private:
         int columns;
         double tileWidth;
         int tileHeight;
-        bool sideways;
     };
     Arrangement arrangementFor(int width) const;
     void arrange();
 
     QList<HomeWorkspaceMetricCard*> tiles_;
-    QScrollArea* scroll_ = nullptr;
-    QWidget* host_ = nullptr;
     int windowWidth_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "shell/StatusBanner.h"
 #include "store/Formatting.h"
 #include "store/SupportCases.h"
+#include "store/TextHelpers.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "student/VerificationBanner.h"
@@ -94,7 +95,7 @@ ui::Icon privacyStatusIcon(const QString& status) {
 } // namespace
 
 void StudentProfilePage::buildAccountSections() {
-    // Section 7: the personal details, without a title.
+    // Section 7: the personal details.
     auto* form = new QWidget;
     auto* formColumn = new QVBoxLayout(form);
     formColumn->setContentsMargins(0, 0, 0, 0);
@@ -118,7 +119,7 @@ void StudentProfilePage::buildAccountSections() {
                               QStringLiteral("Profile save failed"));
     });
     formColumn->addWidget(saveProfile_, 0, Qt::AlignLeft);
-    addSection(QString(), form);
+    addSection(QStringLiteral("Personal details"), form);
     for (ui::TextField* field : profileFields_)
         connect(field, &ui::TextField::submitted, saveProfile_, &QPushButton::click);
 
@@ -254,8 +255,8 @@ QCoro::Task<void> StudentProfilePage::requestPrivacyAction(QString kind) {
     co_await store_->submitDataRightsRequestAndSync(std::move(request));
     if (!self || !ui::PageStack::isShown(self))
         co_return;
-    ui::showMessage(self,
-                    QStringLiteral("Your ") + kind + QStringLiteral(" request has been sent to Velmora."));
+    ui::showMessage(self, QStringLiteral("Your ") + requestPhrase(kind) +
+                              QStringLiteral(" has been sent to Velmora."));
 }
 
 void StudentProfilePage::refreshPreferences() {

@@ -1,5 +1,7 @@
 #include "student/StudentProfilePage.h"
 
+#include "cloud/Clock.h"
+#include "shell/ConsultationSlotDate.h"
 #include "shell/DetailBullet.h"
 #include "shell/ExternalResourceButton.h"
 #include "shell/HeroSummary.h"
@@ -79,11 +81,6 @@ protected:
 private:
     QCheckBox* box_ = nullptr;
 };
-
-QString counselorName(const VelmoraStore& store, const records::StudentRecord& student) {
-    return student.assignedCounselor.contains(u'@') ? store.visibleStaffName(student.assignedCounselor)
-                                                    : QStringLiteral("Unassigned");
-}
 
 QString orFallback(const QString& value, const QString& fallback) {
     return value.trimmed().isEmpty() ? fallback : value;
@@ -245,7 +242,7 @@ void StudentProfilePage::refresh() {
     const QList<SummaryStat> stats = {
         {QStringLiteral("Completion"), QString::number(student->completionScore()) + u'%'},
         {QStringLiteral("Stage"), student->applicationStage},
-        {QStringLiteral("Counselor"), counselorName(*store_, *student)},
+        {QStringLiteral("Counselor"), store_->assignedCounselorName(*student)},
     };
     if (!hero_) {
         hero_ = new HeroSummary(student->name,
@@ -277,7 +274,7 @@ void StudentProfilePage::refreshJourney() {
     const std::shared_ptr<records::StudentRecord> student = store_->studentByEmail(email_);
     const QStringList chips = {
         QStringLiteral("Stage: ") + student->applicationStage,
-        QStringLiteral("Counselor: ") + counselorName(*store_, *student),
+        QStringLiteral("Counselor: ") + store_->assignedCounselorName(*student),
         QStringLiteral("Visa: ") + student->visaStatus,
         QStringLiteral("Stay: ") + student->accommodationStatus,
         QStringLiteral("Jobs: ") + student->jobSupportStatus,
@@ -376,7 +373,7 @@ void StudentProfilePage::refreshBudget() {
     items.append(new StatusBanner(
         QStringLiteral(
             "Use this planner to estimate tuition, living costs, deposit, visa, and scholarship support. "
-            "It is an Velmora planning tool, so final figures should always be confirmed on the "
+            "It is a Velmora planning tool, so final figures should always be confirmed on the "
             "official university and government pages."),
         ui::palette::calm, ui::icons::info));
     items.append(flowOf({
@@ -529,12 +526,14 @@ void StudentProfilePage::refreshConsultations() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(ui::textLabel(consultation.topic, ui::TextStyle::titleMedium, 700));
-        texts->addWidget(muted(consultation.timeSlot));
+        const bool scheduled = consultation.status == QLatin1String("Scheduled");
+        texts->addWidget(muted(scheduled ? datedSlotLabel(consultation.timeSlot, cloud::Clock::dateTime())
+                                         : consultation.timeSlot));
         texts->addStretch(1);
         row->addLayout(texts, 1);
         row->addWidget(new InfoChip({}, consultation.status), 0, Qt::AlignTop);
         column->addLayout(row);
-        if (consultation.status == QLatin1String("Scheduled")) {
+        if (scheduled) {
             // Under the chip, wrapping below the texts on a narrow window.
             auto* actions = new QWidget;
             auto* flow = new ui::FlowLayout(actions, 8, 8);
@@ -549,10 +548,8 @@ void StudentProfilePage::refreshConsultations() {
             });
             flow->addWidget(change);
             QPushButton* cancel = ui::textButton(QStringLiteral("Cancel"), ui::icons::close);
-            const QString id = consultation.id;
-            const QString topic = consultation.topic;
-            connect(cancel, &QPushButton::clicked, this, [this, cancel, id, topic] {
-                store_->startDetached(cancelConsultation(id, topic, cancel),
+            connect(cancel, &QPushButton::clicked, this, [this, cancel, consultation] {
+                store_->startDetached(run(cancel, cancelConsultationAfterAsking(this, email_, consultation)),
                                       QStringLiteral("StudentProfilePage"),
                                       QStringLiteral("Consultation cancel failed"));
             });
@@ -564,16 +561,6 @@ void StudentProfilePage::refreshConsultations() {
     if (cards.isEmpty())
         cards.append(muted(QStringLiteral("No consultations booked yet.")));
     ui::replaceColumnItems(consultations_, cards);
-}
-
-QCoro::Task<void> StudentProfilePage::cancelConsultation(QString consultationId, QString topic,
-                                                         QWidget* button) {
-    QPointer<StudentProfilePage> self = this;
-    const ui::OnExit busy = ui::disableWhileBusy(button);
-    co_await store_->cancelConsultationAndSync(consultationId, email_);
-    if (!self || !ui::PageStack::isShown(self))
-        co_return;
-    ui::showMessage(self, topic + QStringLiteral(" has been cancelled."));
 }
 
 void StudentProfilePage::refreshSavedChoices() {

@@ -83,7 +83,6 @@ private:
     QCoro::Task<void> run(QWidget* control, QCoro::Task<void> operation);
     QCoro::Task<void> openBudgetPlanner();
     QCoro::Task<void> saveProfile();
-    QCoro::Task<void> cancelConsultation(QString consultationId, QString topic, QWidget* button);
     QCoro::Task<void> saveAlert(int field, bool on, QWidget* control);
     QCoro::Task<void> saveMarketing(bool on);
     QCoro::Task<void> signOut(QWidget* button);

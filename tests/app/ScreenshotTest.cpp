@@ -32,6 +32,7 @@
 #include "student/UniversityDetailPage.h"
 #include "ui/Form.h"
 #include "ui/Page.h"
+#include "ui/TextField.h"
 #include "ui/Theme.h"
 
 #include <QAbstractItemView>
@@ -141,6 +142,13 @@ void openRescheduleDialog(QWidget* route) {
                         QStringLiteral("ScreenshotTest"), QStringLiteral("Reschedule dialog failed"));
 }
 
+void askToCancelConsultation(QWidget* route) {
+    VelmoraStore& store = VelmoraScope::store();
+    auto* page = route->findChild<ConsultationPage*>();
+    store.startDetached(cancelConsultationAfterAsking(page, student, store.consultations().first()),
+                        QStringLiteral("ScreenshotTest"), QStringLiteral("Cancel confirmation failed"));
+}
+
 // A small catalogue: three London universities, one in Egham, one in Leeds, each with courses.
 QList<records::University> screenshotCatalogue() {
     const struct {
@@ -219,6 +227,14 @@ QWidget* chatWithAda(bool asStaff) {
         message(ada, "Ada Lovelace", "", false, "Bank statement March.pdf"),
         message(ada, "Ada Lovelace", "Thank you both!", false),
     };
+    // Sent over the last two days, an hour and a half apart.
+    const QDateTime sent(QDate(2026, 12, 14), QTime(9, 5));
+    for (qsizetype i = 0; i < record->directMessages.size(); ++i)
+        record->directMessages[i].createdAt = sent.addSecs(i * 5400);
+    // Grace is Ada's counsellor: the student's side of the chat is titled with her.
+    StoreTestAccess::setStaffAdvisors(
+        VelmoraScope::store(), {records::StaffAdvisor{grace, "Grace Hopper", "Visas", true, true, {}, {}}});
+    record->assignedCounselor = grace;
     return asStaff ? new DirectChatPage(ada, grace, QStringLiteral("Grace Hopper"), true)
                    : new DirectChatPage(ada, ada, QStringLiteral("Ada Lovelace"), false);
 }
@@ -306,7 +322,7 @@ QWidget* profileScreen() {
     request.studentEmail = student;
     request.studentName = QStringLiteral("Ada Lovelace");
     request.category = QStringLiteral("Privacy & data rights");
-    request.summary = QStringLiteral("Data copy or export request request submitted by Ada Lovelace.");
+    request.summary = QStringLiteral("Data copy or export request submitted by Ada Lovelace.");
     request.assignedStaffEmail = QStringLiteral("grace@velmora.example");
     request.assignedStaffName = QStringLiteral("Grace Hopper");
     request.status = QStringLiteral("In review");
@@ -447,8 +463,17 @@ const QList<Screen>& screens() {
          }},
         {"consultation", consultationScreen},
         {"consultation-reschedule", consultationScreen, nullptr, openRescheduleDialog},
+        {"consultation-cancel-confirmation", consultationScreen, nullptr, askToCancelConsultation},
         {"accommodation-search",
          [] { return buildStudentStandaloneRoute(new AccommodationPage(student), QStringLiteral("Stay")); }},
+        {"accommodation-price-refused",
+         [] { return buildStudentStandaloneRoute(new AccommodationPage(student), QStringLiteral("Stay")); },
+         nullptr,
+         [](QWidget* route) {
+             auto* page = route->findChild<AccommodationPage*>();
+             page->maximumField()->setText(QStringLiteral("abc"));
+             Q_EMIT page->maximumField()->submitted();
+         }},
         {"accommodation-detail",
          [] {
              const records::AccommodationListing listing = accommodationRepository().first();
@@ -476,6 +501,13 @@ const QList<Screen>& screens() {
         {"student-uk-life-travel-cards",
          [] {
              return withStudent([] { return scrollingStudentPage(new PostArrivalSupportPage(student)); });
+         }},
+        {"student-uk-life-support",
+         [] { return withStudent([] { return scrollingStudentPage(new PostArrivalSupportPage(student)); }); },
+         [](QWidget* page) {
+             ui::settleLayouts();
+             QWidget* card = page->findChild<QWidget*>(QStringLiteral("postArrivalSupportCard"));
+             ui::bringIntoView(card, 12);
          }},
         {"student-uk-life-railcards",
          [] { return withStudent([] { return scrollingStudentPage(new PostArrivalSupportPage(student)); }); },

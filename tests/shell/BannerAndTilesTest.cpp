@@ -83,7 +83,7 @@ TEST(HomeWorkspaceMetricCard, PacksTighterWhileItsWindowIsNarrowerThan760Pixels)
     EXPECT_EQ(card->width(), 172);
     EXPECT_TRUE(card->isCompact());
     EXPECT_EQ(card->layout()->contentsMargins(), QMargins(12, 12, 12, 10));
-    EXPECT_EQ(card->label()->maxLines(), 1);
+    EXPECT_EQ(card->label()->maxLines(), 2) << "a long label wraps rather than lose its end";
     EXPECT_EQ(card->valueLabel()->maxLines(), 2);
 
     window.resize(760, 720);

@@ -268,6 +268,19 @@ TEST(AdaptiveWrapGrid, ColumnsAndTileWidthFollowTheAvailableWidth) {
     }
 }
 
+TEST(AdaptiveWrapGrid, AFixedHeightGrowsWithItsRowForContentThatNeedsMore) {
+    auto* low = new Box;
+    auto* tall = new Box;
+    tall->setMinimumHeight(150);
+    auto* next = new Box;
+    AdaptiveWrapGrid grid({low, tall, next}, 280, 90.0, 12, 10);
+    showAt(grid, 600); // two columns of 294
+    EXPECT_EQ(low->height(), 150) << "the row shares the grown height";
+    EXPECT_EQ(tall->height(), 150);
+    EXPECT_EQ(next->geometry(), QRect(0, 160, 294, 90)) << "the next row keeps the fixed height";
+    EXPECT_EQ(grid.heightForWidth(600), 250);
+}
+
 TEST(AdaptiveWrapGrid, TilesWithoutAHeightKeepTheirOwnAndRowsTakeTheTallest) {
     auto* low = new Box(QSize(100, 40));
     auto* tall = new Box(QSize(100, 70));

@@ -163,7 +163,8 @@ TEST_F(RegisterPageTest, StaffAddressIsRefusedWithTheStoreSentence) {
 
 TEST_F(RegisterPageTest, NewAccountCarriesTheTrimmedDetailsAndAFreshRouterTakesTheWholeStack) {
     StudentRegisterPage* page = openRegistration();
-    EXPECT_EQ(page->countryField()->text(), "Sri Lanka");
+    // No country is assumed: the student names it.
+    EXPECT_EQ(page->countryField()->text(), "");
     EXPECT_EQ(page->intakeField()->text(), "Next available intake");
     fill(page, "  Ana Perera ", "  Ana@Student.Example ", "      ");
     page->phoneField()->setText(" +94 77 123 4567 ");

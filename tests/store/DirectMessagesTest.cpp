@@ -142,7 +142,7 @@ TEST_F(DirectMessagesTest, attachmentsThatCannotOrMustNotBeSentChangeNothing) {
          "This file type is blocked. Please upload a PDF, image, or Word document instead.", ""},
         {withFile("notes"), "Supported formats are PDF, PNG, JPG, JPEG, DOC, and DOCX.", ""},
         {withFile("big.pdf", QByteArray(maxStudentUploadBytes + 1, 'x')),
-         "This file is too large for the secure student upload flow.", ""},
+         "This file is too large for the secure student upload flow. Files can be up to 12 MB.", ""},
     };
     for (const Row& row : rows) {
         const qsizetype errors = store->appErrors().size();

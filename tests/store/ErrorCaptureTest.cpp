@@ -58,6 +58,22 @@ TEST(TextHelpers, slugifyJoinsRunsOfOtherCharactersWithOneDash) {
         EXPECT_EQ(slugify(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
+TEST(TextHelpers, requestPhraseNamesARequestOnce) {
+    const struct {
+        const char* kind;
+        const char* expected;
+    } cases[] = {
+        {"Record correction request", "Record correction request"},
+        {"Account or data deletion review", "Account or data deletion review request"},
+        {"Data copy or export Request", "Data copy or export Request"},
+        {"Change of course requests", "Change of course requests request"},
+        {"Prerequest", "Prerequest request"},
+        {"request", "request"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(requestPhrase(QString::fromUtf8(c.kind)), c.expected) << c.kind;
+}
+
 class ErrorCaptureTest : public StoreFixture {
 protected:
     ErrorCaptureTest() {

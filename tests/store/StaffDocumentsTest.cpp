@@ -78,7 +78,7 @@ TEST_F(StaffDocumentsTest, aRefusedOrUnreadableOrFailedShareChangesNothing) {
          "This file type is blocked. Please upload a PDF, image, or Word document instead."},
         {share("Notes", "notes.txt"), "Supported formats are PDF, PNG, JPG, JPEG, DOC, and DOCX."},
         {share("Huge", "huge.pdf", QByteArray(12 * 1024 * 1024 + 1, 'x')),
-         "This file is too large for the secure student upload flow."},
+         "This file is too large for the secure student upload flow. Files can be up to 12 MB."},
         {share("Letter", "letter.pdf", std::nullopt), unreadable},
         {share("Letter", "../letter.pdf"), uploadFailed},
     };

@@ -268,6 +268,53 @@ TEST_F(AccommodationPageTest, typingAppliesNothingUntilSubmittedAndAStaleChoiceS
     EXPECT_FALSE(feed.targets[2].contains("location_place_name"));
 }
 
+TEST_F(AccommodationPageTest, aPriceThatIsNoNumberIsRefusedUnderItsFieldAndNothingIsSearched) {
+    feed.fallback = FeedServer::page({1}, "Leeds");
+    AccommodationPage* page = openPage();
+    ASSERT_TRUE(settledWith(page, 1));
+    const QString refusal = QStringLiteral("Enter a price as a number, for example 250.");
+
+    const struct {
+        const char* minimum;
+        const char* maximum;
+        bool refusedMinimum;
+        bool refusedMaximum;
+    } cases[] = {
+        {"", "abc", false, true},       {"cheap", "", true, false}, {"cheap", "abc", true, true},
+        {"", " £1,250 ", false, false}, {"200", "", false, false},
+    };
+    int requests = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.minimum) + " / " + c.maximum);
+        const AccommodationFilters before = page->filters();
+        page->minimumField()->setText(QString::fromUtf8(c.minimum));
+        page->maximumField()->setText(QString::fromUtf8(c.maximum));
+        QTest::keyClick(page->maximumField()->lineEdit(), Qt::Key_Return);
+        settle();
+        EXPECT_EQ(page->minimumField()->error(), c.refusedMinimum ? refusal : QString());
+        EXPECT_EQ(page->maximumField()->error(), c.refusedMaximum ? refusal : QString());
+        if (c.refusedMinimum || c.refusedMaximum) {
+            EXPECT_EQ(page->filters(), before);
+            EXPECT_EQ(feed.targets.size(), requests) << "a refused search asks the feed nothing";
+            // The first field in error has the focus, for the student to mend it.
+            EXPECT_EQ(window.focusWidget(),
+                      (c.refusedMinimum ? page->minimumField() : page->maximumField())->lineEdit());
+            continue;
+        }
+        ASSERT_TRUE(settledWith(page, ++requests));
+        EXPECT_EQ(page->filters().maximum, QString::fromUtf8(c.maximum).trimmed());
+        EXPECT_EQ(page->filters().minimum, QString::fromUtf8(c.minimum));
+    }
+
+    // Editing the field clears its sentence.
+    page->maximumField()->setText("abc");
+    click(button("Search listings"));
+    settle();
+    ASSERT_EQ(page->maximumField()->error(), refusal);
+    QTest::keyClick(page->maximumField()->lineEdit(), Qt::Key_Backspace);
+    EXPECT_TRUE(page->maximumField()->error().isEmpty());
+}
+
 TEST_F(AccommodationPageTest, staffViewComesFromTheRoleAloneNotTheAddress) {
     seedCopies({1});
     seedCopies({2}, false);

@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "cloud/Clock.h"
 #include "records/ConsultationAvailabilityConfig.h"
 #include "records/StaffAdvisor.h"
 #include "shell/HeroSummary.h"
@@ -29,6 +30,12 @@ const QString student = QStringLiteral("ann@example.com");
 const QString monday = QStringLiteral("Monday, 10:00 AM");
 const QString tuesday = QStringLiteral("Tuesday, 2:00 PM");
 const QString wednesday = QStringLiteral("Wednesday, 11:30 AM");
+// 16 December 2026 at noon, a Wednesday: the slots as a student reads them then, each on the date it
+// next falls on (this Wednesday's has passed). The consultancy's London is on the test's UTC then.
+constexpr qint64 wednesdayNoon = 1'797'422'400'000'000;
+const QString mondayShown = QStringLiteral("Monday 21 December, 10:00 AM");
+const QString tuesdayShown = QStringLiteral("Tuesday 22 December, 2:00 PM");
+const QString wednesdayShown = QStringLiteral("Wednesday 23 December, 11:30 AM");
 // The button's text: "&&" shows as one "&".
 const QString changeTime = QStringLiteral("Change date && time");
 const QString unavailable = QString::fromUtf8(VelmoraStore::slotUnavailableSentence);
@@ -46,6 +53,9 @@ StaffAdvisor advisor(const QString& email, const QString& name) {
 
 class ConsultationPageTest : public WindowFixture {
 protected:
+    cloud::FixedClock clock{wednesdayNoon};
+    cloud::ScopedClock scopedClock{clock};
+
     void SetUp() override {
         WindowFixture::SetUp();
         provision(student);
@@ -127,7 +137,7 @@ TEST_F(ConsultationPageTest, OpensWithTheStudentsDetailsTheDefaultTopicAndTheFir
     EXPECT_EQ(selectedTile(page->topicTiles()), "University & course guidance | ");
     EXPECT_EQ(page->topicTiles().size(), 6);
     // The global slots carry no staff name: label and display label are one.
-    EXPECT_EQ(slotTexts(page), (QStringList{monday + " | ", tuesday + " | "}));
+    EXPECT_EQ(slotTexts(page), (QStringList{mondayShown + " | ", tuesdayShown + " | "}));
     EXPECT_EQ(page->timeSlot(), monday);
     EXPECT_FALSE(page->noSlotsBanner()->isVisibleTo(page));
     EXPECT_EQ(page->guidanceBanner(), nullptr);
@@ -210,7 +220,7 @@ TEST_F(ConsultationPageTest, BookingIsMadeForThePagesEmailWithTrimmedTextsAndKee
     EXPECT_EQ(booked.topic, "Visa guidance");
     EXPECT_EQ(booked.timeSlot, tuesday);
     EXPECT_EQ(booked.notes, "London and visa");
-    EXPECT_EQ(message(), "Consultation booked for " + tuesday +
+    EXPECT_EQ(message(), "Consultation booked for " + tuesdayShown +
                              " on Visa guidance. Velmora will send a confirmation email to your inbox "
                              "automatically, and you can change the date and time later from your portal if "
                              "needed.");
@@ -231,16 +241,16 @@ TEST_F(ConsultationPageTest, SlotsOfSeveralStaffCalendarsAreTilesOfTheirOwnEachB
            StaffConsultationAvailability{"bo@velmora.example", "Bo Chen", {slot(monday), slot(tuesday)}}},
           QStringLiteral("Sessions run on video calls."));
     ConsultationPage* page = openPage();
-    EXPECT_EQ(slotTexts(page), (QStringList{monday + " | With Amy Shaw", monday + " | With Bo Chen",
-                                            tuesday + " | With Bo Chen"}));
+    EXPECT_EQ(slotTexts(page), (QStringList{mondayShown + " | With Amy Shaw", mondayShown + " | With Bo Chen",
+                                            tuesdayShown + " | With Bo Chen"}));
     ASSERT_NE(page->guidanceBanner(), nullptr);
     EXPECT_EQ(page->guidanceBanner()->messageLabel()->text(), "Sessions run on video calls.");
 
     // Enter on a focused tile chooses it as a click does.
     QTest::keyClick(page->slotTiles()[2], Qt::Key_Return);
-    EXPECT_EQ(selectedTile(page->slotTiles()), tuesday + " | With Bo Chen");
+    EXPECT_EQ(selectedTile(page->slotTiles()), tuesdayShown + " | With Bo Chen");
     click(page->slotTiles()[1]);
-    EXPECT_EQ(selectedTile(page->slotTiles()), monday + " | With Bo Chen");
+    EXPECT_EQ(selectedTile(page->slotTiles()), mondayShown + " | With Bo Chen");
     click(page->bookButton());
     ASSERT_TRUE(bookingEnded(page));
     ASSERT_EQ(store->consultations().size(), 1);
@@ -269,9 +279,9 @@ TEST_F(ConsultationPageTest, RefreshKeepsTheFormAndMovesADisappearedSlotToTheFir
 
     // The chosen slot is withdrawn: the first remaining one is chosen.
     offer({slot(tuesday), slot(monday)});
-    EXPECT_EQ(slotTexts(page), (QStringList{tuesday + " | ", monday + " | "}));
+    EXPECT_EQ(slotTexts(page), (QStringList{tuesdayShown + " | ", mondayShown + " | "}));
     EXPECT_EQ(page->timeSlot(), tuesday);
-    EXPECT_EQ(selectedTile(page->slotTiles()), tuesday + " | ");
+    EXPECT_EQ(selectedTile(page->slotTiles()), tuesdayShown + " | ");
     EXPECT_EQ(page->consultationType(), "Part-time jobs & student life");
 
     // With nothing published the banner shows and a booking does nothing beyond validation.
@@ -333,7 +343,7 @@ TEST_F(ConsultationPageTest, AClosedPageGetsNoMessageWhenItsBookingEnds) {
     EXPECT_TRUE(messages().isEmpty()) << messages().join(" / ").toStdString();
 }
 
-TEST_F(ConsultationPageTest, HistoryFollowsTheStoresOrderAndCancellingAsksNothing) {
+TEST_F(ConsultationPageTest, HistoryFollowsTheStoresOrderAndCancellingAsksFirst) {
     offer({slot(monday), slot(tuesday)});
     booked("Visa guidance", monday, /*cancelled*/ true);
     booked("Application documentation", tuesday);
@@ -341,17 +351,36 @@ TEST_F(ConsultationPageTest, HistoryFollowsTheStoresOrderAndCancellingAsksNothin
     ASSERT_EQ(page->historyRows().size(), 2);
     const QStringList newest = texts(page->historyRows()[0]);
     EXPECT_TRUE(newest.contains("Application documentation"));
-    EXPECT_TRUE(newest.contains(tuesday));
+    EXPECT_TRUE(newest.contains(tuesdayShown)) << "a scheduled one with its next date";
     EXPECT_TRUE(newest.contains("Scheduled"));
     EXPECT_NE(rowButton(page, 0, changeTime), nullptr);
     // A cancelled consultation shows the student's name in place of the actions.
     const QStringList older = texts(page->historyRows()[1]);
     EXPECT_TRUE(older.contains("Cancelled"));
     EXPECT_TRUE(older.contains("Ann Lee"));
+    EXPECT_TRUE(older.contains(monday)) << "a cancelled one as it was booked";
     EXPECT_EQ(rowButton(page, 1, "Cancel"), nullptr);
 
+    // Escape and "Keep consultation" leave it booked; only "Cancel consultation" cancels it.
+    for (const bool escape : {true, false}) {
+        click(rowButton(page, 0, "Cancel"));
+        ui::Dialog* ask = ui::openDialog(&window);
+        ASSERT_NE(ask, nullptr);
+        EXPECT_EQ(ask->title(), "Cancel this consultation?");
+        EXPECT_TRUE(
+            texts(ask).contains("Application documentation on " + tuesdayShown +
+                                " will be cancelled. You can book another consultation at any time."));
+        if (escape)
+            QTest::keyClick(ask, Qt::Key_Escape);
+        else
+            click(button("Keep consultation", ask));
+        settle();
+        EXPECT_EQ(ui::openDialog(&window), nullptr);
+        EXPECT_EQ(store->consultations().first().status, "Scheduled");
+    }
+    EXPECT_TRUE(messages().isEmpty());
     click(rowButton(page, 0, "Cancel"));
-    EXPECT_EQ(ui::openDialog(&window), nullptr);
+    click(button("Cancel consultation", ui::openDialog(&window)));
     ASSERT_TRUE(waitUntil([&] { return !messages().isEmpty(); }));
     EXPECT_EQ(message(), "Application documentation has been cancelled.");
     EXPECT_EQ(store->consultations().first().status, "Cancelled");
@@ -367,6 +396,7 @@ TEST_F(ConsultationPageTest, AFailedCancelShowsNothingAndReachesTheErrorCapture)
     const qsizetype errors = store->appErrors().size();
     backend->database().store().failNthWrite(1);
     click(rowButton(page, 0, "Cancel"));
+    click(button("Cancel consultation", ui::openDialog(&window)));
     ASSERT_TRUE(waitUntil([&] { return store->appErrors().size() > errors; }));
     settle();
     EXPECT_TRUE(messages().isEmpty());
@@ -381,7 +411,7 @@ TEST_F(ConsultationPageTest, RescheduleDialogOpensOnTheCurrentSlotAndAnUnchanged
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Change date and time");
     EXPECT_EQ(dialog->selectedSlot(), tuesday);
-    EXPECT_EQ(dialog->slotChoice()->currentText(), tuesday);
+    EXPECT_EQ(dialog->slotChoice()->currentText(), tuesdayShown);
     EXPECT_EQ(dialog->slotChoice()->count(), 2);
     EXPECT_TRUE(texts(dialog).contains("Move Visa guidance to another available consultation slot."));
     EXPECT_LE(dialog->width(), 420);
@@ -438,11 +468,11 @@ TEST_F(ConsultationPageTest, AnotherSlotMovesTheConsultationAndAWithdrawnOneIsRe
     dialog->slotChoice()->setCurrentIndex(2);
     click(button("Save new time", dialog));
     ASSERT_TRUE(waitUntil([&] { return !messages().isEmpty(); }));
-    EXPECT_EQ(message(), "Visa guidance has been moved to " + wednesday +
+    EXPECT_EQ(message(), "Visa guidance has been moved to " + wednesdayShown +
                              ". A confirmation email will be sent automatically.");
     EXPECT_EQ(store->consultations().first().timeSlot, wednesday);
     settle();
-    EXPECT_TRUE(texts(page->historyRows()[0]).contains(wednesday));
+    EXPECT_TRUE(texts(page->historyRows()[0]).contains(wednesdayShown));
 
     // The chosen slot is withdrawn while the dialog is open: the store refuses and the slot stays.
     click(rowButton(page, 0, changeTime));

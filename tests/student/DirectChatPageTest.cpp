@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -172,18 +173,24 @@ TEST_F(DirectChatPageTest, OwnMessagesSitRightByAddressAndColoursTellStaffFromSt
         QString email;
         bool staff;
         QList<bool> right;
+        // Each side sees the other: the student the team (no counsellor yet), staff the student.
+        QString title;
     };
     const Viewer viewers[] = {
-        {"the student", "  Ann@Example.COM", false, {true, false, false, true}},
-        {"a staff member", staff, true, {false, true, false, false}},
-        {"staff without an address", "", true, {false, false, false, false}},
+        {"the student",
+         "  Ann@Example.COM",
+         false,
+         {true, false, false, true},
+         "Private chat · Velmora team"},
+        {"a staff member", staff, true, {false, true, false, false}, "Private chat · Ann Lee"},
+        {"staff without an address", "", true, {false, false, false, false}, "Private chat · Ann Lee"},
     };
     const QColor staffColour = DirectMessageDelegate::staffColor;
     const QColor studentColour = DirectMessageDelegate::studentColor;
     for (const Viewer& viewer : viewers) {
         SCOPED_TRACE(viewer.name);
         DirectChatPage* page = openChat(viewer.email, viewer.staff);
-        EXPECT_EQ(page->appBar()->title(), "Private chat · Ann Lee");
+        EXPECT_EQ(page->appBar()->title(), viewer.title);
         ASSERT_EQ(page->messages()->rowCount(), conversation.size());
         for (int row = 0; row < conversation.size(); ++row) {
             SCOPED_TRACE(row);
@@ -194,6 +201,40 @@ TEST_F(DirectChatPageTest, OwnMessagesSitRightByAddressAndColoursTellStaffFromSt
         stack->pop();
         settle();
     }
+}
+
+TEST_F(DirectChatPageTest, EachMessageShowsWhenItWasSentInsideItsBubble) {
+    signInStudent();
+    DirectMessage sent = chatMessage(staff, "Lee Park", "Welcome", true);
+    sent.createdAt = QDateTime(QDate(2026, 12, 16), QTime(16, 5, 30));
+    DirectMessage earlier = chatMessage(student, "Ann Lee", "Hello", false);
+    earlier.createdAt = QDateTime(QDate(2026, 12, 15), QTime(9, 7));
+    load({earlier, sent, chatMessage(student, "Ann Lee", "No time yet", false)});
+    DirectChatPage* page = openChat(student, false);
+    const QStringList expected{"15 Dec 2026, 9:07 AM", "16 Dec 2026, 4:05 PM", ""};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(page->messages()->index(row).data(DirectMessageListModel::timeRole).toString(),
+                  expected[row]);
+        const DirectMessageDelegate::Geometry shown = parts(page, row);
+        EXPECT_EQ(shown.time.isEmpty(), expected[row].isEmpty());
+        if (shown.time.isEmpty())
+            continue;
+        EXPECT_TRUE(shown.bubble.contains(shown.time)) << "inside its bubble";
+        EXPECT_GT(shown.time.top(), shown.text.bottom()) << "under the text";
+    }
+
+    // The server's time for a sent message moves the row only when the shown minute changes.
+    QList<DirectMessage> reloaded = stored();
+    reloaded[1].createdAt = reloaded[1].createdAt.addSecs(20);
+    QSignalSpy changes(page->messages(), &QAbstractItemModel::dataChanged);
+    load(reloaded);
+    EXPECT_TRUE(changes.isEmpty());
+    reloaded[1].createdAt = reloaded[1].createdAt.addSecs(60);
+    load(reloaded);
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(page->messages()->index(1).data(DirectMessageListModel::timeRole).toString(),
+              "16 Dec 2026, 4:06 PM");
 }
 
 TEST_F(DirectChatPageTest, AnEmptyConversationInvitesTheFirstMessage) {
@@ -237,7 +278,8 @@ TEST_F(DirectChatPageTest, PickedFilesAreCheckedAndTooLargeOnesAreNeverRead) {
         qint64 size;
         QString message; // empty: accepted, and only then read
     };
-    const QString tooLarge = "This file is too large for the secure student upload flow.";
+    const QString tooLarge =
+        "This file is too large for the secure student upload flow. Files can be up to 12 MB.";
     const QString blocked =
         "This file type is blocked. Please upload a PDF, image, or Word document instead.";
     const QString unsupported = "Supported formats are PDF, PNG, JPG, JPEG, DOC, and DOCX.";
@@ -515,10 +557,14 @@ TEST_F(DirectChatPageTest, RefreshKeepsTheComposerTheFocusAndTheScrollPosition) 
     EXPECT_EQ(page->messages()->rowCount(), 60);
     EXPECT_EQ(scroll->value(), 300);
 
-    // The student's name comes with the reload too.
-    store->studentByEmail(student)->name = "Ann Lee-Park";
+    // A counsellor assigned meanwhile names the chat with the reload.
+    records::StaffAdvisor advisor;
+    advisor.email = staff;
+    advisor.name = QStringLiteral("Lee Park");
+    StoreTestAccess::setStaffAdvisors(*store, {advisor});
+    store->studentByEmail(student)->assignedCounselor = staff;
     load(conversation);
-    EXPECT_EQ(page->appBar()->title(), "Private chat · Ann Lee-Park");
+    EXPECT_EQ(page->appBar()->title(), "Private chat · Lee Park");
 }
 
 TEST_F(DirectChatPageTest, AClosedPageIsLeftAloneWhenItsSendEnds) {
@@ -547,7 +593,7 @@ TEST_F(DirectChatPageTest, TheStudentShellsMoreMenuOpensTheChatAsTheStudent) {
     EXPECT_EQ(page->viewerEmail(), student);
     EXPECT_EQ(page->viewerName(), "Ann Lee");
     EXPECT_FALSE(page->viewerIsStaff());
-    EXPECT_EQ(page->appBar()->title(), "Private chat · Ann Lee");
+    EXPECT_EQ(page->appBar()->title(), "Private chat · Velmora team");
     click(page->appBar()->backButton());
     EXPECT_EQ(stack->top(), shell);
 }

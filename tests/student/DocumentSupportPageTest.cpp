@@ -29,6 +29,7 @@ using namespace upload_sentences;
 struct FakeDesktop {
     std::optional<ui::PickedFile> nextPick;
     int picks = 0;
+    QString filter;
     int reads = 0;
     QList<QUrl> opened;
 
@@ -47,8 +48,9 @@ struct FakeDesktop {
             opened.append(url);
             return true;
         };
-        services.pickFile = [this](QWidget*, const QString&, const QString&) {
+        services.pickFile = [this](QWidget*, const QString&, const QString& wanted) {
             ++picks;
+            filter = wanted;
             return nextPick;
         };
         services.storageRoot = storageRoot;
@@ -165,6 +167,38 @@ TEST_F(DocumentSupportPageTest, AnAcceptedFileIsStoredAndShownAsTheStoreRecorded
     upload("CV / Resume", desktop.file("scan1.pdf", 10));
     ASSERT_EQ(page->intakeTiles().size(), 3);
     EXPECT_TRUE(texts(page->intakeTiles()[2]).contains("Application document"));
+}
+
+TEST_F(DocumentSupportPageTest, TheFirstUploadLeavesTheGridInPlaceAndTheFileOpensFromItsTile) {
+    openPage();
+    const int gridTop = tile("Passport copy")->mapTo(page, QPoint()).y();
+    upload("Academic transcripts", desktop.file("transcript_2024.pdf", 2048));
+    EXPECT_EQ(desktop.filter,
+              "PDF, image or Word document (*.pdf *.png *.jpg *.jpeg *.doc *.docx);;All files (*)")
+        << "the accepted kinds come first";
+    ASSERT_TRUE(page->intakeCard()->isVisibleTo(page));
+    EXPECT_EQ(tile("Passport copy")->mapTo(page, QPoint()).y(), gridTop);
+    EXPECT_GT(page->intakeCard()->mapTo(page, QPoint()).y(), tile("CV / Resume")->mapTo(page, QPoint()).y())
+        << "the intake comes after the required documents";
+
+    // A pending document has nothing to open; an uploaded one opens the file the store holds.
+    EXPECT_EQ(button("Open document", tile("Passport copy")), nullptr);
+    QAbstractButton* open = button("Open document", tile("Academic transcripts"));
+    ASSERT_NE(open, nullptr);
+    click(open);
+    ASSERT_TRUE(waitUntil([&] { return open->isEnabled(); }));
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(QFileInfo(desktop.opened.first().toLocalFile()).canonicalFilePath(),
+              QFileInfo(storedFile("documents", "transcript_2024.pdf")).canonicalFilePath());
+    EXPECT_TRUE(messages().size() == 1) << "only the upload's own message";
+
+    // A file gone from the storage is said so, and nothing opens.
+    ASSERT_TRUE(QFile::remove(storedFile("documents", "transcript_2024.pdf")));
+    click(open);
+    ASSERT_TRUE(waitUntil([&] { return messages().size() == 2; }));
+    EXPECT_EQ(message(), "Your uploaded file cannot be opened right now. Please try again shortly.");
+    EXPECT_EQ(desktop.opened.size(), 1);
+    EXPECT_TRUE(open->isEnabled());
 }
 
 TEST_F(DocumentSupportPageTest, RefusedFilesShowTheirSentenceAndUploadNothing) {

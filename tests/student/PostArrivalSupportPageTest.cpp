@@ -4,6 +4,7 @@
 #include "shell/InfoChip.h"
 #include "shell/StatusBanner.h"
 #include "student/GuideLinks.h"
+#include "student/PostArrivalGuide.h"
 #include "student/PostArrivalSupportPage.h"
 #include "student/StudentStandaloneRoute.h"
 #include "ui/Page.h"
@@ -88,6 +89,24 @@ TEST_F(PostArrivalSupportPageTest, SupportCardsShowTwoStepsAndTwoLinksAndOpenThe
             for (const ResourceLink& link : option.links)
                 EXPECT_EQ(QUrl(link.address).scheme(), "https") << link.label.toStdString();
     Q_UNUSED(page);
+}
+
+TEST_F(PostArrivalSupportPageTest, SupportDescriptionsWrapWholeInsideTheirCardsAtEveryWidth) {
+    PostArrivalSupportPage* page = openPage();
+    for (const int width : {1280, 760, 390}) {
+        resizeWindow(width, 844);
+        for (const PostArrivalSupportItem& item : postArrivalSupportItems()) {
+            SCOPED_TRACE(std::to_string(width) + " " + item.title.toStdString());
+            QLabel* description = label(item.description, page);
+            ASSERT_NE(description, nullptr) << "shown as written, not cut";
+            EXPECT_GE(description->height(), description->heightForWidth(description->width()));
+            // The card holds it and its help button whole.
+            QWidget* card = description->parentWidget();
+            QAbstractButton* help = button("Ask Staff for Help", card);
+            ASSERT_NE(help, nullptr);
+            EXPECT_LE(help->mapTo(card, QPoint(0, help->height())).y(), card->height());
+        }
+    }
 }
 
 TEST_F(PostArrivalSupportPageTest, HelpRequestOpensAUkLifeCaseWithTheTitleLowerCasedInTheStudentTexts) {

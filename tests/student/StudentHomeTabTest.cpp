@@ -309,17 +309,16 @@ TEST_F(StudentHomeTabTest, MetricTilesFollowTheirWidthAndTheWindow) {
     struct Case {
         int window;
         int width;
-        bool sideways;
         double tileWidth;
         int perRow;
         double aspect;
     };
+    // Rows wrap at every width: no tile is left out of view.
     const Case cases[] = {
-        {1280, 1080, false, (1080 - 60) / 6.0, 6, 1.18},
-        {1280, 1079, true, 172, 6, 1.18},
-        {760, 700, true, 172, 6, 1.18},
-        {759, 700, false, (700 - 12) / 2.0, 2, 1.45},
-        {390, 300, false, (300 - 12) / 2.0, 2, 1.45},
+        {1280, 1080, (1080 - 60) / 6.0, 6, 1.18}, {1280, 1079, (1079 - 24) / 3.0, 3, 1.18},
+        {1024, 900, (900 - 24) / 3.0, 3, 1.18},   {760, 540, (540 - 24) / 3.0, 3, 1.18},
+        {760, 539, (539 - 12) / 2.0, 2, 1.18},    {759, 700, (700 - 12) / 2.0, 2, 1.45},
+        {390, 300, (300 - 12) / 2.0, 2, 1.45},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.window) + " / " + std::to_string(c.width));
@@ -335,15 +334,23 @@ TEST_F(StudentHomeTabTest, MetricTilesFollowTheirWidthAndTheWindow) {
         settle();
         tiles->resize(c.width, tiles->heightForWidth(c.width));
         settle();
-        EXPECT_EQ(tiles->scrollsSideways(), c.sideways);
+        EXPECT_EQ(tiles->columnsAt(c.width), c.perRow);
         for (int i = 0; i < cards.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_NEAR(cards[i]->width(), c.tileWidth, 1);
             EXPECT_NEAR(cards[i]->x(), (i % c.perRow) * (c.tileWidth + 12), 1);
+            EXPECT_EQ(cards[i]->y(), (i / c.perRow) * (cards[0]->height() + 12));
             EXPECT_EQ(cards[i]->height(), cards[0]->height());
             EXPECT_GE(cards[i]->height(), std::lround(c.tileWidth / c.aspect));
+            EXPECT_LE(cards[i]->geometry().right(), c.width) << "inside the width, none scrolled away";
+            // The label whole: not cut, its lines all shown.
+            EXPECT_FALSE(cards[i]->label()->isElided()) << cards[i]->label()->text().toStdString();
         }
-        EXPECT_EQ(cards[2]->y(), c.perRow == 2 ? cards[0]->height() + 12 : 0);
+        // The ratio holds unless the content needs more; then no more than the content needs.
+        int needed = int(std::lround(c.tileWidth / c.aspect));
+        for (HomeWorkspaceMetricCard* card : cards)
+            needed = std::max(needed, AdaptiveWrapGrid::contentHeight(card, int(c.tileWidth)));
+        EXPECT_EQ(cards[0]->height(), needed);
         stack->pop();
         settle();
     }

@@ -1,6 +1,8 @@
 #include "StudentPageFixture.h"
 
 #include "cloud/AuthStore.h"
+#include "cloud/Clock.h"
+#include "shell/ConsultationSlotDate.h"
 #include "shell/SectionCard.h"
 #include "student/ConsultationRescheduleDialog.h"
 #include "student/StudentApplicationCaseCard.h"
@@ -101,8 +103,8 @@ TEST_F(StudentProfilePageTest, SectionsStandInThePageOrderWithEverySectionFilled
     EXPECT_EQ(
         page->sectionTitles(),
         (QStringList{"Application journey", "Applications hub", "Automated reminders",
-                     "Scholarship and budget planner", "Compare your university and course options", "",
-                     "Privacy and data controls", "Account security and preferences",
+                     "Scholarship and budget planner", "Compare your university and course options",
+                     "Personal details", "Privacy and data controls", "Account security and preferences",
                      "Privacy request tracker", "Student task list", "Arrival and settlement checklist",
                      "Booked consultations", "Saved university and course choices", "Workspace access"}));
     EXPECT_EQ(page->findChildren<StudentApplicationCaseCard*>().size(), 2);
@@ -215,10 +217,14 @@ TEST_F(StudentProfilePageTest, OnlyAScheduledConsultationOffersItsActions) {
         EXPECT_TRUE(texts(card).contains(QString::fromLatin1(c.status)));
         EXPECT_EQ(button(changeTime, card) != nullptr, c.actions);
         EXPECT_EQ(button("Cancel", card) != nullptr, c.actions);
+        // A scheduled one reads with the date its slot next falls on; the others as they were booked.
+        EXPECT_TRUE(
+            texts(card).contains(c.actions ? datedSlotLabel(monday, cloud::Clock::dateTime()) : monday));
+        EXPECT_NE(datedSlotLabel(monday, cloud::Clock::dateTime()), monday);
     }
 }
 
-TEST_F(StudentProfilePageTest, AConsultationIsMovedThroughTheChangeTimeFlowAndCancelledWithoutAsking) {
+TEST_F(StudentProfilePageTest, AConsultationIsMovedThroughTheChangeTimeFlowAndCancelledAfterAsking) {
     offer({monday, tuesday});
     bookConsultation("Visa guidance", monday);
     StudentProfilePage* page = openPage();
@@ -237,14 +243,17 @@ TEST_F(StudentProfilePageTest, AConsultationIsMovedThroughTheChangeTimeFlowAndCa
     dialog->slotChoice()->setCurrentIndex(1);
     click(button("Save new time", dialog));
     ASSERT_TRUE(waitUntil([&] { return !messages().isEmpty(); }));
-    EXPECT_EQ(message(), "Visa guidance has been moved to " + tuesday +
+    EXPECT_EQ(message(), "Visa guidance has been moved to " +
+                             datedSlotLabel(tuesday, cloud::Clock::dateTime()) +
                              ". A confirmation email will be sent automatically.");
     EXPECT_EQ(store->consultations().first().timeSlot, tuesday);
     settle();
-    EXPECT_TRUE(texts(consultationCard(page, "Visa guidance")).contains(tuesday));
+    EXPECT_TRUE(texts(consultationCard(page, "Visa guidance"))
+                    .contains(datedSlotLabel(tuesday, cloud::Clock::dateTime())));
 
     click(button("Cancel", consultationCard(page, "Visa guidance")));
-    EXPECT_EQ(ui::openDialog(&window), nullptr);
+    ASSERT_NE(ui::openDialog(&window), nullptr) << "cancelling asks first";
+    click(button("Cancel consultation", ui::openDialog(&window)));
     ASSERT_TRUE(waitUntil([&] { return messages().size() == 2; }));
     EXPECT_EQ(message(), "Visa guidance has been cancelled.");
     EXPECT_EQ(store->consultations().first().status, "Cancelled");
@@ -262,6 +271,7 @@ TEST_F(StudentProfilePageTest, AFailedCancelShowsNothingAndReachesTheErrorCaptur
     backend->database().store().failNthWrite(1);
     QAbstractButton* cancel = button("Cancel", consultationCard(page, "Visa guidance"));
     click(cancel);
+    click(button("Cancel consultation", ui::openDialog(&window)));
     ASSERT_TRUE(waitUntil([&] { return store->appErrors().size() > errors; }));
     settle();
     EXPECT_TRUE(messages().isEmpty());
@@ -323,10 +333,12 @@ TEST_F(StudentProfilePageTest, APrivacyRequestIsSentOnlyFromItsDialogAndEmptyDet
     QTest::keyClicks(dialog()->findChild<QPlainTextEdit*>(), "   ");
     click(button("Send request", dialog()));
     ASSERT_TRUE(waitUntil([&] { return !messages().isEmpty(); }));
-    EXPECT_EQ(message(), "Your Record correction request request has been sent to Velmora.");
+    EXPECT_EQ(message(), "Your Record correction request has been sent to Velmora.");
     const QList<records::SupportCase> requests = store->privacyRequestsForStudent(QString::fromLatin1(email));
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(requests.first().summary, "Record correction request request submitted by Ada Lovelace.");
+    EXPECT_EQ(requests.first().summary, "Record correction request submitted by Ada Lovelace.");
+    EXPECT_TRUE(student()->liveUpdates.first().detail.startsWith(
+        "Your Record correction request has been sent to Velmora for review."));
     settle();
     EXPECT_NE(label(requests.first().summary, page), nullptr);
     EXPECT_TRUE(texts(page).contains(requests.first().status));

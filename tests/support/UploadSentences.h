@@ -6,7 +6,8 @@
 
 // What a student is told about a file the upload refuses, as the tests expect it word for word.
 namespace upload_sentences {
-inline const QString tooLarge = QStringLiteral("This file is too large for the secure student upload flow.");
+inline const QString tooLarge =
+    QStringLiteral("This file is too large for the secure student upload flow. Files can be up to 12 MB.");
 inline const QString blocked =
     QStringLiteral("This file type is blocked. Please upload a PDF, image, or Word document instead.");
 inline const QString unsupported =
