@@ -15,6 +15,11 @@ namespace {
 
 using namespace upload_sentences;
 
+QString contradicted(const QString& extension) {
+    return "This file's contents are not the ." + extension +
+           " document its name says. Please upload the original file.";
+}
+
 class DocumentUploadsTest : public ChainFixture {
 protected:
     VelmoraStore::DocumentUploadDraft upload(const QString& label, const QString& fileName,
@@ -72,6 +77,24 @@ TEST(DocumentUploadAssessment, namesAndSizesDecideTheVerdict) {
         {"bank statement.pdf", std::nullopt, "Financial evidence", "", ""},
         {"Personal statement.docx", std::nullopt, "Financial evidence", "", ""},
         {"marksheet.png", std::nullopt, "Academic transcript", "", ""},
+        // Bytes that plainly say another kind than the name.
+        {"passport.pdf", QByteArray("\x7f" "ELF\x02\x01\x01", 7), "Passport document", contradicted("pdf"),
+         " detected, but the file's contents do not match its name."},
+        {"photo.PNG", QByteArray("\xff\xd8\xff\xe0", 4), "Application document", contradicted("png"), ""},
+        {"scan.jpg", QByteArray("%PDF-1.7"), "Application document", contradicted("jpg"), ""},
+        {"cv.pdf", QByteArray("MZ\x90\x00", 4), "Application document", contradicted("pdf"), ""},
+        {"cv.docx", QByteArray("#!/bin/sh\n"), "Application document", contradicted("docx"), ""},
+        {"cv.pdf", QByteArray("PK\x03\x04"), "Application document", contradicted("pdf"), ""},
+        {"setup.exe", QByteArray("\x7f" "ELF", 4), "Application document", blocked, ""},
+        {"notes.txt", QByteArray("\x7f" "ELF", 4), "Application document", unsupported, ""},
+        // What each kind really holds, and bytes that say nothing.
+        {"scan.jpeg", QByteArray("\xff\xd8\xff\xe0", 4), "Application document", "", ""},
+        {"photo.png", QByteArray("\x89PNG\r\n\x1a\n"), "Application document", "", ""},
+        {"cv.docx", QByteArray("PK\x03\x04"), "Application document", "", ""},
+        {"cv.doc", QByteArray("PK\x03\x04"), "Application document", "", ""},
+        {"cv.docx", QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"), "Application document", "", ""},
+        {"cv.pdf", QByteArray(), "Application document", "", ""},
+        {"cv.pdf", QByteArray("M"), "Application document", "", ""},
     };
     for (const Row& row : rows) {
         const DocumentUploadAssessment a = assessDocumentUpload(row.name, row.bytes);
@@ -86,6 +109,8 @@ TEST(DocumentUploadAssessment, namesAndSizesDecideTheVerdict) {
     }
     EXPECT_EQ(detectDocumentKind("passport.pdf").reviewFields,
               (QStringList{"Passport holder name", "Passport number", "Expiry date"}));
+    // The size the file system reports alone says nothing of the contents.
+    EXPECT_TRUE(assessDocumentUploadOfSize("passport.pdf", 10).accepted);
 }
 
 TEST(DocumentVisuals, theFirstMatchingKeywordPicksIconAndColours) {
