@@ -20,8 +20,8 @@ enum Ops : unsigned {
     Merge = 16,
     Delete = 32,
     DeleteCollection = 64,
-    Raise = 128, // an increment performed by the backend
-    Count = 256, // a count of documents, without their contents
+    Raise = 128,   // an increment performed by the backend
+    Count = 256,   // a count of documents, without their contents
     Replace = 512, // a file stored over another
     Read = Get | Find,
     Write = Create | Set | Merge | Delete,

@@ -78,9 +78,8 @@ Backend::Backend(const Settings& settings, const QString& dataDir, Access access
     // Who is asking is taken when the call is made; the file rules read nothing but the request.
     storage_.setAccessCheck([this] {
         const Principal who = principal();
-        return Storage::Caller{who.email, [this, who](const Storage::Request& request) {
-                                   rules_.checkFile(who, request);
-                               }};
+        return Storage::Caller{
+            who.email, [this, who](const Storage::Request& request) { rules_.checkFile(who, request); }};
     });
 }
 

@@ -19,7 +19,10 @@ Contents contentsOf(const QByteArray& bytes) {
     const auto starts = [&](const char* signature, qsizetype size) {
         return bytes.startsWith(QByteArray::fromRawData(signature, size));
     };
-    if (starts("\x7f" "ELF", 4) || starts("MZ", 2) || starts("#!", 2) || starts("\xfe\xed\xfa\xce", 4) ||
+    if (starts("\x7f"
+               "ELF",
+               4) ||
+        starts("MZ", 2) || starts("#!", 2) || starts("\xfe\xed\xfa\xce", 4) ||
         starts("\xfe\xed\xfa\xcf", 4) || starts("\xce\xfa\xed\xfe", 4) || starts("\xcf\xfa\xed\xfe", 4) ||
         starts("\xca\xfe\xba\xbe", 4))
         return Contents::Program;

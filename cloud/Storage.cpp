@@ -171,8 +171,9 @@ QCoro::Task<void> Storage::put(QString path, QByteArray bytes) {
         const QString path = file.mid(root.size() + 1);
         auto check = [&](bool stored) {
             if (caller.check)
-                caller.check(Request{Operation::Put, path, &bytes,
-                                     stored ? std::optional<QString>(uploaderRecorded(db, path)) : std::nullopt});
+                caller.check(
+                    Request{Operation::Put, path, &bytes,
+                            stored ? std::optional<QString>(uploaderRecorded(db, path)) : std::nullopt});
         };
         // Checked before any folder is made.
         const bool storedBefore = existingEntry(root, file) == Entry::File;
@@ -255,7 +256,8 @@ QCoro::Task<void> Storage::removeFolder(QString path) {
     const Caller caller = check_ ? check_() : Caller{};
     auto job = onWorker([root = root_, folder, caller](SqliteConnection& db) {
         if (caller.check)
-            caller.check(Request{Operation::DeleteFolder, folder.mid(root.size() + 1), nullptr, std::nullopt});
+            caller.check(
+                Request{Operation::DeleteFolder, folder.mid(root.size() + 1), nullptr, std::nullopt});
         // The folders on the way are checked as for a file inside it: through a link the delete would
         // empty a place outside the storage. A folder that is not there is deleted already.
         Entry entry = Entry::Missing;

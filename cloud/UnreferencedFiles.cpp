@@ -73,8 +73,8 @@ std::vector<UnreferencedFile> unreferencedFiles(SqliteConnection& db, DocumentSt
             const QString folder = studentsRoot + u'/' + student + u'/' + QString::fromLatin1(naming.folder);
             if (!isRealFolder(QFileInfo(folder)))
                 continue;
-            const QFileInfoList files =
-                QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
+            const QFileInfoList files = QDir(folder).entryInfoList(
+                QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
             if (files.isEmpty())
                 continue;
             const QSet<QString> named = namedFiles(db, documents, student, naming);

@@ -118,7 +118,8 @@ QCoro::Task<void> VelmoraStore::addDirectMessageAndSync(DirectMessageDraft draft
         }
         if (sendFailure) {
             if (uploaded)
-                co_await removeStoredFile(QStringLiteral("direct_messages"), message.attachmentFileName, email);
+                co_await removeStoredFile(QStringLiteral("direct_messages"), message.attachmentFileName,
+                                          email);
             records::TextMap context;
             context.set(QStringLiteral("studentEmail"), email);
             context.set(QStringLiteral("hasAttachment"), yesNo(hasAttachment));

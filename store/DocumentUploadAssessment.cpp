@@ -30,7 +30,8 @@ DocumentUploadAssessment assess(const QString& fileName, std::optional<qint64> b
             QStringLiteral(" detected, but executable or archive formats are blocked for security.");
         assessment.errorMessage = QStringLiteral(
             "This file type is blocked. Please upload a PDF, image, or Word document instead.");
-    } else if (cloud::isAcceptedFileKind(extension) && bytes && cloud::contradictsFileKind(extension, *bytes)) {
+    } else if (cloud::isAcceptedFileKind(extension) && bytes &&
+               cloud::contradictsFileKind(extension, *bytes)) {
         assessment.summary =
             kind.kind + QStringLiteral(" detected, but the file's contents do not match its name.");
         assessment.errorMessage = QStringLiteral("This file's contents are not the .") + extension +

@@ -56,7 +56,8 @@ QCoro::Task<void> VelmoraStore::uploadDocumentAndSync(DocumentUploadDraft upload
         // A stored file is never written over: a name the student's records use already, or one a file
         // holds that no record names yet, goes under a name of its own.
         const auto& uploads = student->uploadedDocuments;
-        if (std::any_of(uploads.begin(), uploads.end(), [&](const auto& entry) { return entry.second == fileName; }))
+        if (std::any_of(uploads.begin(), uploads.end(),
+                        [&](const auto& entry) { return entry.second == fileName; }))
             fileName = uniqueStoredFileName(fileName);
         auto put = [&](const QString& name) -> QCoro::Task<void> {
             // A name that is no single path segment is refused here, before anything is written.
@@ -128,7 +129,8 @@ QCoro::Task<void> VelmoraStore::uploadDocumentAndSync(DocumentUploadDraft upload
             std::rethrow_exception(unsaved);
         }
         // The file this label named before, unless another label still names it.
-        if (!replaced.isEmpty() && replaced != fileName && !nameTakenByAnotherLabel(*student, label, replaced))
+        if (!replaced.isEmpty() && replaced != fileName &&
+            !nameTakenByAnotherLabel(*student, label, replaced))
             co_await removeStoredFile(QStringLiteral("documents"), replaced, email);
     } else {
         co_await addStudentLiveUpdateAndSync(update);

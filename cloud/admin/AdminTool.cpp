@@ -94,8 +94,9 @@ int removeUnreferencedFiles(const Settings& settings, bool dryRun, std::ostream&
         return 0;
     auto backend = Backend::openUnchecked(settings);
     auto sweep = [&](SqliteConnection& db) {
-        std::vector<UnreferencedFile> files = unreferencedFiles(
-            db, backend->database().store(), backend->storage().root(), QString(), QDateTime::currentDateTimeUtc());
+        std::vector<UnreferencedFile> files =
+            unreferencedFiles(db, backend->database().store(), backend->storage().root(), QString(),
+                              QDateTime::currentDateTimeUtc());
         for (const UnreferencedFile& file : files) {
             if (!dryRun)
                 backend->storage().removeUnchecked(db, file.path);

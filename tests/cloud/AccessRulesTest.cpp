@@ -1,10 +1,10 @@
 #include "TempDataDir.h"
 
 #include "cloud/AccessRules.h"
-#include "cloud/FileKinds.h"
 #include "cloud/Auth.h"
 #include "cloud/AuthStore.h"
 #include "cloud/CloudError.h"
+#include "cloud/FileKinds.h"
 #include "cloud/Sqlite.h"
 
 using namespace cloud;
@@ -385,7 +385,8 @@ TEST_F(AccessRulesTest, StudentsOwnRecordsAreWrittenOnlyInTheFormTheirOperations
 TEST_F(AccessRulesTest, FilesFollowTheSameOwnership) {
     using Op = Storage::Operation;
     const QByteArray pdf = "%PDF-1.7";
-    const QByteArray program = "\x7f" "ELF\x02\x01";
+    const QByteArray program = "\x7f"
+                               "ELF\x02\x01";
     const QByteArray tooLarge(cloud::maxStudentUploadBytes + 1, 'x');
     const QString byAnn = "ann@example.com";
     const QString byStaff = "lee@velmora.example";
@@ -574,7 +575,10 @@ TEST_F(AccessRulesTest, ReportsCountsAndStaffDocuments) {
 
     // A student's storage folder is removed by staff only.
     using Op = Storage::Operation;
-    EXPECT_TRUE(rules.allowsFile(staff, {Op::DeleteFolder, "students/bob@example.com", nullptr, std::nullopt}));
-    EXPECT_FALSE(rules.allowsFile(ann, {Op::DeleteFolder, "students/ann@example.com", nullptr, std::nullopt}));
-    EXPECT_FALSE(rules.allowsFile(ann, {Op::DeleteFolder, "students/ann@example.com/documents", nullptr, std::nullopt}));
+    EXPECT_TRUE(
+        rules.allowsFile(staff, {Op::DeleteFolder, "students/bob@example.com", nullptr, std::nullopt}));
+    EXPECT_FALSE(
+        rules.allowsFile(ann, {Op::DeleteFolder, "students/ann@example.com", nullptr, std::nullopt}));
+    EXPECT_FALSE(rules.allowsFile(
+        ann, {Op::DeleteFolder, "students/ann@example.com/documents", nullptr, std::nullopt}));
 }

@@ -215,7 +215,11 @@ TEST(Storage, WhatAStudentStoresObeysTheUploadLimits) {
         {"over.pdf", QByteArray(maxStudentUploadBytes + 1, 'x'), "permission-denied"},
         {"notes.txt", "plain text", "permission-denied"},
         {"setup.exe", "MZ\x90\x00", "permission-denied"},
-        {"program.pdf", QByteArray("\x7f" "ELF\x02\x01\x01", 7), "permission-denied"},
+        {"program.pdf",
+         QByteArray("\x7f"
+                    "ELF\x02\x01\x01",
+                    7),
+         "permission-denied"},
         {"photo.png", "\x89PNG\r\n\x1a\n....", "ok"},
         {"photo.pdf", "\x89PNG\r\n\x1a\n....", "permission-denied"},
         {"letter.docx", "PK\x03\x04....", "ok"},

@@ -65,9 +65,8 @@ protected:
 TEST_F(VelmoraAdminTest, HelpNamesEveryCommand) {
     const Outcome run = admin({"--help"}, {}, false);
     EXPECT_EQ(run.status, 0);
-    for (const char* command :
-         {"create-account", "set-password", "verify", "remove-account", "list-accounts",
-          "remove-unreferenced-files"})
+    for (const char* command : {"create-account", "set-password", "verify", "remove-account", "list-accounts",
+                                "remove-unreferenced-files"})
         EXPECT_TRUE(run.out.contains(command)) << command;
     EXPECT_FALSE(QFileInfo::exists(folder.path()));
 }
@@ -142,15 +141,15 @@ TEST_F(VelmoraAdminTest, UnreferencedFilesAreListedThenRemoved) {
     while (files.hasNext()) {
         QFile file(files.next());
         if (!file.fileName().endsWith("draft.pdf")) {
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(old, QFileDevice::FileModificationTime));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite) &&
+                        file.setFileTime(old, QFileDevice::FileModificationTime));
         }
     }
 
-    const QStringList unreferenced{"Unreferenced " + ann + "documents/.upload-Ab12Cd",
-                                   "Unreferenced " + ann + "documents/old.pdf",
-                                   "Unreferenced " + ann + "direct_messages/2-b.png",
-                                   "Unreferenced students/bob@example.com/documents/cv.pdf",
-                                   "4 unreferenced files found."};
+    const QStringList unreferenced{
+        "Unreferenced " + ann + "documents/.upload-Ab12Cd", "Unreferenced " + ann + "documents/old.pdf",
+        "Unreferenced " + ann + "direct_messages/2-b.png",
+        "Unreferenced students/bob@example.com/documents/cv.pdf", "4 unreferenced files found."};
     const Outcome listed = admin({"remove-unreferenced-files", "--dry-run"});
     EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
     EXPECT_EQ(listed.out.split('\n', Qt::SkipEmptyParts), unreferenced);

@@ -158,8 +158,7 @@ TEST_F(ConsultationsTest, aFailedStepEndsTheBookingWithWhatCameBeforeItDoneAndNo
     // Writes: booking, student save, contact log, audit entry, analytics event.
     const Row rows[] = {
         {1, "aborted", false, false}, // refused at the backend: nothing announced, nothing kept
-        {2, "aborted", true, false},
-        {3, "aborted", true, false},
+        {2, "aborted", true, false},  {3, "aborted", true, false},
         {4, "aborted", true, true}, // the audit write fails with the backend's own error
         {5, "", true, true},        // analytics never fails an operation
     };

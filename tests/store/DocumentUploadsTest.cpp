@@ -79,15 +79,27 @@ TEST(DocumentUploadAssessment, namesAndSizesDecideTheVerdict) {
         {"Personal statement.docx", std::nullopt, "Financial evidence", "", ""},
         {"marksheet.png", std::nullopt, "Academic transcript", "", ""},
         // Bytes that plainly say another kind than the name.
-        {"passport.pdf", QByteArray("\x7f" "ELF\x02\x01\x01", 7), "Passport document", contradicted("pdf"),
+        {"passport.pdf",
+         QByteArray("\x7f"
+                    "ELF\x02\x01\x01",
+                    7),
+         "Passport document", contradicted("pdf"),
          " detected, but the file's contents do not match its name."},
         {"photo.PNG", QByteArray("\xff\xd8\xff\xe0", 4), "Application document", contradicted("png"), ""},
         {"scan.jpg", QByteArray("%PDF-1.7"), "Application document", contradicted("jpg"), ""},
         {"cv.pdf", QByteArray("MZ\x90\x00", 4), "Application document", contradicted("pdf"), ""},
         {"cv.docx", QByteArray("#!/bin/sh\n"), "Application document", contradicted("docx"), ""},
         {"cv.pdf", QByteArray("PK\x03\x04"), "Application document", contradicted("pdf"), ""},
-        {"setup.exe", QByteArray("\x7f" "ELF", 4), "Application document", blocked, ""},
-        {"notes.txt", QByteArray("\x7f" "ELF", 4), "Application document", unsupported, ""},
+        {"setup.exe",
+         QByteArray("\x7f"
+                    "ELF",
+                    4),
+         "Application document", blocked, ""},
+        {"notes.txt",
+         QByteArray("\x7f"
+                    "ELF",
+                    4),
+         "Application document", unsupported, ""},
         // What each kind really holds, and bytes that say nothing.
         {"scan.jpeg", QByteArray("\xff\xd8\xff\xe0", 4), "Application document", "", ""},
         {"photo.png", QByteArray("\x89PNG\r\n\x1a\n"), "Application document", "", ""},
