@@ -4,6 +4,7 @@
 #include "cloud/Backend.h"
 #include "cloud/CloudError.h"
 #include "cloud/Sqlite.h"
+#include "cloud/UnreferencedFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,6 +33,10 @@ const char* usage = "Usage: velmora-admin [--data-dir DIR] COMMAND\n"
                     "factors and sign-ins\n"
                     "  list-accounts                                  one line per account: email, staff or "
                     "student, verified or not, factors\n"
+                    "  remove-unreferenced-files [--dry-run]          remove the files of students' folders "
+                    "that no record names\n"
+                    "                                                 (older than a minute); --dry-run only "
+                    "lists them\n"
                     "  --help                                         show this text\n";
 
 // A refusal with one line for the user.
@@ -84,6 +89,29 @@ std::ostream& operator<<(std::ostream& out, const QString& text) {
     return out << text.toStdString();
 }
 
+// The stored files no record names (a failed or killed upload's), one line each, removed unless only
+// listed.
+int removeUnreferencedFiles(const Settings& settings, bool dryRun, std::ostream& out) {
+    if (!QFileInfo::exists(QDir(settings.dataDir()).filePath("velmora.db")))
+        return 0;
+    auto backend = Backend::openUnchecked(settings);
+    auto sweep = [&](SqliteConnection& db) {
+        std::vector<UnreferencedFile> files =
+            unreferencedFiles(db, backend->database().store(), backend->storage().root(), QString(),
+                              QDateTime::currentDateTimeUtc());
+        for (const UnreferencedFile& file : files) {
+            if (!dryRun)
+                backend->storage().removeUnchecked(db, file.path);
+            out << (dryRun ? "Unreferenced " : "Removed ") << file.path << '\n';
+        }
+        return files.size();
+    };
+    const std::size_t count = backend->worker().runBlocking(std::move(sweep));
+    out << count << (count == 1 ? " unreferenced file" : " unreferenced files")
+        << (dryRun ? " found.\n" : " removed.\n");
+    return 0;
+}
+
 } // namespace
 
 int run(const QStringList& args, const std::function<QByteArray()>& readPassword, std::ostream& out,
@@ -92,6 +120,7 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
         Settings settings = Settings::load();
         QStringList words;
         bool staff = false;
+        bool dryRun = false;
         std::optional<QString> name;
         for (qsizetype i = 0; i < args.size(); ++i) {
             const QString& arg = args[i];
@@ -109,6 +138,8 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
                     settings.set("data_dir", value);
             } else if (arg == "--staff") {
                 staff = true;
+            } else if (arg == "--dry-run") {
+                dryRun = true;
             } else if (arg.startsWith("--")) {
                 throw Refusal{"Unknown option " + arg + ". See velmora-admin --help.", 2};
             } else {
@@ -118,6 +149,13 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
         if (words.isEmpty())
             throw Refusal{QStringLiteral("No command given. See velmora-admin --help."), 2};
         const QString command = words.takeFirst();
+        if (dryRun && command != "remove-unreferenced-files")
+            throw Refusal{QStringLiteral("--dry-run belongs to remove-unreferenced-files."), 2};
+        if (command == "remove-unreferenced-files") {
+            if (!words.isEmpty() || staff || name)
+                throw Refusal{command + " takes no arguments but --dry-run.", 2};
+            return removeUnreferencedFiles(settings, dryRun, out);
+        }
         static const QStringList withEmail{"create-account", "set-password", "verify", "remove-account"};
         if (command != "list-accounts" && !withEmail.contains(command))
             throw Refusal{"Unknown command " + command + ". See velmora-admin --help.", 2};

@@ -2,6 +2,7 @@
 
 #include "Auth.h"
 #include "CloudError.h"
+#include "FileKinds.h"
 #include "Settings.h"
 
 namespace cloud {
@@ -19,11 +20,12 @@ enum Ops : unsigned {
     Merge = 16,
     Delete = 32,
     DeleteCollection = 64,
-    Raise = 128, // an increment performed by the backend
-    Count = 256, // a count of documents, without their contents
+    Raise = 128,   // an increment performed by the backend
+    Count = 256,   // a count of documents, without their contents
+    Replace = 512, // a file stored over another
     Read = Get | Find,
     Write = Create | Set | Merge | Delete,
-    All = Read | Write | DeleteCollection | Raise | Count,
+    All = Read | Write | DeleteCollection | Raise | Count | Replace,
     Own = Read | Create | Set | Merge, // a student's records in a shared collection: no deletes
     Add = Create | Set,                // a new document, added or set under a new identifier
 };
@@ -63,6 +65,10 @@ enum class Condition {
     // "task-" + the student's address + "-" + a case identifier of their stored student document +
     // "-documents", written as automated, naming the student in `field` now and before.
     OwnCaseDocumentsTask,
+    // A file the student's session stores: within the size, of an accepted kind, as its bytes show.
+    StorableFile,
+    // A file the caller stored themselves.
+    StoredBySelf,
 };
 
 struct Rule {
@@ -138,10 +144,16 @@ const Rule documentRules[] = {
     {"**",                             Who::MainAdmin, All},
 };
 
+// A student never stores over a file, and deletes only what they stored: what staff put in their
+// folders stays as staff sent it.
 const Rule fileRules[] = {
-    {"students/{self}/documents/*",       Who::Student,  Create | Get | Delete},
+    {"students/{self}/documents/*",       Who::Student,  Get},
+    {"students/{self}/documents/*",       Who::Student,  Create, Condition::StorableFile},
+    {"students/{self}/documents/*",       Who::Student,  Delete, Condition::StoredBySelf},
+    {"students/{self}/direct_messages/*", Who::Student,  Get},
+    {"students/{self}/direct_messages/*", Who::Student,  Create, Condition::StorableFile},
     // Delete: a message whose document could not be written takes its attachment back.
-    {"students/{self}/direct_messages/*", Who::Student,  Create | Get | Delete},
+    {"students/{self}/direct_messages/*", Who::Student,  Delete, Condition::StoredBySelf},
     {"students/{self}/staff_documents/*", Who::Student,  Get},
     {"catalog/**",                        Who::SignedIn, Get},
     {"**",                                Who::Staff,    All},
@@ -174,10 +186,10 @@ unsigned opOf(Operation operation) {
     return 0;
 }
 
-unsigned opOf(Storage::Operation operation) {
-    switch (operation) {
+unsigned opOf(const Storage::Request& request) {
+    switch (request.operation) {
     case Storage::Operation::Put:
-        return Create;
+        return request.storedBy ? Replace : Create;
     case Storage::Operation::Read:
         return Get;
     case Storage::Operation::Delete:
@@ -410,6 +422,9 @@ bool AccessRules::allows(const Principal& who, const AccessRequest& request) con
                 allowed = true;
             break;
         }
+        case Condition::StorableFile: // conditions of the file rules only
+        case Condition::StoredBySelf:
+            break;
         }
         if (allowed)
             return true;
@@ -417,13 +432,21 @@ bool AccessRules::allows(const Principal& who, const AccessRequest& request) con
     return false;
 }
 
-bool AccessRules::allowsFile(const Principal& who, Storage::Operation operation, const QString& path) const {
-    const unsigned op = opOf(operation);
-    const QStringList segments = path.split('/');
-    for (const Rule& rule : fileRules)
-        if ((rule.ops & op) && admits(rule.who, who.role) &&
-            matches(QString::fromLatin1(rule.pattern).split('/'), segments, who.email))
-            return true;
+bool AccessRules::allowsFile(const Principal& who, const Storage::Request& request) const {
+    const unsigned op = opOf(request);
+    const QStringList segments = request.path.split('/');
+    for (const Rule& rule : fileRules) {
+        if (!(rule.ops & op) || !admits(rule.who, who.role) ||
+            !matches(QString::fromLatin1(rule.pattern).split('/'), segments, who.email))
+            continue;
+        if (rule.condition == Condition::StorableFile &&
+            !(request.bytes && cloud::isStorableStudentFile(segments.last(), *request.bytes)))
+            continue;
+        if (rule.condition == Condition::StoredBySelf &&
+            !(request.storedBy && !who.email.isEmpty() && *request.storedBy == who.email))
+            continue;
+        return true;
+    }
     return false;
 }
 
@@ -438,8 +461,8 @@ void AccessRules::check(const Principal& who, const AccessRequest& request) cons
         throw permissionDenied();
 }
 
-void AccessRules::checkFile(const Principal& who, Storage::Operation operation, const QString& path) const {
-    if (!allowsFile(who, operation, path))
+void AccessRules::checkFile(const Principal& who, const Storage::Request& request) const {
+    if (!allowsFile(who, request))
         throw permissionDenied();
 }
 

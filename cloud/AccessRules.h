@@ -33,10 +33,10 @@ public:
     explicit AccessRules(StoredDocument stored);
 
     bool allows(const Principal& who, const AccessRequest& request) const;
-    bool allowsFile(const Principal& who, Storage::Operation operation, const QString& path) const;
+    bool allowsFile(const Principal& who, const Storage::Request& request) const;
 
     void check(const Principal& who, const AccessRequest& request) const;
-    void checkFile(const Principal& who, Storage::Operation operation, const QString& path) const;
+    void checkFile(const Principal& who, const Storage::Request& request) const;
 
 private:
     StoredDocument stored_;

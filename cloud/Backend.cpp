@@ -75,9 +75,27 @@ Backend::Backend(const Settings& settings, const QString& dataDir, Access access
     database_.setAccessCheck([this](const AccessRequest& request) { rules_.check(principal(), request); });
     database_.setSessionCheck([this] { return auth_.sessionCheck(); });
     storage_.setSessionCheck([this] { return auth_.sessionCheck(); });
-    storage_.setAccessCheck([this](Storage::Operation operation, const QString& path) {
-        rules_.checkFile(principal(), operation, path);
+    // Who is asking is taken when the call is made; the file rules read nothing but the request.
+    storage_.setAccessCheck([this] {
+        const Principal who = principal();
+        return Storage::Caller{
+            who.email, [this, who](const Storage::Request& request) { rules_.checkFile(who, request); }};
     });
+}
+
+QCoro::Task<std::vector<UnreferencedFile>> Backend::unreferencedFilesOf(QString studentAddress) {
+    const Principal who = principal();
+    if (checked() && (who.role == Principal::Role::Nobody ||
+                      (who.role == Principal::Role::Student && who.email != studentAddress))) {
+        co_await worker_.nextTurn();
+        throw CloudError("permission-denied", QStringLiteral("Missing or insufficient permissions."));
+    }
+    auto find = [this, studentAddress](SqliteConnection& db) {
+        return unreferencedFiles(db, database_.store(), storage_.root(), studentAddress,
+                                 QDateTime::currentDateTimeUtc());
+    };
+    auto job = checkedJob(checked() ? auth_.sessionCheck() : SessionCheck(), std::move(find));
+    co_return co_await worker_.run(std::move(job));
 }
 
 } // namespace cloud

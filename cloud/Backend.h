@@ -6,6 +6,7 @@
 #include "Messaging.h"
 #include "Settings.h"
 #include "Storage.h"
+#include "UnreferencedFiles.h"
 #include "Worker.h"
 
 #include <memory>
@@ -35,6 +36,10 @@ public:
     const Settings& settings() const { return settings_; }
     const QString& dataDir() const { return dataDir_; }
     bool checked() const { return access_ == Access::Checked; }
+    // The files of the student's folders that no document names (UnreferencedFiles.h); a student's
+    // session asks only about its own.
+    QCoro::Task<std::vector<UnreferencedFile>> unreferencedFilesOf(QString studentAddress);
+
     // Who the access rules see now.
     Principal principal() const { return Principal::of(auth_.currentUser(), settings_); }
 

@@ -5,7 +5,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -72,25 +73,87 @@ Entry checkedEntry(const QString& root, const QString& file, bool create) {
     return entry;
 }
 
+CloudError notStored() {
+    return CloudError("unavailable", QStringLiteral("The file could not be stored."));
+}
+
+// A name that looks like another when shown: a format character (a right-to-left override, a zero-width
+// space) anywhere, or white space at either end.
+bool isDeceptiveName(const QString& segment) {
+    if (segment.front().isSpace() || segment.back().isSpace())
+        return true;
+    for (QChar c : segment)
+        if (c.category() == QChar::Other_Format)
+            return true;
+    return false;
+}
+
+void ensureUploaderTable(SqliteConnection& db) {
+    db.exec("CREATE TABLE IF NOT EXISTS stored_files (path TEXT PRIMARY KEY, stored_by TEXT NOT NULL)");
+}
+
+void recordUploader(SqliteConnection& db, const QString& path, const QString& email) {
+    db.prepare("INSERT INTO stored_files (path, stored_by) VALUES (?1, ?2) "
+               "ON CONFLICT (path) DO UPDATE SET stored_by = excluded.stored_by")
+        .bind(1, path)
+        .bind(2, email)
+        .run();
+}
+
+QString uploaderRecorded(SqliteConnection& db, const QString& path) {
+    Statement read = db.prepare("SELECT stored_by FROM stored_files WHERE path = ?1");
+    read.bind(1, path);
+    return read.step() ? read.text(0) : QString();
+}
+
+// The entry of an existing file, for the calls that need one: missing folders on the way mean no file.
+Entry existingEntry(const QString& root, const QString& file) {
+    try {
+        return checkedEntry(root, file, false);
+    } catch (const CloudError& error) {
+        if (error.code() != "not-found")
+            throw;
+        return Entry::Missing;
+    }
+}
+
+// The request of a call on the file, with who stored it when it is there.
+Storage::Request requestFor(SqliteConnection& db, Storage::Operation operation, const QString& root,
+                            const QString& file, Entry entry) {
+    const QString path = file.mid(root.size() + 1);
+    return Storage::Request{operation, path, nullptr,
+                            entry == Entry::File ? std::optional<QString>(uploaderRecorded(db, path))
+                                                 : std::nullopt};
+}
+
 } // namespace
 
-Storage::Storage(Worker& worker, QString root) : worker_(worker), root_(QDir::cleanPath(std::move(root))) {}
+Storage::Storage(Worker& worker, QString root) : worker_(worker), root_(QDir::cleanPath(std::move(root))) {
+    worker_.post(ensureUploaderTable);
+}
 
 QString Storage::resolve(const QString& path) const {
     const Path checked(path.split('/'));
+    for (const QString& segment : checked.segments())
+        if (isDeceptiveName(segment))
+            throw CloudError("invalid-argument",
+                             QStringLiteral("A stored file's name may not hide or reverse characters, "
+                                            "nor begin or end with a space."));
     const QString file = QDir::cleanPath(root_ + '/' + checked.text());
     if (!file.startsWith(root_ + '/'))
         throw CloudError("invalid-argument", QStringLiteral("A storage path leaves the storage folder."));
     return file;
 }
 
-QCoro::Task<QString> Storage::admit(Operation operation, const QString& path) {
+QString Storage::uploaderOf(SqliteConnection& db, const QString& path) {
+    return uploaderRecorded(db, path);
+}
+
+QCoro::Task<QString> Storage::admit(const QString& path) {
     std::exception_ptr refused;
     QString file;
     try {
         file = resolve(path);
-        if (check_)
-            check_(operation, path);
     } catch (...) {
         refused = std::current_exception();
     }
@@ -102,44 +165,99 @@ QCoro::Task<QString> Storage::admit(Operation operation, const QString& path) {
 }
 
 QCoro::Task<void> Storage::put(QString path, QByteArray bytes) {
-    const QString file = co_await admit(Operation::Put, path);
-    auto job = onWorker([root = root_, file, bytes = std::move(bytes)](SqliteConnection&) {
+    const QString file = co_await admit(path);
+    const Caller caller = check_ ? check_() : Caller{};
+    auto job = onWorker([root = root_, file, caller, bytes = std::move(bytes)](SqliteConnection& db) {
+        const QString path = file.mid(root.size() + 1);
+        auto check = [&](bool stored) {
+            if (caller.check)
+                caller.check(
+                    Request{Operation::Put, path, &bytes,
+                            stored ? std::optional<QString>(uploaderRecorded(db, path)) : std::nullopt});
+        };
+        // Checked before any folder is made.
+        const bool storedBefore = existingEntry(root, file) == Entry::File;
+        check(storedBefore);
         const Entry entry = checkedEntry(root, file, true);
         if (entry != Entry::Missing && entry != Entry::File)
-            throw CloudError("unavailable", QStringLiteral("The file could not be stored."));
-        // Written beside the file and renamed over it, private from the start.
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
-            out.write(bytes) != bytes.size() || !out.commit())
-            throw CloudError("unavailable", QStringLiteral("The file could not be stored."));
+            throw notStored();
+        bool replace = entry == Entry::File;
+        if (replace && !storedBefore)
+            check(true);
+        // Written beside the file, private from the start, then put in its place: linked when the place
+        // was free, so a file another process stored there meanwhile is never replaced unchecked.
+        QTemporaryFile out(QFileInfo(file).path() + QStringLiteral("/.upload-XXXXXX"));
+        if (!out.open() || out.write(bytes) != bytes.size() || !out.flush() || ::fsync(out.handle()) != 0)
+            throw notStored();
+        const QByteArray from = out.fileName().toUtf8();
+        const QByteArray to = file.toUtf8();
+        if (!replace && ::link(from.constData(), to.constData()) != 0) {
+            if (errno != EEXIST)
+                throw notStored();
+            check(true);
+            replace = true;
+        }
+        recordUploader(db, path, caller.email);
+        if (replace) {
+            if (::rename(from.constData(), to.constData()) != 0)
+                throw notStored();
+            out.setAutoRemove(false);
+        }
     });
     co_await worker_.run(std::move(job));
 }
 
 QCoro::Task<QUrl> Storage::downloadUrl(QString path) {
-    const QString file = co_await admit(Operation::Read, path);
-    auto job = onWorker([root = root_, file](SqliteConnection&) {
-        if (checkedEntry(root, file, false) != Entry::File)
+    const QString file = co_await admit(path);
+    const Caller caller = check_ ? check_() : Caller{};
+    auto job = onWorker([root = root_, file, caller](SqliteConnection& db) {
+        const Entry entry = existingEntry(root, file);
+        if (caller.check)
+            caller.check(requestFor(db, Operation::Read, root, file, entry));
+        if (entry != Entry::File)
             throw noFile();
         return QUrl::fromLocalFile(file);
     });
     co_return co_await worker_.run(std::move(job));
 }
 
+namespace {
+
+void removeFile(SqliteConnection& db, const QString& root, const QString& file,
+                const Storage::RequestCheck& check) {
+    const Entry entry = existingEntry(root, file);
+    const Storage::Request request = requestFor(db, Storage::Operation::Delete, root, file, entry);
+    if (check)
+        check(request);
+    if (entry != Entry::File)
+        throw noFile();
+    if (::unlink(file.toUtf8().constData()) != 0)
+        throw CloudError("unavailable", QStringLiteral("The file could not be deleted."));
+    db.prepare("DELETE FROM stored_files WHERE path = ?1").bind(1, request.path).run();
+}
+
+} // namespace
+
 QCoro::Task<void> Storage::remove(QString path) {
-    const QString file = co_await admit(Operation::Delete, path);
-    auto job = onWorker([root = root_, file](SqliteConnection&) {
-        if (checkedEntry(root, file, false) != Entry::File)
-            throw noFile();
-        if (::unlink(file.toUtf8().constData()) != 0)
-            throw CloudError("unavailable", QStringLiteral("The file could not be deleted."));
+    const QString file = co_await admit(path);
+    const Caller caller = check_ ? check_() : Caller{};
+    auto job = onWorker([root = root_, file, check = caller.check](SqliteConnection& db) {
+        removeFile(db, root, file, check);
     });
     co_await worker_.run(std::move(job));
 }
 
+void Storage::removeUnchecked(SqliteConnection& db, const QString& path) const {
+    removeFile(db, root_, resolve(path), {});
+}
+
 QCoro::Task<void> Storage::removeFolder(QString path) {
-    const QString folder = co_await admit(Operation::DeleteFolder, path);
-    auto job = onWorker([root = root_, folder](SqliteConnection&) {
+    const QString folder = co_await admit(path);
+    const Caller caller = check_ ? check_() : Caller{};
+    auto job = onWorker([root = root_, folder, caller](SqliteConnection& db) {
+        if (caller.check)
+            caller.check(
+                Request{Operation::DeleteFolder, folder.mid(root.size() + 1), nullptr, std::nullopt});
         // The folders on the way are checked as for a file inside it: through a link the delete would
         // empty a place outside the storage. A folder that is not there is deleted already.
         Entry entry = Entry::Missing;
@@ -156,6 +274,11 @@ QCoro::Task<void> Storage::removeFolder(QString path) {
             throw CloudError("invalid-argument", QStringLiteral("The storage path names a file."));
         if (!QDir(folder).removeRecursively())
             throw CloudError("unavailable", QStringLiteral("The folder could not be deleted."));
+        const QString below = folder.mid(root.size() + 1) + u'/';
+        db.prepare("DELETE FROM stored_files WHERE substr(path, 1, ?1) = ?2")
+            .bind(1, qint64(below.size()))
+            .bind(2, below)
+            .run();
     });
     co_await worker_.run(std::move(job));
 }

@@ -168,7 +168,13 @@ QCoro::Task<void> VelmoraStore::addConsultationAndSync(ConsultationBookingDraft 
     if (!availableConsultationSlots().contains(booking.timeSlot))
         throw std::runtime_error(slotUnavailableSentence);
 
+    // The booking is written before anything announces it: a booking the backend refuses leaves no
+    // word of it behind.
     const QString id = cloud::Ids::millisId(QStringLiteral("consultation"));
+    if (hasBackend()) {
+        cloud::Map document = bookingDocument(booking);
+        co_await backend_->database().set(bookingPath(id), std::move(document));
+    }
     addConsultation(id, booking);
     const QString& email = booking.studentEmail;
     const QString& topic = booking.topic;
@@ -221,11 +227,6 @@ QCoro::Task<void> VelmoraStore::addConsultationAndSync(ConsultationBookingDraft 
     context.set(QStringLiteral("studentEmail"), email);
     co_await trackAnalyticsEventAndSync(consultationKind, topic, QStringLiteral("consultation_booked"),
                                         std::move(context));
-
-    if (!hasBackend())
-        co_return;
-    cloud::Map document = bookingDocument(booking);
-    co_await backend_->database().set(bookingPath(id), std::move(document));
 }
 
 QCoro::Task<void> VelmoraStore::rescheduleConsultationAndSync(ConsultationRescheduleDraft move) {

@@ -87,14 +87,15 @@ QCoro::Task<void> VelmoraStore::addDirectMessageAndSync(DirectMessageDraft draft
     }
 
     if (hasBackend()) {
-        std::optional<QString> uploadedPath;
+        bool uploaded = false;
         if (hasAttachment) {
+            co_await removeUnreferencedFiles(email);
             message.attachmentFileName = uniqueStoredFileName(fileName);
             std::exception_ptr uploadFailure;
             try {
                 const QString path = attachmentPath(email, message.attachmentFileName);
                 co_await backend_->storage().put(path, *draft.attachmentBytes);
-                uploadedPath = path;
+                uploaded = true;
             } catch (...) {
                 uploadFailure = std::current_exception();
             }
@@ -116,13 +117,9 @@ QCoro::Task<void> VelmoraStore::addDirectMessageAndSync(DirectMessageDraft draft
             sendFailure = std::current_exception();
         }
         if (sendFailure) {
-            if (uploadedPath) {
-                try {
-                    co_await backend_->storage().remove(*uploadedPath);
-                } catch (...) {
-                    // The message failed anyway; a file left behind is only unused.
-                }
-            }
+            if (uploaded)
+                co_await removeStoredFile(QStringLiteral("direct_messages"), message.attachmentFileName,
+                                          email);
             records::TextMap context;
             context.set(QStringLiteral("studentEmail"), email);
             context.set(QStringLiteral("hasAttachment"), yesNo(hasAttachment));

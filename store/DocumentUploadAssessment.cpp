@@ -11,22 +11,52 @@ bool containsAny(const QString& text, std::initializer_list<const char*> keyword
     return false;
 }
 
-bool isOneOf(const QString& extension, std::initializer_list<const char*> extensions) {
-    for (const char* known : extensions)
-        if (extension == QLatin1String(known))
-            return true;
-    return false;
-}
+DocumentUploadAssessment assess(const QString& fileName, std::optional<qint64> byteCount,
+                                const QByteArray* bytes) {
+    const QString extension = cloud::fileExtension(fileName);
+    const DetectedDocumentKind kind = detectDocumentKind(fileName);
 
-// The kinds a student may upload, as the refusal sentence and the file picker name them.
-const std::initializer_list<const char*> acceptedExtensions = {"pdf", "png", "jpg", "jpeg", "doc", "docx"};
+    DocumentUploadAssessment assessment;
+    assessment.detectedKind = kind.kind;
+    assessment.reviewFields = kind.reviewFields;
+    if (byteCount && *byteCount > maxStudentUploadBytes) {
+        assessment.summary =
+            kind.kind + QStringLiteral(" detected. Files must stay under 12 MB for secure upload review.");
+        assessment.errorMessage =
+            QStringLiteral("This file is too large for the secure student upload flow. Files can be up to "
+                           "12 MB.");
+    } else if (cloud::isBlockedFileKind(extension)) {
+        assessment.summary =
+            kind.kind +
+            QStringLiteral(" detected, but executable or archive formats are blocked for security.");
+        assessment.errorMessage = QStringLiteral(
+            "This file type is blocked. Please upload a PDF, image, or Word document instead.");
+    } else if (cloud::isAcceptedFileKind(extension) && bytes &&
+               cloud::contradictsFileKind(extension, *bytes)) {
+        assessment.summary =
+            kind.kind + QStringLiteral(" detected, but the file's contents do not match its name.");
+        assessment.errorMessage = QStringLiteral("This file's contents are not the .") + extension +
+                                  QStringLiteral(" document its name says. Please upload the original file.");
+    } else if (cloud::isAcceptedFileKind(extension)) {
+        assessment.accepted = true;
+        assessment.summary =
+            kind.kind +
+            QStringLiteral(" detected. Velmora will route it to the right review checklist automatically.");
+    } else {
+        assessment.summary =
+            kind.kind +
+            QStringLiteral(" detected, but this file format is not in the approved secure upload list.");
+        assessment.errorMessage = QStringLiteral("Supported formats are PDF, PNG, JPG, JPEG, DOC, and DOCX.");
+    }
+    return assessment;
+}
 
 } // namespace
 
 QString studentUploadFileFilter() {
     QStringList patterns;
-    for (const char* extension : acceptedExtensions)
-        patterns.append(QStringLiteral("*.") + QLatin1String(extension));
+    for (const QString& extension : cloud::acceptedFileKinds())
+        patterns.append(QStringLiteral("*.") + extension);
     return QStringLiteral("PDF, image or Word document (") + patterns.join(u' ') +
            QStringLiteral(");;All files (*)");
 }
@@ -60,43 +90,13 @@ DetectedDocumentKind detectDocumentKind(const QString& fileName) {
 
 DocumentUploadAssessment assessDocumentUpload(const QString& fileName,
                                               const std::optional<QByteArray>& bytes) {
-    return assessDocumentUploadOfSize(fileName, bytes ? std::optional<qint64>(bytes->size()) : std::nullopt);
+    return assess(fileName, bytes ? std::optional<qint64>(bytes->size()) : std::nullopt,
+                  bytes ? &*bytes : nullptr);
 }
 
 DocumentUploadAssessment assessDocumentUploadOfSize(const QString& fileName,
                                                     std::optional<qint64> byteCount) {
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1).trimmed().toLower();
-    const DetectedDocumentKind kind = detectDocumentKind(fileName);
-
-    DocumentUploadAssessment assessment;
-    assessment.detectedKind = kind.kind;
-    assessment.reviewFields = kind.reviewFields;
-    if (byteCount && *byteCount > maxStudentUploadBytes) {
-        assessment.summary =
-            kind.kind + QStringLiteral(" detected. Files must stay under 12 MB for secure upload review.");
-        assessment.errorMessage =
-            QStringLiteral("This file is too large for the secure student upload flow. Files can be up to "
-                           "12 MB.");
-    } else if (isOneOf(extension, {"apk", "app", "bat", "cmd", "com", "dmg", "exe", "jar", "js", "msi", "pkg",
-                                   "ps1", "rar", "scr", "sh", "zip"})) {
-        assessment.summary =
-            kind.kind +
-            QStringLiteral(" detected, but executable or archive formats are blocked for security.");
-        assessment.errorMessage = QStringLiteral(
-            "This file type is blocked. Please upload a PDF, image, or Word document instead.");
-    } else if (isOneOf(extension, acceptedExtensions)) {
-        assessment.accepted = true;
-        assessment.summary =
-            kind.kind +
-            QStringLiteral(" detected. Velmora will route it to the right review checklist automatically.");
-    } else {
-        assessment.summary =
-            kind.kind +
-            QStringLiteral(" detected, but this file format is not in the approved secure upload list.");
-        assessment.errorMessage = QStringLiteral("Supported formats are PDF, PNG, JPG, JPEG, DOC, and DOCX.");
-    }
-    return assessment;
+    return assess(fileName, byteCount, nullptr);
 }
 
 DocumentVisualSpec documentVisualForName(const QString& name) {

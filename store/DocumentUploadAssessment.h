@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cloud/FileKinds.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -37,11 +39,12 @@ struct DocumentVisualSpec {
     bool operator==(const DocumentVisualSpec&) const = default;
 };
 
-// Files above this many bytes are refused.
-inline constexpr qint64 maxStudentUploadBytes = 12 * 1024 * 1024;
+// Files above this many bytes are refused (the backend refuses them too).
+using cloud::maxStudentUploadBytes;
 
-// Judges a file by its name and, when given, its size (the size check comes first; without bytes
-// there is none). Only PDF, PNG, JPG, JPEG, DOC and DOCX files are accepted.
+// Judges a file by its name and, when given, its bytes: the size check comes first, and bytes that
+// plainly belong to another kind than the name says are refused (without bytes there is neither).
+// Only PDF, PNG, JPG, JPEG, DOC and DOCX files are accepted.
 DocumentUploadAssessment assessDocumentUpload(const QString& fileName,
                                               const std::optional<QByteArray>& bytes = std::nullopt);
 // The same verdict from the size the file system reports, so a file too large is refused before it is

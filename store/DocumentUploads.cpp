@@ -4,13 +4,15 @@
 
 #include "cloud/Clock.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
 
 const QString documentsKind = QStringLiteral("Documents");
 
-// Another label of the student already records the name (its file would be overwritten).
+// Another label of the student than the given one already records the name (its file would be
+// overwritten).
 bool nameTakenByAnotherLabel(const records::StudentRecord& student, const QString& label,
                              const QString& fileName) {
     for (const auto& [otherLabel, stored] : student.uploadedDocuments)
@@ -46,19 +48,41 @@ QCoro::Task<void> VelmoraStore::uploadDocumentAndSync(DocumentUploadDraft upload
         throw std::runtime_error(assessment.errorMessage.toStdString());
     const std::shared_ptr<records::StudentRecord> student = studentByEmail(email);
     QString fileName = upload.fileName;
+    const QString* previous = student->uploadedDocuments.find(label);
+    const QString replaced = previous ? *previous : QString();
 
     if (hasBackend()) {
-        // Two labels uploaded under one name keep their own files.
-        if (nameTakenByAnotherLabel(*student, label, fileName))
+        co_await removeUnreferencedFiles(email);
+        // A stored file is never written over: a name the student's records use already, or one a file
+        // holds that no record names yet, goes under a name of its own.
+        const auto& uploads = student->uploadedDocuments;
+        if (std::any_of(uploads.begin(), uploads.end(),
+                        [&](const auto& entry) { return entry.second == fileName; }))
             fileName = uniqueStoredFileName(fileName);
-        std::exception_ptr failure;
-        try {
+        auto put = [&](const QString& name) -> QCoro::Task<void> {
             // A name that is no single path segment is refused here, before anything is written.
             const QString path =
-                cloud::Path{QStringLiteral("students"), email, QStringLiteral("documents"), fileName}.text();
+                cloud::Path{QStringLiteral("students"), email, QStringLiteral("documents"), name}.text();
             co_await backend_->storage().put(path, upload.bytes);
+        };
+        std::exception_ptr failure;
+        try {
+            co_await put(fileName);
         } catch (...) {
             failure = std::current_exception();
+        }
+        // A file no record names yet (one about to be, or a leftover) may hold the name.
+        std::optional<QUrl> held;
+        if (failure)
+            held = co_await storedFileUrl(QStringLiteral("documents"), fileName, email);
+        if (held) {
+            failure = nullptr;
+            fileName = uniqueStoredFileName(fileName);
+            try {
+                co_await put(fileName);
+            } catch (...) {
+                failure = std::current_exception();
+            }
         }
         if (failure) {
             records::TextMap context;
@@ -71,6 +95,10 @@ QCoro::Task<void> VelmoraStore::uploadDocumentAndSync(DocumentUploadDraft upload
         }
     }
 
+    // What the upload changes in memory, to take back when its record cannot be written.
+    const auto uploadsBefore = student->uploadedDocuments;
+    const auto casesBefore = student->applicationCases;
+    const auto updatesBefore = student->liveUpdates;
     uploadDocument(label, fileName, email);
     const bool online = hasBackend();
     const LiveUpdateDraft update{
@@ -85,7 +113,25 @@ QCoro::Task<void> VelmoraStore::uploadDocumentAndSync(DocumentUploadDraft upload
     };
     if (online) {
         addStudentLiveUpdate(update);
-        co_await saveStudentToCloud(*student);
+        std::exception_ptr unsaved;
+        try {
+            co_await saveStudentToCloud(*student);
+        } catch (...) {
+            unsaved = std::current_exception();
+        }
+        if (unsaved) {
+            // No record names the file: it goes, and so does what memory says about it.
+            student->uploadedDocuments = uploadsBefore;
+            student->applicationCases = casesBefore;
+            student->liveUpdates = updatesBefore;
+            notifyListeners();
+            co_await removeStoredFile(QStringLiteral("documents"), fileName, email);
+            std::rethrow_exception(unsaved);
+        }
+        // The file this label named before, unless another label still names it.
+        if (!replaced.isEmpty() && replaced != fileName &&
+            !nameTakenByAnotherLabel(*student, label, replaced))
+            co_await removeStoredFile(QStringLiteral("documents"), replaced, email);
     } else {
         co_await addStudentLiveUpdateAndSync(update);
     }
@@ -164,4 +210,34 @@ QCoro::Task<std::optional<QUrl>> VelmoraStore::studentDocumentDownloadUrl(QStrin
 QCoro::Task<std::optional<QUrl>> VelmoraStore::staffSharedDocumentDownloadUrl(QString fileName,
                                                                               QString studentEmail) {
     co_return co_await storedFileUrl(QStringLiteral("staff_documents"), fileName, studentEmail);
+}
+
+QCoro::Task<void> VelmoraStore::removeStoredFile(QString folder, QString fileName, QString studentEmail) {
+    try {
+        const QString path = cloud::Path{QStringLiteral("students"), studentEmail, folder, fileName}.text();
+        co_await backend_->storage().remove(path);
+    } catch (...) {
+        // Left for the next sweep of the student's folders.
+    }
+}
+
+QCoro::Task<void> VelmoraStore::removeUnreferencedFiles(QString studentEmail) {
+    std::vector<cloud::UnreferencedFile> files;
+    try {
+        files = co_await backend_->unreferencedFilesOf(studentEmail);
+    } catch (...) {
+        // A sweep never stops the upload it comes before.
+        co_return;
+    }
+    // A student's session removes only what it stored itself; staff remove any.
+    const bool staff = signedInAsStaff();
+    const QString self = normalizedEmail(currentEmail_.value_or(QString()));
+    for (const cloud::UnreferencedFile& file : files) {
+        if (!staff && file.storedBy != self)
+            continue;
+        try {
+            co_await backend_->storage().remove(file.path);
+        } catch (...) {
+        }
+    }
 }

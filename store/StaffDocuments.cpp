@@ -80,16 +80,19 @@ QCoro::Task<void> VelmoraStore::uploadStaffDocumentAndSync(StaffDocumentShareDra
                                      std::move(context));
             throw std::runtime_error(staffFileUnreadableSentence);
         }
+        co_await removeUnreferencedFiles(email);
         // Two shares under one name keep their own files.
         if (nameTakenBySharedDocument(*student, document.fileName))
             document.fileName = uniqueStoredFileName(document.fileName);
         std::exception_ptr failure;
+        bool stored = false;
         try {
             // A name that is no single path segment is refused here, before anything is written.
             const QString path =
                 Path{QStringLiteral("students"), email, QStringLiteral("staff_documents"), document.fileName}
                     .text();
             co_await backend_->storage().put(path, *share.bytes);
+            stored = true;
             Path documentPath{QStringLiteral("students"), email, QStringLiteral("staffDocuments"),
                               document.id};
             cloud::Map data = document.toMap();
@@ -97,6 +100,8 @@ QCoro::Task<void> VelmoraStore::uploadStaffDocumentAndSync(StaffDocumentShareDra
         } catch (...) {
             failure = std::current_exception();
         }
+        if (failure && stored)
+            co_await removeStoredFile(QStringLiteral("staff_documents"), document.fileName, email);
         if (failure) {
             records::TextMap context = failureContext();
             co_await captureAppError(failure, uploadSource, QStringLiteral("Staff document upload failed"),

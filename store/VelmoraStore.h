@@ -970,6 +970,11 @@ private:
     // Student documents: the download address of students/{e-mail}/{folder}/{file name}; none offline,
     // for a blank name, or when the lookup fails.
     QCoro::Task<std::optional<QUrl>> storedFileUrl(QString folder, QString fileName, QString studentEmail);
+    // Deletes students/{e-mail}/{folder}/{file name}; a failure leaves it to the next sweep.
+    QCoro::Task<void> removeStoredFile(QString folder, QString fileName, QString studentEmail);
+    // The sweep before each upload to a student's folders: the files no record names (the leftovers of
+    // a failure or a killed process) are removed, as far as the session may remove them.
+    QCoro::Task<void> removeUnreferencedFiles(QString studentEmail);
     // Private chat: the in-memory part of a sent message; appends it and notifies.
     void addDirectMessage(const QString& studentEmail, records::DirectMessage message);
     // Events: bookings per event id across the backend, from the last count (refreshEventBookingCounts

@@ -3,6 +3,7 @@
 #include "cloud/AuthStore.h"
 #include "cloud/Sqlite.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QProcess>
 
@@ -64,8 +65,8 @@ protected:
 TEST_F(VelmoraAdminTest, HelpNamesEveryCommand) {
     const Outcome run = admin({"--help"}, {}, false);
     EXPECT_EQ(run.status, 0);
-    for (const char* command :
-         {"create-account", "set-password", "verify", "remove-account", "list-accounts"})
+    for (const char* command : {"create-account", "set-password", "verify", "remove-account", "list-accounts",
+                                "remove-unreferenced-files"})
         EXPECT_TRUE(run.out.contains(command)) << command;
     EXPECT_FALSE(QFileInfo::exists(folder.path()));
 }
@@ -113,6 +114,60 @@ TEST_F(VelmoraAdminTest, EachCommandDoesItsWork) {
     EXPECT_EQ(admin({"list-accounts"}, {}, false).out.trimmed(),
               "ann@example.com\tstudent\tverified\t0 factors");
     EXPECT_FALSE(folderBytes().contains(password.toUtf8()));
+}
+
+TEST_F(VelmoraAdminTest, UnreferencedFilesAreListedThenRemoved) {
+    const QString ann = "students/ann@example.com/";
+    {
+        auto backend = folder.open();
+        const Map student{{"uploadedDocuments", Map{{"Passport copy", "passport.pdf"}}}};
+        await(backend->database().set(Path{"students", "ann@example.com"}, student));
+        await(backend->database().set(Path{"students", "ann@example.com", "directMessages", "m1"},
+                                      Map{{"attachmentFileName", "1-a.png"}}));
+        await(backend->database().set(Path{"students", "ann@example.com", "directMessages", "m2"},
+                                      Map{{"attachmentFileName", Value()}}));
+        await(backend->database().set(Path{"students", "ann@example.com", "staffDocuments", "s1"},
+                                      Map{{"fileName", "offer.pdf"}}));
+        for (const char* file : {"documents/passport.pdf", "documents/old.pdf", "direct_messages/1-a.png",
+                                 "direct_messages/2-b.png", "staff_documents/offer.pdf",
+                                 "staff_documents/draft.pdf", "documents/.upload-Ab12Cd"})
+            await(backend->storage().put(ann + file, "bytes"));
+        await(backend->storage().put("students/bob@example.com/documents/cv.pdf", "bytes"));
+        await(backend->storage().put("catalog/universities/x/logo.png", "bytes"));
+    }
+    // What an upload stores may not have reached its record yet: a fresh file is left.
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-600);
+    QDirIterator files(folder.path() + "/storage", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.fileName().endsWith("draft.pdf")) {
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite) &&
+                        file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+    }
+
+    const QStringList unreferenced{
+        "Unreferenced " + ann + "documents/.upload-Ab12Cd", "Unreferenced " + ann + "documents/old.pdf",
+        "Unreferenced " + ann + "direct_messages/2-b.png",
+        "Unreferenced students/bob@example.com/documents/cv.pdf", "4 unreferenced files found."};
+    const Outcome listed = admin({"remove-unreferenced-files", "--dry-run"});
+    EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
+    EXPECT_EQ(listed.out.split('\n', Qt::SkipEmptyParts), unreferenced);
+    EXPECT_TRUE(QFileInfo::exists(folder.path() + "/storage/" + ann + "documents/old.pdf"));
+
+    const Outcome removed = admin({"remove-unreferenced-files"});
+    EXPECT_EQ(removed.status, 0) << removed.err.toStdString();
+    EXPECT_EQ(removed.out.split('\n', Qt::SkipEmptyParts).last(), "4 unreferenced files removed.");
+    QStringList left;
+    QDirIterator kept(folder.path() + "/storage", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (kept.hasNext())
+        left.append(kept.next().mid(folder.path().size() + 9));
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"catalog/universities/x/logo.png", ann + "direct_messages/1-a.png",
+                                 ann + "documents/passport.pdf", ann + "staff_documents/draft.pdf",
+                                 ann + "staff_documents/offer.pdf"}));
+    EXPECT_EQ(admin({"remove-unreferenced-files"}).out.trimmed(), "0 unreferenced files removed.");
+    EXPECT_EQ(admin({"list-accounts", "--dry-run"}).status, 2);
 }
 
 TEST_F(VelmoraAdminTest, BadInputExitsNonZeroAndWritesNothing) {

@@ -4,6 +4,7 @@
 #include "cloud/Auth.h"
 #include "cloud/AuthStore.h"
 #include "cloud/CloudError.h"
+#include "cloud/FileKinds.h"
 #include "cloud/Sqlite.h"
 
 using namespace cloud;
@@ -383,35 +384,58 @@ TEST_F(AccessRulesTest, StudentsOwnRecordsAreWrittenOnlyInTheFormTheirOperations
 
 TEST_F(AccessRulesTest, FilesFollowTheSameOwnership) {
     using Op = Storage::Operation;
+    const QByteArray pdf = "%PDF-1.7";
+    const QByteArray program = "\x7f"
+                               "ELF\x02\x01";
+    const QByteArray tooLarge(cloud::maxStudentUploadBytes + 1, 'x');
+    const QString byAnn = "ann@example.com";
+    const QString byStaff = "lee@velmora.example";
     struct FileCase {
         Principal who;
         Op operation;
         QString path;
         bool allowed;
+        const QByteArray* bytes = nullptr;
+        std::optional<QString> storedBy = std::nullopt; // set: a file is there
     };
     const FileCase cases[] = {
-        {ann, Op::Put, "students/ann@example.com/documents/cv.pdf", true},
+        {ann, Op::Put, "students/ann@example.com/documents/cv.pdf", true, &pdf},
         {ann, Op::Read, "students/ann@example.com/documents/cv.pdf", true},
-        {ann, Op::Delete, "students/ann@example.com/documents/cv.pdf", true},
-        {ann, Op::Put, "students/ann@example.com/direct_messages/a.png", true},
+        {ann, Op::Delete, "students/ann@example.com/documents/cv.pdf", true, nullptr, byAnn},
+        {ann, Op::Put, "students/ann@example.com/direct_messages/a.pdf", true, &pdf},
         {ann, Op::Read, "students/ann@example.com/staff_documents/offer.pdf", true},
-        {ann, Op::Put, "students/ann@example.com/staff_documents/offer.pdf", false},
-        {ann, Op::Delete, "students/ann@example.com/direct_messages/a.png", true},
-        {ann, Op::Delete, "students/bob@example.com/direct_messages/a.png", false},
+        {ann, Op::Put, "students/ann@example.com/staff_documents/offer.pdf", false, &pdf},
+        {ann, Op::Delete, "students/ann@example.com/direct_messages/a.png", true, nullptr, byAnn},
+        {ann, Op::Delete, "students/bob@example.com/direct_messages/a.png", false, nullptr, byAnn},
         {ann, Op::Read, "students/bob@example.com/documents/cv.pdf", false},
-        {ann, Op::Put, "students/bob@example.com/documents/cv.pdf", false},
+        {ann, Op::Put, "students/bob@example.com/documents/cv.pdf", false, &pdf},
+        // Never over a stored file, not even their own; what staff stored stays.
+        {ann, Op::Put, "students/ann@example.com/documents/cv.pdf", false, &pdf, byAnn},
+        {ann, Op::Put, "students/ann@example.com/direct_messages/a.pdf", false, &pdf, byStaff},
+        {ann, Op::Delete, "students/ann@example.com/direct_messages/a.pdf", false, nullptr, byStaff},
+        {ann, Op::Delete, "students/ann@example.com/documents/old.pdf", false, nullptr, ""},
+        {ann, Op::Delete, "students/ann@example.com/documents/gone.pdf", false},
+        // The store's limits: size, kind, and bytes that say another kind.
+        {ann, Op::Put, "students/ann@example.com/documents/big.pdf", false, &tooLarge},
+        {ann, Op::Put, "students/ann@example.com/documents/cv.txt", false, &pdf},
+        {ann, Op::Put, "students/ann@example.com/direct_messages/cv.pdf", false, &program},
+        {ann, Op::Put, "students/ann@example.com/documents/cv.pdf", false},
         {ann, Op::Read, "catalog/universities/logo.png", true},
-        {ann, Op::Put, "catalog/universities/logo.png", false},
+        {ann, Op::Put, "catalog/universities/logo.png", false, &pdf},
         {ann, Op::Read, "backups/snapshot.json", false},
         {nobody, Op::Read, "catalog/universities/logo.png", false},
         {nobody, Op::Read, "students/ann@example.com/documents/cv.pdf", false},
-        {staff, Op::Put, "catalog/universities/logo.png", true},
-        {staff, Op::Put, "students/bob@example.com/staff_documents/offer.pdf", true},
-        {staff, Op::Delete, "students/bob@example.com/documents/cv.pdf", true},
+        {staff, Op::Put, "catalog/universities/logo.png", true, &pdf},
+        {staff, Op::Put, "students/bob@example.com/staff_documents/offer.pdf", true, &pdf},
+        {staff, Op::Put, "students/bob@example.com/direct_messages/a.pdf", true, &tooLarge, byStaff},
+        {staff, Op::Delete, "students/bob@example.com/documents/cv.pdf", true, nullptr, byAnn},
         {admin, Op::Read, "backups/snapshot.json", true},
     };
-    for (const FileCase& c : cases)
-        EXPECT_EQ(rules.allowsFile(c.who, c.operation, c.path), c.allowed) << c.path.toStdString();
+    for (const FileCase& c : cases) {
+        const Storage::Request request{c.operation, c.path, c.bytes, c.storedBy};
+        EXPECT_EQ(rules.allowsFile(c.who, request), c.allowed)
+            << c.path.toStdString() << " stored by " << c.storedBy.value_or("nobody").toStdString();
+    }
 }
 
 TEST(Principal, StaffNeedsTheStaffDomainAndAProvisionedStaffAccount) {
@@ -551,7 +575,10 @@ TEST_F(AccessRulesTest, ReportsCountsAndStaffDocuments) {
 
     // A student's storage folder is removed by staff only.
     using Op = Storage::Operation;
-    EXPECT_TRUE(rules.allowsFile(staff, Op::DeleteFolder, "students/bob@example.com"));
-    EXPECT_FALSE(rules.allowsFile(ann, Op::DeleteFolder, "students/ann@example.com"));
-    EXPECT_FALSE(rules.allowsFile(ann, Op::DeleteFolder, "students/ann@example.com/documents"));
+    EXPECT_TRUE(
+        rules.allowsFile(staff, {Op::DeleteFolder, "students/bob@example.com", nullptr, std::nullopt}));
+    EXPECT_FALSE(
+        rules.allowsFile(ann, {Op::DeleteFolder, "students/ann@example.com", nullptr, std::nullopt}));
+    EXPECT_FALSE(rules.allowsFile(
+        ann, {Op::DeleteFolder, "students/ann@example.com/documents", nullptr, std::nullopt}));
 }

@@ -1,6 +1,9 @@
 #include "TempDataDir.h"
 
+#include "cloud/AuthStore.h"
 #include "cloud/CloudError.h"
+#include "cloud/FileKinds.h"
+#include "cloud/Sqlite.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,4 +127,130 @@ TEST(Storage, FoldersItMakesArePrivate) {
                              "/storage/students/ann@example.com/documents"})
         EXPECT_EQ(modeOf(folder.path() + made), 0700u) << made;
     EXPECT_EQ(modeOf(folder.path() + "/storage/students/ann@example.com/documents/cv.pdf"), 0600u);
+}
+
+namespace {
+
+// A checked backend with a staff member and a student, signed in as asked.
+class SignedInStorage {
+public:
+    static constexpr const char* ann = "ann@example.com";
+    static constexpr const char* lee = "lee@velmora.example";
+
+    SignedInStorage() {
+        backend->worker().runBlocking([](SqliteConnection& db) {
+            AuthStore::createAccount(db, ann, "secret pass", false, "Ann");
+            AuthStore::createAccount(db, lee, "secret pass", true, "Lee");
+        });
+    }
+    void signInAs(const QString& email) {
+        if (backend->auth().currentUser())
+            await(backend->auth().signOut());
+        await(backend->auth().signInWithEmailAndPassword(email, "secret pass"));
+    }
+    QByteArray bytesAt(const QString& path) const {
+        QFile file(folder.path() + "/storage/" + path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
+
+    TempDataDir folder;
+    std::unique_ptr<Backend> backend = folder.openChecked();
+};
+
+} // namespace
+
+TEST(Storage, AStudentNeverStoresOverAFileAndDeletesOnlyTheirOwn) {
+    SignedInStorage data;
+    Storage& storage = data.backend->storage();
+    const QString sent = "students/ann@example.com/direct_messages/1-offer.pdf";
+    const QString shared = "students/ann@example.com/staff_documents/offer.pdf";
+    data.signInAs(SignedInStorage::lee);
+    await(storage.put(sent, "%PDF-1.7 from staff"));
+    await(storage.put(shared, "%PDF-1.7 shared"));
+
+    data.signInAs(SignedInStorage::ann);
+    EXPECT_EQ(storageCode(storage.put(sent, "%PDF-1.7 forged")), "permission-denied");
+    EXPECT_EQ(storageCode(storage.remove(sent)), "permission-denied");
+    EXPECT_EQ(storageCode(storage.put(shared, "%PDF-1.7 forged")), "permission-denied");
+    EXPECT_EQ(storageCode(storage.remove(shared)), "permission-denied");
+    EXPECT_EQ(storageCode(storage.removeFolder("students/ann@example.com/direct_messages")),
+              "permission-denied");
+    EXPECT_EQ(data.bytesAt(sent), "%PDF-1.7 from staff");
+    EXPECT_EQ(data.bytesAt(shared), "%PDF-1.7 shared");
+
+    // Her own: stored once, never over, deleted by her.
+    const QString own = "students/ann@example.com/direct_messages/2-cv.pdf";
+    EXPECT_EQ(storageCode(storage.put(own, "%PDF-1.7 mine")), "ok");
+    EXPECT_EQ(storageCode(storage.put(own, "%PDF-1.7 again")), "permission-denied");
+    EXPECT_EQ(data.bytesAt(own), "%PDF-1.7 mine");
+    EXPECT_EQ(storageCode(storage.remove(own)), "ok");
+    EXPECT_EQ(storageCode(storage.put(own, "%PDF-1.7 new")), "ok") << "a deleted file's name is free";
+    EXPECT_EQ(storageCode(storage.remove(own)), "ok");
+
+    // Staff replace and delete what is in a student's folders, whoever stored it; a file staff
+    // replaced is theirs from then on.
+    EXPECT_EQ(storageCode(storage.put(own, "%PDF-1.7 hers")), "ok");
+    data.signInAs(SignedInStorage::lee);
+    EXPECT_EQ(storageCode(storage.put(own, "%PDF-1.7 corrected")), "ok");
+    data.signInAs(SignedInStorage::ann);
+    EXPECT_EQ(storageCode(storage.remove(own)), "permission-denied");
+    EXPECT_EQ(data.bytesAt(own), "%PDF-1.7 corrected");
+    data.signInAs(SignedInStorage::lee);
+    EXPECT_EQ(storageCode(storage.remove(own)), "ok");
+    EXPECT_EQ(storageCode(storage.remove(sent)), "ok");
+}
+
+TEST(Storage, WhatAStudentStoresObeysTheUploadLimits) {
+    SignedInStorage data;
+    Storage& storage = data.backend->storage();
+    data.signInAs(SignedInStorage::ann);
+    const QString folder = "students/ann@example.com/documents/";
+    struct Row {
+        QString name;
+        QByteArray bytes;
+        QString code;
+    };
+    const Row rows[] = {
+        {"limit.pdf", QByteArray(maxStudentUploadBytes, 'x'), "ok"},
+        {"over.pdf", QByteArray(maxStudentUploadBytes + 1, 'x'), "permission-denied"},
+        {"notes.txt", "plain text", "permission-denied"},
+        {"setup.exe", "MZ\x90\x00", "permission-denied"},
+        {"program.pdf",
+         QByteArray("\x7f"
+                    "ELF\x02\x01\x01",
+                    7),
+         "permission-denied"},
+        {"photo.png", "\x89PNG\r\n\x1a\n....", "ok"},
+        {"photo.pdf", "\x89PNG\r\n\x1a\n....", "permission-denied"},
+        {"letter.docx", "PK\x03\x04....", "ok"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(storageCode(storage.put(folder + row.name, row.bytes)), row.code) << row.name.toStdString();
+        EXPECT_EQ(QFile::exists(data.folder.path() + "/storage/" + folder + row.name), row.code == "ok")
+            << row.name.toStdString();
+    }
+    // Staff files are judged by the store's share flow, not here.
+    data.signInAs(SignedInStorage::lee);
+    EXPECT_EQ(storageCode(storage.put("students/ann@example.com/staff_documents/pack.pdf",
+                                      QByteArray(maxStudentUploadBytes + 1, 'x'))),
+              "ok");
+}
+
+TEST(Storage, NamesThatHideOrReverseCharactersAreRefused) {
+    TempDataDir folder;
+    auto backend = folder.open();
+    const QString refused[] = {
+        QString("students/ann@example.com/documents/cv") + QChar(0x202E) + "fdp.exe",
+        "students/ann@example.com/documents/cv.pdf ",
+        "students/ann@example.com/documents/ cv.pdf",
+        QString("students/ann@example.com/documents/cv") + QChar(0x200B) + ".pdf",
+        "students/ann@example.com /documents/cv.pdf",
+    };
+    for (const QString& path : refused) {
+        EXPECT_EQ(storageCode(backend->storage().put(path, "%PDF-1.7")), "invalid-argument")
+            << path.toStdString();
+        EXPECT_EQ(storageCode(backend->storage().remove(path)), "invalid-argument") << path.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder.path() + "/storage/students"));
+    EXPECT_EQ(storageCode(backend->storage().put("students/ann@example.com/documents/my cv.pdf", "x")), "ok");
 }

@@ -24,11 +24,12 @@ protected:
             rules.check(backend->principal(), request);
             record(request);
         });
-        backend->storage().setAccessCheck([this](cloud::Storage::Operation operation, const QString& path) {
-            rules.checkFile(backend->principal(), operation, path);
-            static const char* names[] = {"put", "read", "delete", "delete folder"};
-            if (operation != cloud::Storage::Operation::Read)
-                journal.append(QString::fromLatin1(names[int(operation)]) + u' ' + path);
+        backend->storage().setAccessCheck([this] {
+            const cloud::Principal who = backend->principal();
+            return cloud::Storage::Caller{who.email, [this, who](const cloud::Storage::Request& request) {
+                                              rules.checkFile(who, request);
+                                              record(request);
+                                          }};
         });
     }
 
@@ -89,6 +90,12 @@ protected:
     std::vector<std::pair<QString, cloud::Map>> added;
 
 private:
+    // Asked on the worker while the test waits for the call.
+    void record(const cloud::Storage::Request& request) {
+        static const char* names[] = {"put", "read", "delete", "delete folder"};
+        if (request.operation != cloud::Storage::Operation::Read)
+            journal.append(QString::fromLatin1(names[int(request.operation)]) + u' ' + request.path);
+    }
     void record(const cloud::AccessRequest& request) {
         using Operation = cloud::AccessRequest::Operation;
         static const char* names[] = {

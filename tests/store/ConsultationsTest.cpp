@@ -105,7 +105,7 @@ TEST_F(ConsultationsTest, aSlotIsFoundByItsTrimmedDisplayLabel) {
     EXPECT_FALSE(store->bookableConsultationSlotByDisplayLabel("Monday"));
 }
 
-TEST_F(ConsultationsTest, aBookingRunsItsChainAndWritesTheBookingLast) {
+TEST_F(ConsultationsTest, aBookingIsWrittenFirstThenAnnounced) {
     signInStudent();
     offer({slot(monday)});
     await(store->addConsultationAndSync(booking(" Monday, 10:00 AM ", " Ann@Example.com ")));
@@ -116,8 +116,9 @@ TEST_F(ConsultationsTest, aBookingRunsItsChainAndWritesTheBookingLast) {
     EXPECT_EQ(booked.studentEmail, student);
     EXPECT_EQ(booked.timeSlot, monday);
     EXPECT_EQ(booked.status, "Scheduled");
-    EXPECT_EQ(takeWrites(), (QStringList{"merge students", "set students/ann@example.com/communicationLog",
-                                         "set auditTrail", "set appAnalytics", "set consultations"}));
+    EXPECT_EQ(takeWrites(), (QStringList{"set consultations", "merge students",
+                                         "set students/ann@example.com/communicationLog", "set auditTrail",
+                                         "set appAnalytics"}));
     const cloud::Map document = stored(Path{"consultations", booked.id}).data;
     EXPECT_EQ(records::ConsultationRecord::fromMap(booked.id, document), booked);
     EXPECT_EQ(records::readMapEntries(studentDocument(), "liveUpdates").size(), 1)
@@ -142,24 +143,24 @@ TEST_F(ConsultationsTest, withConsultationAlertsOffTheLiveUpdateIsSavedAllTheSam
     store->studentByEmail(student)->notificationPreferences.consultationAlerts = false;
     await(store->addConsultationAndSync(booking(monday)));
     EXPECT_TRUE(store->studentByEmail(student)->notifications.isEmpty());
-    EXPECT_EQ(takeWrites().first(), "merge students");
+    EXPECT_EQ(takeWrites().mid(0, 2), (QStringList{"set consultations", "merge students"}));
     const auto updates = records::readMapEntries(studentDocument(), "liveUpdates");
     ASSERT_EQ(updates.size(), 1);
     EXPECT_EQ(records::readText(updates.front(), "title"), "Consultation booked");
 }
 
-TEST_F(ConsultationsTest, aFailedStepEndsTheBookingWithWhatCameBeforeItDone) {
+TEST_F(ConsultationsTest, aFailedStepEndsTheBookingWithWhatCameBeforeItDoneAndNoWordOfARefusedOne) {
     struct Row {
         int failingWrite;
         QString failure;
-        bool logWritten, bookingWritten;
+        bool bookingWritten, logWritten;
     };
-    // Writes: student save, contact log, audit entry, analytics event, booking.
+    // Writes: booking, student save, contact log, audit entry, analytics event.
     const Row rows[] = {
-        {1, "aborted", false, false}, {2, "aborted", false, false},
-        {3, "aborted", true, false}, // the audit write fails with the backend's own error
-        {4, "", true, true},         // analytics never fails an operation
-        {5, "aborted", true, false},
+        {1, "aborted", false, false}, // refused at the backend: nothing announced, nothing kept
+        {2, "aborted", true, false},  {3, "aborted", true, false},
+        {4, "aborted", true, true}, // the audit write fails with the backend's own error
+        {5, "", true, true},        // analytics never fails an operation
     };
     signInStudent();
     offer({slot(monday)});
@@ -167,14 +168,23 @@ TEST_F(ConsultationsTest, aFailedStepEndsTheBookingWithWhatCameBeforeItDone) {
         const qsizetype logs = count(Path{"students", student, "communicationLog"});
         const qsizetype bookings = count(Path{"consultations"});
         const qsizetype inMemory = store->consultations().size();
+        const qsizetype updates = store->studentByEmail(student)->liveUpdates.size();
         failWrite(row.failingWrite);
         EXPECT_EQ(failure(store->addConsultationAndSync(booking(monday))), row.failure) << row.failingWrite;
         failWrite(0);
-        EXPECT_EQ(store->consultations().size(), inMemory + 1) << "the booking stays in memory";
+        EXPECT_EQ(count(Path{"consultations"}) - bookings, row.bookingWritten ? 1 : 0) << row.failingWrite;
+        EXPECT_EQ(store->consultations().size(), inMemory + (row.bookingWritten ? 1 : 0)) << row.failingWrite;
         EXPECT_EQ(count(Path{"students", student, "communicationLog"}) - logs, row.logWritten ? 1 : 0)
             << row.failingWrite;
-        EXPECT_EQ(count(Path{"consultations"}) - bookings, row.bookingWritten ? 1 : 0) << row.failingWrite;
+        // Every announcement names a booking that is there.
+        EXPECT_EQ(store->studentByEmail(student)->liveUpdates.size() - updates, row.bookingWritten ? 1 : 0)
+            << row.failingWrite;
+        EXPECT_LE(count(Path{"students", student, "communicationLog"}), count(Path{"consultations"}));
     }
+    for (const cloud::Map& saved : records::readMapEntries(studentDocument(), "liveUpdates"))
+        EXPECT_EQ(records::readText(saved, "title"), "Consultation booked");
+    EXPECT_LE(records::readMapEntries(studentDocument(), "liveUpdates").size(),
+              std::size_t(count(Path{"consultations"})));
 }
 
 TEST_F(ConsultationsTest, aSlotThatIsNotOfferedIsRefusedWithNothingChanged) {

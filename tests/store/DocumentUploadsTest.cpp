@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 using cloud::Path;
 using records::ApplicationChecklistItem;
@@ -14,6 +15,11 @@ using records::StudentApplicationCase;
 namespace {
 
 using namespace upload_sentences;
+
+QString contradicted(const QString& extension) {
+    return "This file's contents are not the ." + extension +
+           " document its name says. Please upload the original file.";
+}
 
 class DocumentUploadsTest : public ChainFixture {
 protected:
@@ -72,6 +78,36 @@ TEST(DocumentUploadAssessment, namesAndSizesDecideTheVerdict) {
         {"bank statement.pdf", std::nullopt, "Financial evidence", "", ""},
         {"Personal statement.docx", std::nullopt, "Financial evidence", "", ""},
         {"marksheet.png", std::nullopt, "Academic transcript", "", ""},
+        // Bytes that plainly say another kind than the name.
+        {"passport.pdf",
+         QByteArray("\x7f"
+                    "ELF\x02\x01\x01",
+                    7),
+         "Passport document", contradicted("pdf"),
+         " detected, but the file's contents do not match its name."},
+        {"photo.PNG", QByteArray("\xff\xd8\xff\xe0", 4), "Application document", contradicted("png"), ""},
+        {"scan.jpg", QByteArray("%PDF-1.7"), "Application document", contradicted("jpg"), ""},
+        {"cv.pdf", QByteArray("MZ\x90\x00", 4), "Application document", contradicted("pdf"), ""},
+        {"cv.docx", QByteArray("#!/bin/sh\n"), "Application document", contradicted("docx"), ""},
+        {"cv.pdf", QByteArray("PK\x03\x04"), "Application document", contradicted("pdf"), ""},
+        {"setup.exe",
+         QByteArray("\x7f"
+                    "ELF",
+                    4),
+         "Application document", blocked, ""},
+        {"notes.txt",
+         QByteArray("\x7f"
+                    "ELF",
+                    4),
+         "Application document", unsupported, ""},
+        // What each kind really holds, and bytes that say nothing.
+        {"scan.jpeg", QByteArray("\xff\xd8\xff\xe0", 4), "Application document", "", ""},
+        {"photo.png", QByteArray("\x89PNG\r\n\x1a\n"), "Application document", "", ""},
+        {"cv.docx", QByteArray("PK\x03\x04"), "Application document", "", ""},
+        {"cv.doc", QByteArray("PK\x03\x04"), "Application document", "", ""},
+        {"cv.docx", QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"), "Application document", "", ""},
+        {"cv.pdf", QByteArray(), "Application document", "", ""},
+        {"cv.pdf", QByteArray("M"), "Application document", "", ""},
     };
     for (const Row& row : rows) {
         const DocumentUploadAssessment a = assessDocumentUpload(row.name, row.bytes);
@@ -86,6 +122,8 @@ TEST(DocumentUploadAssessment, namesAndSizesDecideTheVerdict) {
     }
     EXPECT_EQ(detectDocumentKind("passport.pdf").reviewFields,
               (QStringList{"Passport holder name", "Passport number", "Expiry date"}));
+    // The size the file system reports alone says nothing of the contents.
+    EXPECT_TRUE(assessDocumentUploadOfSize("passport.pdf", 10).accepted);
 }
 
 TEST(DocumentVisuals, theFirstMatchingKeywordPicksIconAndColours) {
@@ -180,13 +218,81 @@ TEST_F(DocumentUploadsTest, aStorageFailureOrAPathlikeNameChangesNothing) {
     EXPECT_TRUE(takeWrites().filter("merge").isEmpty());
 }
 
-TEST_F(DocumentUploadsTest, aLaterFailureKeepsTheStoredFileAndTheLocalChange) {
+TEST_F(DocumentUploadsTest, noStepLeavesAFileWithoutItsRecordOrAWordOfAnUploadThatIsNotThere) {
+    struct Row {
+        int failingWrite;
+        bool recorded;
+    };
+    // Writes: the student document (the record), its notification, contact log, audit, analytics.
+    const Row rows[] = {{1, false}, {2, true}, {3, true}, {4, true}, {5, true}};
     signInStudent();
-    failWrite(1);
-    EXPECT_EQ(failure(store->uploadDocumentAndSync(upload("Passport copy", "passport.pdf"))), "aborted");
-    EXPECT_EQ(storedBytes("passport.pdf"), "%PDF-1.7");
-    EXPECT_EQ(store->uploadedDocumentName("Passport copy", student), "passport.pdf");
-    EXPECT_TRUE(ann()->notifications.isEmpty());
+    giveCases();
+    int round = 0;
+    for (const Row& row : rows) {
+        const QString label = "Reference " + QString::number(++round);
+        const QString fileName = "reference" + QString::number(round) + ".pdf";
+        const qsizetype logs = count(Path{"students", student, "communicationLog"});
+        const qsizetype audits = count(Path{"auditTrail"});
+        failWrite(row.failingWrite);
+        failure(store->uploadDocumentAndSync(upload(label, fileName)));
+        failWrite(0);
+        const cloud::Map saved = studentDocument();
+        const cloud::Map* named = saved["uploadedDocuments"].get<cloud::Map>();
+        const bool recorded = named && named->contains(label);
+        EXPECT_EQ(recorded, row.recorded) << row.failingWrite;
+        EXPECT_EQ(store->hasUploadedDocument(label, student), row.recorded) << row.failingWrite;
+        EXPECT_EQ(QFileInfo::exists(documentsFolder() + "/" + fileName), row.recorded) << row.failingWrite;
+        if (!row.recorded) {
+            EXPECT_EQ(count(Path{"students", student, "communicationLog"}), logs);
+            EXPECT_EQ(count(Path{"auditTrail"}), audits);
+            EXPECT_TRUE(ann()->notifications.isEmpty());
+            EXPECT_TRUE(ann()->liveUpdates.isEmpty());
+            EXPECT_EQ(ann()->applicationCases[0].documentChecklist[0].status, "Pending");
+        }
+        // Every stored file is named by the stored record.
+        QSet<QString> names;
+        if (named)
+            for (const auto& [key, value] : *named)
+                names.insert(*value.get<QString>());
+        for (const QString& file : QDir(documentsFolder()).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(names.contains(file)) << file.toStdString() << " after write " << row.failingWrite;
+    }
+}
+
+TEST_F(DocumentUploadsTest, aStudentsNextUploadRemovesWhatAKilledUploadLeftBehind) {
+    signInStudent();
+    const QString folder = QString("students/") + student;
+    // What a process killed between its file and its record leaves: files stored by the student.
+    await(backend->storage().put(folder + "/documents/left.pdf", "%PDF-1.7"));
+    await(backend->storage().put(folder + "/direct_messages/1-left.png", "png"));
+    await(backend->storage().put(folder + "/documents/fresh.pdf", "%PDF-1.7"));
+    // One staff stored in her chat folder, whose message never came: hers to read only.
+    signInStaff();
+    await(backend->storage().put(folder + "/direct_messages/2-staff.pdf", "%PDF-1.7"));
+    signIn(student);
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-300);
+    for (const QString& file : {folder + "/documents/left.pdf", folder + "/direct_messages/1-left.png",
+                                folder + "/direct_messages/2-staff.pdf"}) {
+        QFile stored(backend->storage().root() + "/" + file);
+        ASSERT_TRUE(stored.open(QIODevice::ReadWrite) &&
+                    stored.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+
+    await(store->uploadDocumentAndSync(upload("Passport copy", "left.pdf", "%PDF-1.7 passport")));
+    EXPECT_EQ(QDir(documentsFolder()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"fresh.pdf", "left.pdf"}))
+        << "a file stored a moment ago may still be on its way to its record";
+    EXPECT_EQ(storedBytes("left.pdf"), "%PDF-1.7 passport");
+    EXPECT_EQ(store->uploadedDocumentName("Passport copy", student), "left.pdf");
+    EXPECT_EQ(QDir(backend->storage().root() + "/" + folder + "/direct_messages").entryList(QDir::Files),
+              QStringList{"2-staff.pdf"});
+
+    // A file that holds the name, named by no record yet, is never written over.
+    await(store->uploadDocumentAndSync(upload("Bank statement", "fresh.pdf", "%PDF-1.7 bank")));
+    const QString bank = *store->uploadedDocumentName("Bank statement", student);
+    EXPECT_NE(bank, "fresh.pdf");
+    EXPECT_EQ(storedBytes("fresh.pdf"), "%PDF-1.7");
+    EXPECT_EQ(storedBytes(bank), "%PDF-1.7 bank");
 }
 
 TEST_F(DocumentUploadsTest, twoLabelsUploadedUnderOneNameKeepTheirOwnFiles) {
@@ -197,10 +303,13 @@ TEST_F(DocumentUploadsTest, twoLabelsUploadedUnderOneNameKeepTheirOwnFiles) {
     EXPECT_EQ(second, QString::number(startMicros / 1000) + "-scan.pdf");
     EXPECT_EQ(storedBytes("scan.pdf"), "passport");
     EXPECT_EQ(storedBytes(second), "bank");
-    // The same label again replaces its own file.
+    // The same label again stores a file of its own and removes the one it named.
     await(store->uploadDocumentAndSync(upload("Passport copy", "scan.pdf", "passport v2")));
-    EXPECT_EQ(store->uploadedDocumentName("Passport copy", student), "scan.pdf");
-    EXPECT_EQ(storedBytes("scan.pdf"), "passport v2");
+    const QString third = *store->uploadedDocumentName("Passport copy", student);
+    EXPECT_TRUE(third.endsWith("-scan.pdf")) << third.toStdString();
+    EXPECT_NE(third, second);
+    EXPECT_EQ(storedBytes(third), "passport v2");
+    EXPECT_EQ(QDir(documentsFolder()).entryList(QDir::Files | QDir::Hidden), (QStringList{second, third}));
 }
 
 TEST(DocumentUploadsOffline, anUploadChangesOnlyMemoryInWordsOfItsOwn) {

@@ -1,5 +1,7 @@
 #include "ChainFixture.h"
 
+#include <QFileInfo>
+
 #include <QDir>
 #include <QFile>
 
@@ -94,6 +96,9 @@ TEST_F(StaffDocumentsTest, aRefusedOrUnreadableOrFailedShareChangesNothing) {
     failWrite(1);
     EXPECT_EQ(failure(store->uploadStaffDocumentAndSync(share("Letter", "letter.pdf"))), uploadFailed);
     EXPECT_TRUE(ann()->sharedDocuments.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(backend->storage().root() + "/students/" + student +
+                                   "/staff_documents/letter.pdf"))
+        << "a file whose document could not be written is taken back";
 
     // Offline a share without bytes is kept in memory only.
     VelmoraStore offline(false, nullptr);

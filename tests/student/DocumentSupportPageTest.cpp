@@ -268,12 +268,13 @@ TEST_F(DocumentSupportPageTest, StoreFailuresShowTheirSentence) {
     EXPECT_TRUE(uploadButton("Passport copy")->isEnabled());
     QFile::remove(blocker.fileName());
 
-    // A write after the file was stored fails: its sentence shows, and what the store already
-    // recorded stays.
+    // The record of a stored file cannot be written: its sentence shows, and the file and the upload
+    // are taken back.
     backend->database().store().failNthWrite(1);
     upload("Passport copy", desktop.file("passport.pdf", 10));
     EXPECT_EQ(message(), "The write was interrupted.");
-    EXPECT_TRUE(texts(tile("Passport copy")).contains("Uploaded file: passport.pdf"));
+    EXPECT_TRUE(texts(tile("Passport copy")).contains("Pending"));
+    EXPECT_FALSE(QFileInfo::exists(storedFile("documents", "passport.pdf")));
 }
 
 TEST_F(DocumentSupportPageTest, TheButtonIsDisabledWhileItsUploadRuns) {
