@@ -89,6 +89,9 @@ public:
         folder.commit(batch);
         folder.backend().worker().runBlocking([&](cloud::SqliteConnection& db) {
             cloud::AuthStore::createAccount(db, studentEmail, bench::password, false, QStringLiteral("Road"));
+            // Who keeps every advisor's calendar.
+            cloud::AuthStore::createAccount(db, folder.settings().mainAdminEmail(), bench::password, true,
+                                            QStringLiteral("Admin"));
         });
     }
     bench::BenchDataFolder folder;
@@ -102,7 +105,7 @@ RoadFolder& roadFolder() {
 void BM_BookableSlotsOfFiftyAdvisors(benchmark::State& state) {
     bench::BenchDataFolder& folder = roadFolder().folder;
     VelmoraStore store(true, &folder.backend());
-    if (!bench::run(state, store.signInStaff(bench::staffEmail, bench::password)))
+    if (!bench::run(state, store.signInStaff(folder.settings().mainAdminEmail(), bench::password)))
         return;
     QList<records::ConsultationSlotDefinition> slots;
     for (int s = 0; s < slotsPerAdvisor; ++s)

@@ -5,6 +5,9 @@
 #include "FileKinds.h"
 #include "Settings.h"
 
+#include <algorithm>
+#include <map>
+
 namespace cloud {
 
 namespace {
@@ -45,7 +48,8 @@ enum class Condition {
     // A new community post by the student (`field`), as posting makes it: visible, unpinned, unreported.
     NewPost,
     // The student's own document: every field the student's session changes, but the staff-set ones
-    // (staffSetStudentFields) only as stored; the address and role as they belong.
+    // (staffSetStudentFields) only as stored; the address and role as they belong. An event joins
+    // `bookedEventIds` only in a booking's transaction, while the event has a place left.
     OwnStudentDocument,
     // A new document only, never an overwrite (error and analytics records).
     NewDocument,
@@ -54,12 +58,16 @@ enum class Condition {
     // The courses of a published university.
     PublishedParent,
     // A report: the backend raises the stored report count by exactly one and sets the server time,
-    // nothing else, on a post that exists.
+    // nothing else, on a post that exists, in the transaction that created the student's report record.
     ReportOnly,
+    // The record of who reported a post: identifier the post's + "_" + the student's address, naming
+    // both, on a post that exists. Only staff read them.
+    OwnReport,
     // A count whose list field is `field`.
     CountOfField,
     // Everything but the runtime switches and the routing settings, which only the main administrator
-    // writes, and other staff members' documents, which only the main administrator writes too.
+    // writes, and other staff members' documents and consultation calendars, which only the main
+    // administrator writes too.
     NotMainAdminDocuments,
     // The automated documents task of one of the student's own application cases: identifier
     // "task-" + the student's address + "-" + a case identifier of their stored student document +
@@ -127,6 +135,7 @@ const Rule documentRules[] = {
     {"referrals/*",                    Who::Student,   Own, Condition::Owner, "referrerEmail"},
     {"communityPosts/*",               Who::Student,   Add, Condition::NewPost, "authorEmail"},
     {"communityPosts/*",               Who::Student,   Raise, Condition::ReportOnly},
+    {"communityReports/*",             Who::Student,   Set, Condition::OwnReport, "reporterEmail"},
     // How many students booked an event: a number only.
     {"students/*",                     Who::Student,   Count, Condition::CountOfField, "bookedEventIds"},
     // Requests and records a student adds; what the student's session sends goes to the student.
@@ -303,6 +312,48 @@ bool keepsStaffSetFields(const Map* written, const std::optional<Map>& stored, O
     return (!email || namesSelf(*email, self)) && (!role || *role == Value("student"));
 }
 
+const Path availabilityDocument{QStringLiteral("publicConfig"), QStringLiteral("consultationAvailability")};
+
+// The calendars of an availability document other than the member's, by address.
+std::map<QString, List> otherCalendars(const Value& calendars, const QString& self) {
+    std::map<QString, List> others;
+    if (const List* list = calendars.get<List>())
+        for (const Value& entry : *list) {
+            const Map* calendar = entry.get<Map>();
+            const QString* email = calendar ? (*calendar)["staffEmail"].get<QString>() : nullptr;
+            const QString owner = email ? email->trimmed().toLower() : QString();
+            if (owner != self || owner.isEmpty())
+                others[owner].push_back(entry);
+        }
+    return others;
+}
+
+// A write of the availability document that leaves every other member's calendar as stored.
+bool keepsOtherCalendars(Operation operation, const Map* written, const std::optional<Map>& stored,
+                         const QString& self) {
+    const Value before = stored ? (*stored)["staffCalendars"] : Value();
+    Value after;
+    if (operation == Operation::Merge)
+        after = written && written->contains("staffCalendars") ? (*written)["staffCalendars"] : before;
+    else if (operation == Operation::Set && written)
+        after = (*written)["staffCalendars"];
+    return otherCalendars(before, self) == otherCalendars(after, self);
+}
+
+// The event identifiers the write adds to the student's bookedEventIds.
+List addedBookings(const Map* written, const std::optional<Map>& stored) {
+    const Value* after = written ? written->find("bookedEventIds") : nullptr;
+    const List* added = after ? after->get<List>() : nullptr;
+    if (!added)
+        return {};
+    const List* kept = stored ? (*stored)["bookedEventIds"].get<List>() : nullptr;
+    List fresh;
+    for (const Value& id : *added)
+        if (!kept || std::find(kept->begin(), kept->end(), id) == kept->end())
+            fresh.push_back(id);
+    return fresh;
+}
+
 bool filtersOn(const cloud::Query* query, const QString& field, const Value& value) {
     if (!query)
         return false;
@@ -324,8 +375,9 @@ Principal Principal::of(const std::optional<AuthUser>& user, const Settings& set
     return Principal{Role::Student, email};
 }
 
-AccessRules::AccessRules(StoredDocument stored)
-    : stored_(std::move(stored)) {}
+AccessRules::AccessRules(StoredDocument stored, StoredCount count)
+    : stored_(std::move(stored))
+    , count_(std::move(count)) {}
 
 bool AccessRules::allows(const Principal& who, const AccessRequest& request) const {
     const unsigned op = opOf(request.operation);
@@ -380,9 +432,20 @@ bool AccessRules::allows(const Principal& who, const AccessRequest& request) con
             allowed = request.data && namesSelf((*request.data)[field], who.email) &&
                       isUnmoderatedPost(*request.data) && (op == Create || !stored());
             break;
-        case Condition::OwnStudentDocument:
+        case Condition::OwnStudentDocument: {
             allowed = keepsStaffSetFields(request.data, stored(), request.operation, who.email);
+            const List added = allowed ? addedBookings(request.data, stored()) : List{};
+            for (const Value& eventId : added) {
+                const QString* id = eventId.get<QString>();
+                const std::optional<Map> event =
+                    id && stored_ ? stored_(Path{QStringLiteral("events"), *id}) : std::nullopt;
+                const qint64* capacity = event ? (*event)["capacity"].get<qint64>() : nullptr;
+                allowed = allowed && request.createdInTransaction && capacity && count_ &&
+                          count_(ListCount{Path{QStringLiteral("students")}, QStringLiteral("bookedEventIds"),
+                                           eventId}) < *capacity;
+            }
             break;
+        }
         case Condition::NewDocument:
             allowed = op == Create || !stored();
             break;
@@ -396,8 +459,18 @@ bool AccessRules::allows(const Principal& who, const AccessRequest& request) con
             break;
         }
         case Condition::ReportOnly:
-            allowed = isOneReport(request.increment) && stored().has_value();
+            allowed =
+                isOneReport(request.increment) && stored().has_value() && request.createdInTransaction &&
+                request.createdInTransaction->contains(
+                    Path{QStringLiteral("communityReports"), request.path.last() + u'_' + who.email}.text());
             break;
+        case Condition::OwnReport: {
+            const QString* post = request.data ? (*request.data)["postId"].get<QString>() : nullptr;
+            allowed = post && stored_ && request.path.last() == *post + u'_' + who.email &&
+                      namesSelf((*request.data)[field], who.email) &&
+                      stored_(Path{QStringLiteral("communityPosts"), *post}).has_value();
+            break;
+        }
         case Condition::CountOfField:
             allowed = request.count && request.count->field == field;
             break;
@@ -415,7 +488,9 @@ bool AccessRules::allows(const Principal& who, const AccessRequest& request) con
                 segments.size() == 2 && segments[0] == "staff" && segments[1] != who.email;
             if (op & (Set | Merge | Delete | Raise))
                 allowed = text != "publicConfig/runtimeServices" && text != "settings/supportRouting" &&
-                          !otherStaffDocument;
+                          !otherStaffDocument &&
+                          (request.path != availabilityDocument ||
+                           keepsOtherCalendars(request.operation, request.data, stored(), who.email));
             else if (op & (DeleteCollection | Create))
                 allowed = text != "publicConfig" && text != "settings" && text != "staff";
             else
@@ -450,11 +525,9 @@ bool AccessRules::allowsFile(const Principal& who, const Storage::Request& reque
     return false;
 }
 
-namespace {
 CloudError permissionDenied() {
     return CloudError("permission-denied", QStringLiteral("Missing or insufficient permissions."));
 }
-} // namespace
 
 void AccessRules::check(const Principal& who, const AccessRequest& request) const {
     if (!allows(who, request))

@@ -3,6 +3,8 @@
 #include "Database.h"
 #include "Storage.h"
 
+#include "CloudError.h"
+
 #include <functional>
 #include <optional>
 
@@ -29,8 +31,10 @@ public:
     // The stored data of a document, or none when it does not exist; some rules look at the owner
     // field of the document a write would change.
     using StoredDocument = std::function<std::optional<Map>(const Path&)>;
+    // A count over the stored documents; the booking rule counts an event's places.
+    using StoredCount = std::function<qint64(const ListCount&)>;
 
-    explicit AccessRules(StoredDocument stored);
+    explicit AccessRules(StoredDocument stored, StoredCount count = {});
 
     bool allows(const Principal& who, const AccessRequest& request) const;
     bool allowsFile(const Principal& who, const Storage::Request& request) const;
@@ -40,6 +44,10 @@ public:
 
 private:
     StoredDocument stored_;
+    StoredCount count_;
 };
+
+// The refusal of the rules.
+CloudError permissionDenied();
 
 } // namespace cloud

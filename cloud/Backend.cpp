@@ -62,17 +62,31 @@ Backend::Backend(const Settings& settings, const QString& dataDir, Access access
     , storage_(worker_, QDir(dataDir).filePath("storage"))
     , auth_(worker_, database_.store(), settings_, dataDir)
     , messaging_(worker_)
-    // A rule that looks at a stored document reads it on the worker, after the writes queued before it.
-    , rules_([this](const Path& document) -> std::optional<Map> {
-        auto read = [this, document](SqliteConnection& db) { return database_.store().get(db, document); };
-        DocumentSnapshot snapshot = worker_.runBlocking(std::move(read));
-        if (!snapshot.exists)
-            return std::nullopt;
-        return snapshot.data;
-    }) {
+    // The rules run on the worker inside the transaction of the call they decide, so what they read is
+    // what the call meets.
+    , rules_(
+          [this](const Path& document) -> std::optional<Map> {
+              auto read = [this, document](SqliteConnection& db) {
+                  return database_.store().get(db, document);
+              };
+              DocumentSnapshot snapshot = worker_.runBlocking(std::move(read));
+              if (!snapshot.exists)
+                  return std::nullopt;
+              return snapshot.data;
+          },
+          [this](const ListCount& count) {
+              auto counted = [this, &count](SqliteConnection& db) {
+                  return database_.store().countContaining(db, count);
+              };
+              return worker_.runBlocking(std::move(counted));
+          }) {
     if (access_ == Access::Unchecked)
         return;
-    database_.setAccessCheck([this](const AccessRequest& request) { rules_.check(principal(), request); });
+    // Who is asking is taken when the call is made; the rules then decide it on the worker.
+    database_.setAccessCheck([this] {
+        return AccessCheck(
+            [this, who = principal()](const AccessRequest& request) { rules_.check(who, request); });
+    });
     database_.setSessionCheck([this] { return auth_.sessionCheck(); });
     storage_.setSessionCheck([this] { return auth_.sessionCheck(); });
     // Who is asking is taken when the call is made; the file rules read nothing but the request.

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <sodium.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -27,6 +29,20 @@ qint64 nextUnique(QHash<QString, qint64>& last, const QString& prefix, qint64 no
     qint64& previous = last[prefix];
     previous = now > previous ? now : previous + 1;
     return previous;
+}
+
+constexpr int randomLength = 10;
+
+// Ten characters of a 32-letter alphabet: 50 random bits.
+QString randomPart() {
+    [[maybe_unused]] static const int ready = sodium_init();
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
+    unsigned char bytes[randomLength];
+    randombytes_buf(bytes, sizeof bytes);
+    QString part(randomLength, Qt::Uninitialized);
+    for (int i = 0; i < randomLength; ++i)
+        part[i] = QLatin1Char(alphabet[bytes[i] & 31]);
+    return part;
 }
 
 } // namespace
@@ -61,6 +77,19 @@ qint64 Ids::uniqueMillis(const QString& prefix) {
 qint64 Ids::uniqueMicros(const QString& prefix) {
     static QHash<QString, qint64> last;
     return nextUnique(last, prefix, Clock::micros());
+}
+
+QString Ids::millisId(const QString& prefix, const QString& label) {
+    const QString labelPart = label.isEmpty() ? QString() : label + u'-';
+    return prefix + u'-' + QString::number(uniqueMillis(prefix)) + u'-' + labelPart + randomPart();
+}
+
+QString Ids::microsId(const QString& prefix) {
+    return prefix + u'-' + QString::number(uniqueMicros(prefix)) + u'-' + randomPart();
+}
+
+QString Ids::redrawn(const QString& id) {
+    return id.left(id.size() - randomLength) + randomPart();
 }
 
 } // namespace cloud

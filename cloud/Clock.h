@@ -48,15 +48,19 @@ private:
 QDateTime toDateTime(Timestamp t);
 Timestamp toTimestamp(const QDateTime& dateTime);
 
-// Identifiers of the form "prefix-<number>". The number is the current time in milliseconds (or
-// microseconds); when the previous identifier of that prefix already used it, it moves on by one,
-// so no value is handed out twice in a process.
+// Identifiers of the form "prefix-<number>-<random>". The number is the current time in milliseconds (or
+// microseconds); when the previous identifier of that prefix already used it, it moves on by one, so no
+// value is handed out twice in a process. The random part (libsodium) keeps apart the identifiers that
+// other processes and machines make in the same millisecond.
 class Ids {
 public:
     static qint64 uniqueMillis(const QString& prefix);
     static qint64 uniqueMicros(const QString& prefix);
-    static QString millisId(const QString& prefix) { return prefix + '-' + QString::number(uniqueMillis(prefix)); }
-    static QString microsId(const QString& prefix) { return prefix + '-' + QString::number(uniqueMicros(prefix)); }
+    // "prefix-<milliseconds>-<random>", or "prefix-<milliseconds>-label-<random>" with a label.
+    static QString millisId(const QString& prefix, const QString& label = {});
+    static QString microsId(const QString& prefix);
+    // The identifier with its random part drawn again: for a creation that found the identifier taken.
+    static QString redrawn(const QString& id);
 };
 
 } // namespace cloud

@@ -235,6 +235,12 @@ WriteBatch& WriteBatch::set(const Path& document, Map data) {
     return *this;
 }
 
+WriteBatch& WriteBatch::create(const Path& document, Map data) {
+    checkDocumentDepth(data);
+    writes_.push_back({Write::Kind::Create, documentPath(document), std::move(data)});
+    return *this;
+}
+
 WriteBatch& WriteBatch::merge(const Path& document, Map data) {
     checkDocumentDepth(data);
     writes_.push_back({Write::Kind::Merge, documentPath(document), std::move(data)});
@@ -320,6 +326,10 @@ void DocumentStore::put(SqliteConnection& db, const Path& document, const Map& d
 
 void DocumentStore::apply(SqliteConnection& db, const Write& write, Timestamp commitTime) {
     switch (write.kind) {
+    case Write::Kind::Create:
+        if (get(db, write.path).exists)
+            throw CloudError("already-exists", QStringLiteral("A document already exists at that path."));
+        [[fallthrough]];
     case Write::Kind::Set: {
         Map data = write.data;
         resolveServerTimestamps(data, commitTime);

@@ -87,7 +87,8 @@ struct Increment {
 };
 
 struct Write {
-    enum class Kind { Set, Merge, Delete };
+    // Create writes a new document and fails with "already-exists" when one is stored at the path.
+    enum class Kind { Set, Merge, Delete, Create };
     Kind kind;
     Path path;
     Map data;
@@ -97,6 +98,7 @@ struct Write {
 class WriteBatch {
 public:
     WriteBatch& set(const Path& document, Map data);
+    WriteBatch& create(const Path& document, Map data);
     WriteBatch& merge(const Path& document, Map data);
     WriteBatch& remove(const Path& document);
 
@@ -119,6 +121,8 @@ public:
 
     DocumentSnapshot get(SqliteConnection& db, const Path& document);
     void commit(SqliteConnection& db, const std::vector<Write>& writes);
+    // One write inside the caller's transaction; server-time placeholders become commitTime.
+    void apply(SqliteConnection& db, const Write& write, Timestamp commitTime);
     QString add(SqliteConnection& db, const Path& collection, const Map& data);
     void removeCollection(SqliteConnection& db, const Path& collection);
     std::vector<DocumentSnapshot> query(SqliteConnection& db, const Query& query);
@@ -131,7 +135,6 @@ public:
     void failNthWrite(int n) { failCountdown_ = n; }
 
 private:
-    void apply(SqliteConnection& db, const Write& write, Timestamp commitTime);
     void put(SqliteConnection& db, const Path& document, const Map& data);
     void countWrite();
 

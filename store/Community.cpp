@@ -1,4 +1,5 @@
 #include "CommunityGroup.h"
+#include "RecordOrder.h"
 #include "TextHelpers.h"
 #include "VelmoraStore.h"
 
@@ -141,36 +142,57 @@ QCoro::Task<bool> VelmoraStore::createCommunityPostAndSync(CommunityGroup group,
     if (hasBackend()) {
         cloud::Path path{QStringLiteral("communityPosts"), post.id};
         cloud::Map data = post.toMap();
-        co_await backend_->database().set(std::move(path), std::move(data));
+        const QString written =
+            co_await backend_->database().createUnderNewId(std::move(path), std::move(data));
+        if (renameEntry(communityPosts_, post.id, written))
+            notifyListeners();
     }
     co_return true;
 }
 
-QCoro::Task<void> VelmoraStore::reportCommunityPostAndSync(QString postId) {
+QCoro::Task<bool> VelmoraStore::reportCommunityPostAndSync(QString postId) {
     const auto found = std::find_if(communityPosts_.begin(), communityPosts_.end(),
                                     [&](const CommunityPost& post) { return post.id == postId; });
     if (found == communityPosts_.end())
-        co_return;
-    CommunityPost reported = *found;
-    reported.reportCount += 1;
-    *found = reported;
-    notifyListeners();
-    if (!hasBackend())
-        co_return;
+        co_return true;
+    if (!hasBackend()) {
+        CommunityPost reported = *found;
+        reported.reportCount += 1;
+        *found = reported;
+        notifyListeners();
+        co_return true;
+    }
 
-    // The backend raises the stored count, so reports made elsewhere meanwhile all count.
-    cloud::Path path{QStringLiteral("communityPosts"), postId};
-    cloud::Increment change = report();
-    const cloud::Value stored = co_await backend_->database().increment(std::move(path), std::move(change));
+    // Who reported is kept where only staff read it, created with the count's rise: a second report
+    // of the same student finds it and changes nothing.
+    const QString reporter = normalizedEmail(currentEmail_.value_or(QString()));
+    auto reportOnce = [postId, reporter](cloud::DocumentTransaction& tx) -> std::optional<cloud::Value> {
+        const cloud::Path record{QStringLiteral("communityReports"), postId + u'_' + reporter};
+        cloud::Map data{
+            {"postId", postId}, {"reporterEmail", reporter}, {"createdAt", cloud::ServerTimestamp{}}};
+        try {
+            tx.create(record, std::move(data));
+        } catch (const cloud::CloudError& error) {
+            if (error.code() == QLatin1String("already-exists"))
+                return std::nullopt;
+            throw;
+        }
+        return tx.increment(cloud::Path{QStringLiteral("communityPosts"), postId}, report());
+    };
+    const std::optional<cloud::Value> stored =
+        co_await backend_->database().runTransaction(std::move(reportOnce));
+    if (!stored)
+        co_return false;
     const auto again = std::find_if(communityPosts_.begin(), communityPosts_.end(),
                                     [&](const CommunityPost& post) { return post.id == postId; });
-    const std::optional<double> count = stored.number();
+    const std::optional<double> count = stored->number();
     if (again != communityPosts_.end() && count) {
         CommunityPost counted = *again;
         counted.reportCount = qint64(*count);
         *again = counted;
         notifyListeners();
     }
+    co_return true;
 }
 
 QCoro::Task<void> VelmoraStore::moderateCommunityPostAndSync(CommunityModeration moderation) {

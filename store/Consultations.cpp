@@ -1,8 +1,10 @@
 #include "VelmoraStore.h"
 
+#include "RecordOrder.h"
 #include "TextHelpers.h"
 
 #include "cloud/Clock.h"
+#include "records/MapReader.h"
 
 #include <algorithm>
 
@@ -54,6 +56,51 @@ cloud::Map changedKeys(const char* key, const QString& value) {
 
 cloud::Path bookingPath(const QString& id) {
     return cloud::Path{QStringLiteral("consultations"), id};
+}
+
+QString calendarName(const cloud::Value& entry) {
+    const cloud::Map* calendar = entry.get<cloud::Map>();
+    return calendar ? records::readText(*calendar, "staffName") : QString();
+}
+
+// The availability with the member's calendar in place of the ones of that address, sorted with the
+// others by name in plain code-unit order, the booking note, and the calendar's slots as the global list
+// while that is empty.
+records::ConsultationAvailabilityConfig
+withStaffCalendar(records::ConsultationAvailabilityConfig availability,
+                  const StaffConsultationAvailability& calendar, const QString& note) {
+    QList<StaffConsultationAvailability> calendars;
+    for (const StaffConsultationAvailability& other : availability.staffCalendars)
+        if (normalizedEmail(other.staffEmail) != calendar.staffEmail)
+            calendars.append(other);
+    calendars.append(calendar);
+    std::stable_sort(calendars.begin(), calendars.end(),
+                     [](const StaffConsultationAvailability& a, const StaffConsultationAvailability& b) {
+                         return a.staffName < b.staffName;
+                     });
+    availability.guidanceNote = note;
+    availability.lastUpdated = cloud::Clock::dateTime();
+    if (availability.slots.isEmpty())
+        availability.slots = calendar.slots;
+    availability.staffCalendars = calendars;
+    return availability;
+}
+
+// The stored calendar entries, each as stored, with the member's replaced by the new one, in the order of
+// withStaffCalendar.
+cloud::List storedCalendarsWith(const cloud::Map& stored, const StaffConsultationAvailability& calendar) {
+    cloud::List entries;
+    if (const cloud::List* list = stored["staffCalendars"].get<cloud::List>())
+        for (const cloud::Value& entry : *list) {
+            const cloud::Map* other = entry.get<cloud::Map>();
+            if (!other || normalizedEmail(records::readText(*other, "staffEmail")) != calendar.staffEmail)
+                entries.push_back(entry);
+        }
+    entries.emplace_back(calendar.toMap());
+    std::stable_sort(entries.begin(), entries.end(), [](const cloud::Value& a, const cloud::Value& b) {
+        return calendarName(a) < calendarName(b);
+    });
+    return entries;
 }
 
 } // namespace
@@ -170,10 +217,10 @@ QCoro::Task<void> VelmoraStore::addConsultationAndSync(ConsultationBookingDraft 
 
     // The booking is written before anything announces it: a booking the backend refuses leaves no
     // word of it behind.
-    const QString id = cloud::Ids::millisId(QStringLiteral("consultation"));
+    QString id = cloud::Ids::millisId(QStringLiteral("consultation"));
     if (hasBackend()) {
         cloud::Map document = bookingDocument(booking);
-        co_await backend_->database().set(bookingPath(id), std::move(document));
+        id = co_await backend_->database().createUnderNewId(bookingPath(id), std::move(document));
     }
     addConsultation(id, booking);
     const QString& email = booking.studentEmail;
@@ -375,32 +422,33 @@ QCoro::Task<void> VelmoraStore::updateConsultationAvailabilityForStaffAndSync(St
     const QString email = normalizedEmail(draft.staffEmail);
     if (email.isEmpty())
         co_return;
+    // Another member's calendar is the main administrator's to change (the backend refuses it too).
+    if (!currentUserIsMainAdmin() && email != normalizedEmail(currentEmail_.value_or(QString())))
+        throw cloud::permissionDenied();
     const QString name = draft.staffName.trimmed().isEmpty() ? visibleStaffName(email, emailLocalPart(email))
                                                              : draft.staffName.trimmed();
-
-    QList<StaffConsultationAvailability> calendars;
-    for (const StaffConsultationAvailability& calendar : consultationAvailability_.staffCalendars)
-        if (normalizedEmail(calendar.staffEmail) != email)
-            calendars.append(calendar);
-    calendars.append(StaffConsultationAvailability{email, name, draft.slots});
-    // Plain code-unit order of the names.
-    std::stable_sort(calendars.begin(), calendars.end(),
-                     [](const StaffConsultationAvailability& a, const StaffConsultationAvailability& b) {
-                         return a.staffName < b.staffName;
-                     });
-
-    records::ConsultationAvailabilityConfig updated = consultationAvailability_;
-    updated.guidanceNote = draft.guidanceNote;
-    updated.lastUpdated = cloud::Clock::dateTime();
-    if (updated.slots.isEmpty())
-        updated.slots = draft.slots;
-    updated.staffCalendars = calendars;
-    consultationAvailability_ = updated;
+    const StaffConsultationAvailability calendar{email, name, draft.slots};
+    consultationAvailability_ = withStaffCalendar(consultationAvailability_, calendar, draft.guidanceNote);
     notifyListeners();
 
     if (!hasBackend())
         co_return;
-    cloud::Path document{QStringLiteral("publicConfig"), QStringLiteral("consultationAvailability")};
-    cloud::Map data = updated.toMap();
-    co_await backend_->database().merge(std::move(document), std::move(data));
+    // Against what is stored: a calendar another window saved meanwhile stays, as stored.
+    auto save = [calendar, note = draft.guidanceNote](cloud::DocumentTransaction& tx) {
+        const cloud::Path document{QStringLiteral("publicConfig"),
+                                   QStringLiteral("consultationAvailability")};
+        const cloud::Map stored = tx.get(document).data;
+        records::ConsultationAvailabilityConfig base =
+            records::ConsultationAvailabilityConfig::fromMap(stored);
+        // A document without a global list of its own reads as the built-in one; it takes the saved slots.
+        if (records::readList(stored, "slots").empty() && records::readList(stored, "availableSlots").empty())
+            base.slots.clear();
+        const records::ConsultationAvailabilityConfig updated = withStaffCalendar(base, calendar, note);
+        cloud::Map data = updated.toMap();
+        data.set("staffCalendars", storedCalendarsWith(stored, calendar));
+        tx.merge(document, std::move(data));
+        return updated;
+    };
+    consultationAvailability_ = co_await backend_->database().runTransaction(std::move(save));
+    notifyListeners();
 }

@@ -1,5 +1,6 @@
 #include "VelmoraStore.h"
 
+#include "RecordOrder.h"
 #include "TextHelpers.h"
 
 #include "cloud/Clock.h"
@@ -38,6 +39,7 @@ QCoro::Task<void> VelmoraStore::captureAppError(std::exception_ptr error, QStrin
     record.context = std::move(context);
 
     const QString actor = record.actorEmail;
+    const QString id = record.id;
     cloud::Path path{QStringLiteral("appErrors"), record.id};
     cloud::Map data = record.toMap();
     prependBounded(appErrors_, std::move(record), maxAppErrors);
@@ -47,9 +49,11 @@ QCoro::Task<void> VelmoraStore::captureAppError(std::exception_ptr error, QStrin
     if (!writeToCloud || !hasBackend() || actor.isEmpty())
         co_return;
     try {
-        // The identifier is new, so writing the whole record is the merge into an empty document; the
-        // access rules let a student create error records but not change existing ones.
-        co_await backend_->database().set(std::move(path), std::move(data));
+        // A new document: the access rules let a student create error records but not change existing ones.
+        const QString written =
+            co_await backend_->database().createUnderNewId(std::move(path), std::move(data));
+        if (renameEntry(appErrors_, id, written))
+            notifyListeners();
     } catch (...) {
         // The record stays in memory only.
     }
@@ -74,6 +78,7 @@ QCoro::Task<void> VelmoraStore::trackAnalyticsEventAndSync(QString category, QSt
     event.durationMs = durationMs;
     event.context = std::move(context);
 
+    const QString id = event.id;
     cloud::Path path{QStringLiteral("appAnalytics"), event.id};
     cloud::Map data = event.toMap();
     prependBounded(analyticsEvents_, std::move(event), maxAnalyticsEvents);
@@ -82,7 +87,10 @@ QCoro::Task<void> VelmoraStore::trackAnalyticsEventAndSync(QString category, QSt
     if (!hasBackend())
         co_return;
     try {
-        co_await backend_->database().set(std::move(path), std::move(data));
+        const QString written =
+            co_await backend_->database().createUnderNewId(std::move(path), std::move(data));
+        if (renameEntry(analyticsEvents_, id, written))
+            notifyListeners();
     } catch (...) {
         // The event stays in memory only.
     }
@@ -103,9 +111,7 @@ QCoro::Task<void> VelmoraStore::appendAuditTrailAndSync(AuditTrailDraft draft) {
     }
 
     records::AuditTrailEntry entry;
-    // Same-millisecond entries of one action still get identifiers of their own.
-    entry.id = QStringLiteral("audit-") + QString::number(cloud::Ids::uniqueMillis(QStringLiteral("audit"))) +
-               QStringLiteral("-") + slugify(draft.action);
+    entry.id = cloud::Ids::millisId(QStringLiteral("audit"), slugify(draft.action));
     entry.actorEmail = actor;
     entry.actorLabel = label;
     entry.action = draft.action;
@@ -114,12 +120,16 @@ QCoro::Task<void> VelmoraStore::appendAuditTrailAndSync(AuditTrailDraft draft) {
     entry.detail = draft.detail;
     entry.createdAt = cloud::Clock::dateTime();
 
+    const QString id = entry.id;
     cloud::Path path{QStringLiteral("auditTrail"), entry.id};
     cloud::Map data = entry.toMap();
     prependBounded(auditTrail_, std::move(entry), maxAuditEntries);
     notifyListeners();
 
     // A failed write reaches the caller as the backend's own error.
-    if (hasBackend())
-        co_await backend_->database().set(std::move(path), std::move(data));
+    if (!hasBackend())
+        co_return;
+    const QString written = co_await backend_->database().createUnderNewId(std::move(path), std::move(data));
+    if (renameEntry(auditTrail_, id, written))
+        notifyListeners();
 }

@@ -2,6 +2,8 @@
 #include "TextHelpers.h"
 #include "VelmoraStore.h"
 
+#include "records/MapReader.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -59,6 +61,40 @@ QCoro::Task<int> VelmoraStore::countEventBookings(QString eventId) {
     co_return int(booked);
 }
 
+// The count and the change in one transaction, against the stored bookings: a place taken anywhere
+// meanwhile is seen, two students never take the last place, and the other bookings of the student (from
+// another window) stay.
+QCoro::Task<VelmoraStore::BookingToggle> VelmoraStore::toggleStoredBooking(EventWebinarRecord event,
+                                                                           QString email, bool book) {
+    auto toggle = [event, email, book](cloud::DocumentTransaction& tx) {
+        const cloud::Path own{QStringLiteral("students"), email};
+        const cloud::ListCount places{cloud::Path{QStringLiteral("students")},
+                                      QStringLiteral("bookedEventIds"), event.id};
+        const cloud::DocumentSnapshot stored = tx.get(cloud::Path{QStringLiteral("events"), event.id});
+        const qint64 capacity =
+            stored.exists ? EventWebinarRecord::fromMap(event.id, stored.data).capacity : event.capacity;
+        BookingToggle toggled;
+        toggled.bookedEventIds = records::readTextList(tx.get(own).data, "bookedEventIds");
+        toggled.booked = tx.countContaining(places);
+        const bool holds = toggled.bookedEventIds.contains(event.id);
+        if (book == holds)
+            return toggled;
+        if (book && toggled.booked >= capacity) {
+            toggled.full = true;
+            return toggled;
+        }
+        if (book)
+            toggled.bookedEventIds.append(event.id);
+        else
+            toggled.bookedEventIds.removeAll(event.id);
+        tx.merge(own, cloud::Map{{"bookedEventIds", records::textList(toggled.bookedEventIds)}});
+        toggled.booked += book ? 1 : -1;
+        toggled.changed = true;
+        return toggled;
+    };
+    co_return co_await backend_->database().runTransaction(std::move(toggle));
+}
+
 QCoro::Task<void> VelmoraStore::refreshEventBookingCounts() {
     QStringList ids;
     for (const EventWebinarRecord& event : events_)
@@ -83,27 +119,25 @@ QCoro::Task<void> VelmoraStore::toggleEventBookingAndSync(QString eventId, QStri
     const EventWebinarRecord event = *found;
     const bool wasBooked = student->bookedEventIds.contains(eventId);
 
-    if (!wasBooked) {
-        // Counted afresh, so a place taken elsewhere since the last count is seen.
-        const int booked = co_await countEventBookings(eventId);
-        if (booked >= event.capacity)
-            throw std::runtime_error(eventFullSentence);
-        if (student->bookedEventIds.contains(eventId))
-            co_return; // booked meanwhile by another call of this store
-    }
-    if (wasBooked)
-        student->bookedEventIds.remove(eventId);
-    else
-        student->bookedEventIds.insert(eventId);
-    if (const auto counted = eventBookingCounts_.find(eventId); counted != eventBookingCounts_.end())
-        *counted = std::max(0, *counted + (wasBooked ? -1 : 1));
-    notifyListeners();
-    co_await saveStudentToCloud(*student);
-    try {
-        co_await countEventBookings(eventId);
+    if (hasBackend()) {
+        const BookingToggle toggled = co_await toggleStoredBooking(event, email, !wasBooked);
+        student->bookedEventIds.clear();
+        for (const QString& id : toggled.bookedEventIds)
+            student->bookedEventIds.insert(id);
+        eventBookingCounts_.insert(eventId, int(toggled.booked));
         notifyListeners();
-    } catch (...) {
-        // The count moved by this toggle stands until the next one.
+        if (toggled.full)
+            throw std::runtime_error(eventFullSentence);
+        if (!toggled.changed)
+            co_return; // booked or released meanwhile in another window
+    } else {
+        if (!wasBooked && bookedStudentCountForEvent(eventId) >= event.capacity)
+            throw std::runtime_error(eventFullSentence);
+        if (wasBooked)
+            student->bookedEventIds.remove(eventId);
+        else
+            student->bookedEventIds.insert(eventId);
+        notifyListeners();
     }
 
     const NotificationDraft notification{

@@ -96,7 +96,8 @@ QCoro::Task<void> VelmoraStore::uploadStaffDocumentAndSync(StaffDocumentShareDra
             Path documentPath{QStringLiteral("students"), email, QStringLiteral("staffDocuments"),
                               document.id};
             cloud::Map data = document.toMap();
-            co_await backend_->database().set(std::move(documentPath), std::move(data));
+            document.id =
+                co_await backend_->database().createUnderNewId(std::move(documentPath), std::move(data));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -196,7 +197,9 @@ QCoro::Task<void> VelmoraStore::addStaffNoteAndSync(StaffNoteDraft draft) {
         co_return;
     Path path{QStringLiteral("students"), key, QStringLiteral("staffNotes"), note.id};
     cloud::Map data = note.toMap();
-    co_await backend_->database().set(std::move(path), std::move(data));
+    const QString written = co_await backend_->database().createUnderNewId(std::move(path), std::move(data));
+    if (renameEntry(staffNotesByStudent_[key], note.id, written))
+        notifyListeners();
 }
 
 QList<records::StaffNoteEntry> VelmoraStore::staffNotesForStudent(const QString& studentEmail) const {

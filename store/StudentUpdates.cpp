@@ -195,7 +195,9 @@ QCoro::Task<void> VelmoraStore::addCommunicationLogAndSync(CommunicationLogDraft
         co_return;
     cloud::Path path{QStringLiteral("students"), key, QStringLiteral("communicationLog"), entry.id};
     cloud::Map data = entry.toMap();
-    co_await backend_->database().set(std::move(path), std::move(data));
+    const QString written = co_await backend_->database().createUnderNewId(std::move(path), std::move(data));
+    if (renameEntry(communicationLogByStudent_[key], entry.id, written))
+        notifyListeners();
 }
 
 QList<records::CommunicationLogEntry>

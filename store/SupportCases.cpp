@@ -1,6 +1,7 @@
 #include "SupportCases.h"
 
 #include "Formatting.h"
+#include "RecordOrder.h"
 #include "TextHelpers.h"
 #include "VelmoraStore.h"
 
@@ -131,7 +132,11 @@ QCoro::Task<SupportCase> VelmoraStore::createSupportCaseAndSync(SupportCaseDraft
     if (hasBackend()) {
         cloud::Path path{QStringLiteral("supportCases"), created.id};
         cloud::Map document = created.toMap();
-        co_await backend_->database().set(std::move(path), std::move(document));
+        const QString written =
+            co_await backend_->database().createUnderNewId(std::move(path), std::move(document));
+        if (renameEntry(supportCases_, created.id, written))
+            notifyListeners();
+        created.id = written;
     }
     const SupportCase result = created;
     co_return result;

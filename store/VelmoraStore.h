@@ -674,9 +674,14 @@ public:
     // False, storing nothing, for a blank text, one with contact details, or a student who has not
     // opted in. No live update, notification, audit entry or analytics event.
     QCoro::Task<bool> createCommunityPostAndSync(CommunityGroup group, QString studentEmail, QString text);
-    // One more report, counted by the backend in one transaction, so that reports from several places
-    // all count; the post then shows the stored count. Reports never hide a post.
-    QCoro::Task<void> reportCommunityPostAndSync(QString postId);
+    // One more report, counted by the backend in the transaction that records who reported, so that
+    // reports from several places all count and each student counts once per post; the post then shows
+    // the stored count. False only when the signed-in student had reported the post already: nothing
+    // changes then.
+    // Reports never hide a post.
+    QCoro::Task<bool> reportCommunityPostAndSync(QString postId);
+    static constexpr const char* alreadyReportedSentence =
+        "You have already reported this post. Velmora staff will review it.";
     // Hiding records the signed-in address as the hider; showing clears it.
     QCoro::Task<void> moderateCommunityPostAndSync(CommunityModeration moderation);
     QCoro::Task<void> updateCommunityPreferenceAndSync(bool optIn, QString nickname, QString studentEmail);
@@ -982,6 +987,15 @@ private:
     QHash<QString, int> eventBookingCounts_;
     // The bookings of the event in the backend (cloud on), else among the loaded students.
     QCoro::Task<int> countEventBookings(QString eventId);
+    // What a booking or release did to the stored bookings.
+    struct BookingToggle {
+        QStringList bookedEventIds; // the student's, as stored afterwards
+        qint64 booked = 0;          // the event's bookings afterwards
+        bool changed = false;       // false when the stored bookings already were as asked
+        bool full = false;          // a booking refused for want of a place
+    };
+    QCoro::Task<BookingToggle> toggleStoredBooking(records::EventWebinarRecord event, QString email,
+                                                   bool book);
     // Student deletion: one batch deleting the documents of the collection whose field is the key, and
     // those of the given ids; and the referrals that name the key as friend or referrer in any spelling.
     QCoro::Task<void> deleteDocumentsNaming(QString collection, QString field, QString key,

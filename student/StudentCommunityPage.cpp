@@ -422,8 +422,9 @@ QCoro::Task<void> StudentCommunityPage::send() {
 
 QCoro::Task<void> StudentCommunityPage::report(QString postId) {
     QPointer<StudentCommunityPage> self = this;
-    co_await store_->reportCommunityPostAndSync(postId);
+    const bool reported = co_await store_->reportCommunityPostAndSync(postId);
     if (!self || !ui::PageStack::isShown(self))
         co_return;
-    ui::showMessage(self, QStringLiteral("Reported to Velmora staff for review."));
+    ui::showMessage(self, reported ? QStringLiteral("Reported to Velmora staff for review.")
+                                   : QString::fromUtf8(VelmoraStore::alreadyReportedSentence));
 }

@@ -7,6 +7,8 @@
 #include "cloud/FileKinds.h"
 #include "cloud/Sqlite.h"
 
+#include <QSet>
+
 using namespace cloud;
 using Operation = AccessRequest::Operation;
 using Role = Principal::Role;
@@ -81,7 +83,15 @@ protected:
             .set(Path{"auditTrail", "a-bob"}, Map{{"actorEmail", "bob@example.com"}})
             .set(Path{"appErrors", "e-1"}, Map{{"title", "x"}})
             .set(Path{"staffTasks", "task-ann@example.com-kcl-law-documents"},
-                 Map{{"studentEmail", "bob@example.com"}, {"automated", true}});
+                 Map{{"studentEmail", "bob@example.com"}, {"automated", true}})
+            .set(Path{"events", "ev-full"}, Map{{"capacity", 1}})
+            .set(Path{"events", "ev-open"}, Map{{"capacity", 2}})
+            .set(Path{"students", "bob@example.com"}, Map{{"bookedEventIds", List{"ev-full", "ev-open"}}})
+            .set(
+                Path{"publicConfig", "consultationAvailability"},
+                Map{{"guidanceNote", "Bring your CAS."},
+                    {"staffCalendars", List{Map{{"staffEmail", "advisor@velmora.example"}, {"slots", List{}}},
+                                            Map{{"staffEmail", "amy@velmora.example"}, {"slots", List{}}}}}});
         await(backend->database().commit(seed));
     }
 
@@ -95,10 +105,18 @@ protected:
     TempDataDir folder;
     std::unique_ptr<Backend> backend = folder.open();
     AccessRules rules{[this](const Path& path) -> std::optional<Map> {
-        auto read = [this, path](SqliteConnection& db) { return backend->database().store().get(db, path); };
-        const DocumentSnapshot snapshot = backend->worker().runBlocking(std::move(read));
-        return snapshot.exists ? std::optional<Map>(snapshot.data) : std::nullopt;
-    }};
+                          auto read = [this, path](SqliteConnection& db) {
+                              return backend->database().store().get(db, path);
+                          };
+                          const DocumentSnapshot snapshot = backend->worker().runBlocking(std::move(read));
+                          return snapshot.exists ? std::optional<Map>(snapshot.data) : std::nullopt;
+                      },
+                      [this](const ListCount& count) {
+                          auto counted = [this, &count](SqliteConnection& db) {
+                              return backend->database().store().countContaining(db, count);
+                          };
+                          return backend->worker().runBlocking(std::move(counted));
+                      }};
 };
 
 } // namespace
@@ -505,10 +523,24 @@ TEST_F(AccessRulesTest, ReportsCountsAndStaffDocuments) {
         Increment change;
         bool allowed;
         const char* why;
+        QSet<QString> created = {"communityReports/p-bob_ann@example.com"};
     };
     const IncrementCase increments[] = {
         {ann, "communityPosts/p-bob", report, true, "one more report on another student's post"},
         {ann, "communityPosts/p-bob", {"reportCount", 1}, true, "without the time"},
+        {ann, "communityPosts/p-bob", report, false, "without her record of it", {}},
+        {ann,
+         "communityPosts/p-bob",
+         report,
+         false,
+         "with another's record",
+         {"communityReports/p-bob_bob@example.com"}},
+        {ann,
+         "communityPosts/p-bob",
+         report,
+         false,
+         "with the record of another post",
+         {"communityReports/p-three_ann@example.com"}},
         {ann, "communityPosts/p-bob", {"reportCount", 2, touched}, false, "two at once"},
         {ann, "communityPosts/p-bob", {"reportCount", -1, touched}, false, "taking one back"},
         {ann, "communityPosts/p-bob", {"likes", 1, touched}, false, "another number"},
@@ -522,9 +554,38 @@ TEST_F(AccessRulesTest, ReportsCountsAndStaffDocuments) {
     };
     for (const IncrementCase& c : increments) {
         const AccessRequest request{
-            Operation::Increment, Path(c.path.split('/')), nullptr, nullptr, nullptr, &c.change};
+            Operation::Increment, Path(c.path.split('/')), nullptr, nullptr, nullptr, &c.change, &c.created};
         EXPECT_EQ(rules.allows(c.who, request), c.allowed) << c.why;
     }
+    const AccessRequest outside{
+        Operation::Increment, Path{"communityPosts", "p-bob"}, nullptr, nullptr, nullptr, &report};
+    EXPECT_FALSE(rules.allows(ann, outside)) << "outside a transaction";
+
+    // Who reported: one's own record of a post that exists, read by staff only.
+    const Map annReport{{"postId", "p-bob"}, {"reporterEmail", "ann@example.com"}};
+    const Case reports[] = {
+        write(ann, Operation::Set, "communityReports/p-bob_ann@example.com", annReport),
+        get(staff, "communityReports/p-bob_ann@example.com"),
+        list(staff, "communityReports"),
+    };
+    for (const Case& c : reports)
+        EXPECT_TRUE(allows(c)) << describe(c);
+    const Case notReports[] = {
+        write(ann, Operation::Set, "communityReports/p-bob_bob@example.com", annReport),
+        write(ann, Operation::Set, "communityReports/p-bob_bob@example.com",
+              {{"postId", "p-bob"}, {"reporterEmail", "bob@example.com"}}),
+        write(ann, Operation::Set, "communityReports/p-three_ann@example.com", annReport),
+        write(ann, Operation::Set, "communityReports/p-none_ann@example.com",
+              {{"postId", "p-none"}, {"reporterEmail", "ann@example.com"}}),
+        write(ann, Operation::Delete, "communityReports/p-bob_ann@example.com"),
+        get(ann, "communityReports/p-bob_ann@example.com"),
+        get(ann, "communityReports/p-bob_bob@example.com"),
+        list(ann, "communityReports"),
+        write(nobody, Operation::Set, "communityReports/p-bob_",
+              {{"postId", "p-bob"}, {"reporterEmail", ""}}),
+    };
+    for (const Case& c : notReports)
+        EXPECT_FALSE(allows(c)) << describe(c);
 
     struct CountCase {
         Principal who;
@@ -581,4 +642,80 @@ TEST_F(AccessRulesTest, ReportsCountsAndStaffDocuments) {
         rules.allowsFile(ann, {Op::DeleteFolder, "students/ann@example.com", nullptr, std::nullopt}));
     EXPECT_FALSE(rules.allowsFile(
         ann, {Op::DeleteFolder, "students/ann@example.com/documents", nullptr, std::nullopt}));
+}
+
+// An event joins a student's bookings only in a booking's transaction, and only while it has a place;
+// leaving one is always allowed.
+TEST_F(AccessRulesTest, BookingsAreAddedOnlyByTheBookingTransactionWhileAPlaceIsLeft) {
+    const QString own = "students/ann@example.com";
+    const QSet<QString> none;
+    const auto booking = [&](Operation operation, List ids, const QSet<QString>* transaction) {
+        const Map data{{"bookedEventIds", std::move(ids)}};
+        const AccessRequest request{operation, Path(own.split('/')), &data, nullptr, nullptr,
+                                    nullptr,   transaction};
+        return rules.allows(ann, request);
+    };
+    struct Row {
+        Operation operation;
+        List ids;
+        bool inTransaction;
+        bool allowed;
+        const char* why;
+    };
+    const Row rows[] = {
+        {Operation::Merge, {"ev-open"}, true, true, "the booking's transaction, a place left"},
+        {Operation::Merge, {"ev-open"}, false, false, "a direct merge"},
+        {Operation::Set, {"ev-open"}, false, false, "a direct whole write"},
+        {Operation::Merge, {"ev-full"}, true, false, "no place left"},
+        {Operation::Merge, {"ev-none"}, true, false, "no such event"},
+        {Operation::Merge, {1}, true, false, "no event identifier"},
+        {Operation::Merge, {}, false, true, "leaving every event"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(booking(row.operation, row.ids, row.inTransaction ? &none : nullptr), row.allowed)
+            << row.why;
+
+    // Once stored, the booking is written back as it is, and leaving it stays possible.
+    WriteBatch booked;
+    booked.merge(Path(own.split('/')), Map{{"bookedEventIds", List{"ev-full"}}});
+    await(backend->database().commit(booked));
+    EXPECT_TRUE(booking(Operation::Merge, {"ev-full"}, nullptr));
+    EXPECT_TRUE(booking(Operation::Merge, {}, nullptr));
+    EXPECT_FALSE(booking(Operation::Merge, {"ev-full", "ev-open"}, nullptr));
+    // Staff change bookings as they need.
+    const Map data{{"bookedEventIds", List{"ev-full"}}};
+    EXPECT_TRUE(
+        rules.allows(staff, AccessRequest{Operation::Merge, Path{"students", "cy@example.com"}, &data}));
+}
+
+// A member's calendar is theirs to change; another's only the main administrator changes.
+TEST_F(AccessRulesTest, StaffChangeOnlyTheirOwnConsultationCalendar) {
+    const QString availability = "publicConfig/consultationAvailability";
+    const Map advisorCalendar{{"staffEmail", "advisor@velmora.example"}, {"slots", List{"Monday"}}};
+    const Map amyCalendar{{"staffEmail", "amy@velmora.example"}, {"slots", List{}}};
+    const Map amyChanged{{"staffEmail", "amy@velmora.example"}, {"slots", List{"Friday"}}};
+    const auto calendars = [](List list) {
+        return Map{{"staffCalendars", std::move(list)}, {"guidanceNote", "x"}};
+    };
+    const Case allowed[] = {
+        write(staff, Operation::Merge, availability, calendars({amyCalendar, advisorCalendar})),
+        write(staff, Operation::Merge, availability, calendars({amyCalendar})),
+        write(staff, Operation::Merge, availability, {{"guidanceNote", "Bring your passport."}}),
+        write(staff, Operation::Set, availability, calendars({advisorCalendar, amyCalendar})),
+        write(admin, Operation::Merge, availability, calendars({amyChanged})),
+        write(admin, Operation::Delete, availability),
+    };
+    for (const Case& c : allowed)
+        EXPECT_TRUE(allows(c)) << describe(c) << " " << toText(c.data).toStdString();
+    const Case refused[] = {
+        write(staff, Operation::Merge, availability, calendars({advisorCalendar, amyChanged})),
+        write(staff, Operation::Merge, availability, calendars({advisorCalendar})),
+        write(staff, Operation::Merge, availability,
+              calendars({advisorCalendar, amyCalendar, Map{{"staffEmail", "new@velmora.example"}}})),
+        write(staff, Operation::Set, availability, {{"guidanceNote", "x"}}),
+        write(staff, Operation::Delete, availability),
+        write(ann, Operation::Merge, availability, {{"guidanceNote", "x"}}),
+    };
+    for (const Case& c : refused)
+        EXPECT_FALSE(allows(c)) << describe(c) << " " << toText(c.data).toStdString();
 }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -89,6 +90,36 @@ TEST(Backend, TwoProcessesShareOneFolder) {
     const auto theirs = await(backend->database().get(Path{"leads", "theirs"}));
     ASSERT_TRUE(theirs.exists);
     EXPECT_EQ(theirs.data, (Map{{"from", "second"}, {"at", Timestamp{5}}}));
+}
+
+// Processes whose clocks stand at the same millisecond create documents under identifiers of their own:
+// none is lost and none replaced.
+TEST(Backend, ProcessesCreatingAtTheSameMomentKeepEveryDocument) {
+    TempDataDir folder;
+    auto backend = folder.open();
+    constexpr int peers = 8;
+    constexpr int each = 5;
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (int i = 0; i < peers; ++i) {
+        running.push_back(std::make_unique<QProcess>());
+        running.back()->start(PEER_PROGRAM, {folder.path(), "create", "auditTrail", "audit",
+                                             QString::number(each), "1900000000000000"});
+    }
+    QStringList ids;
+    for (auto& peer : running) {
+        EXPECT_TRUE(peer->waitForFinished(60000));
+        EXPECT_EQ(peer->exitCode(), 0) << peer->readAllStandardError().toStdString();
+        ids << QString::fromUtf8(peer->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    ASSERT_EQ(ids.size(), qsizetype(peers * each));
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), qsizetype(peers * each));
+    for (const QString& id : ids)
+        EXPECT_TRUE(id.startsWith("audit-190000000000")) << id.toStdString();
+    const auto stored = await(backend->database().query(Query(Path{"auditTrail"})));
+    QSet<QString> writers;
+    for (const DocumentSnapshot& document : stored)
+        writers.insert(toText(document.data));
+    EXPECT_EQ(writers.size(), qsizetype(peers * each)) << "every process's every document, as it wrote it";
 }
 
 TEST(Settings, EnvironmentOverridesTheIniFileWhichOverridesDefaults) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QSet>
 
 using namespace cloud;
@@ -18,18 +19,31 @@ TEST(Clock, AFixedClockIsWhatEveryoneReads) {
     EXPECT_GT(Clock::millis(), 1'700'000'000'124);
 }
 
-TEST(Ids, NeverRepeatWithinOneMillisecond) {
+TEST(Ids, KeepThePrefixAndTimeAndAddARandomPart) {
     FixedClock fixed(1'800'000'000'000'000);
     ScopedClock installed(fixed);
-    EXPECT_EQ(Ids::millisId("lead"), "lead-1800000000000");
-    EXPECT_EQ(Ids::millisId("lead"), "lead-1800000000001");
-    // Another prefix has its own sequence.
-    EXPECT_EQ(Ids::millisId("task"), "task-1800000000000");
+    const QRegularExpression form("^lead-1800000000000-[a-z2-7]{10}$");
+    const QString first = Ids::millisId("lead");
+    EXPECT_TRUE(form.match(first).hasMatch()) << first.toStdString();
+    // Within one process the time part still moves on by one on a tie; each prefix has its own.
+    EXPECT_TRUE(Ids::millisId("lead").startsWith("lead-1800000000001-"));
+    EXPECT_TRUE(Ids::millisId("task").startsWith("task-1800000000000-"));
+    EXPECT_TRUE(Ids::millisId("audit", "booked-event").startsWith("audit-1800000000000-booked-event-"));
+    EXPECT_TRUE(Ids::microsId("analytics").startsWith("analytics-1800000000000000-"));
     QSet<QString> seen;
-    for (int i = 0; i < 1000; ++i)
-        seen.insert(Ids::microsId("analytics"));
+    QSet<QString> randomParts;
+    for (int i = 0; i < 1000; ++i) {
+        const QString id = Ids::microsId("analytics");
+        seen.insert(id);
+        randomParts.insert(id.right(10));
+    }
     EXPECT_EQ(seen.size(), 1000);
+    EXPECT_EQ(randomParts.size(), 1000) << "the random part alone keeps them apart";
     // Time moving past the handed-out values is used again as it is.
     fixed.advance(10'000'000);
-    EXPECT_EQ(Ids::millisId("lead"), "lead-1800000010000");
+    EXPECT_TRUE(Ids::millisId("lead").startsWith("lead-1800000010000-"));
+
+    const QString again = Ids::redrawn(first);
+    EXPECT_TRUE(form.match(again).hasMatch()) << again.toStdString();
+    EXPECT_NE(again, first);
 }

@@ -2,6 +2,9 @@
 
 #include "cloud/Clock.h"
 #include "cloud/CloudError.h"
+#include "cloud/Sqlite.h"
+
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 
@@ -164,10 +167,12 @@ TEST_F(DatabaseTest, MalformedPathsAreRefusedWithTheirCode) {
 
 TEST_F(DatabaseTest, AccessCheckSeesEveryCallBeforeItRuns) {
     std::vector<AccessRequest::Operation> seen;
-    db.setAccessCheck([&](const AccessRequest& request) {
-        seen.push_back(request.operation);
-        if (request.path.segments().first() == "secret")
-            throw CloudError("permission-denied", "Missing or insufficient permissions.");
+    db.setAccessCheck([&] {
+        return AccessCheck([&](const AccessRequest& request) {
+            seen.push_back(request.operation);
+            if (request.path.segments().first() == "secret")
+                throw CloudError("permission-denied", "Missing or insufficient permissions.");
+        });
     });
     await(db.set(Path{"open", "a"}, Map{}));
     EXPECT_EQ(errorCode([&] { await(db.set(Path{"secret", "a"}, Map{{"v", 1}})); }), "permission-denied");
@@ -176,6 +181,82 @@ TEST_F(DatabaseTest, AccessCheckSeesEveryCallBeforeItRuns) {
     EXPECT_FALSE(await(db.get(Path{"secret", "a"})).exists);
     using Op = AccessRequest::Operation;
     EXPECT_EQ(seen, (std::vector<Op>{Op::Set, Op::Set, Op::Query}));
+}
+
+// The check reads the documents inside the transaction of the write it admits: no other process can
+// change them in between, and each write of a batch is checked against what the writes before it left.
+TEST_F(DatabaseTest, TheCheckAndItsWriteRunInOneTransaction) {
+    Worker& worker = backend->worker();
+    std::vector<bool> insideWrite;
+    db.setAccessCheck([&] {
+        return AccessCheck([&](const AccessRequest& request) {
+            // Asked from the worker, this runs at once, inside the transaction the check runs in.
+            insideWrite.push_back(worker.runBlocking(
+                [](SqliteConnection& connection) { return !sqlite3_get_autocommit(connection.handle()); }));
+            const auto stored = worker.runBlocking([&](SqliteConnection& connection) {
+                return db.store().get(connection, request.path);
+            });
+            if (request.operation == AccessRequest::Operation::Merge && !stored.exists)
+                throw CloudError("permission-denied", "Missing or insufficient permissions.");
+        });
+    });
+    WriteBatch batch;
+    batch.set(Path{"leads", "a"}, Map{{"v", 1}}).merge(Path{"leads", "a"}, Map{{"w", 2}});
+    await(db.commit(batch));
+    EXPECT_EQ(await(db.get(Path{"leads", "a"})).data, (Map{{"v", 1}, {"w", 2}}));
+    EXPECT_EQ(insideWrite, (std::vector<bool>{true, true, false}));
+}
+
+TEST_F(DatabaseTest, CreateNeverReplacesAStoredDocument) {
+    const Path taken{"auditTrail", "audit-1700000000000-x-aaaaaaaaaa"};
+    await(db.create(taken, Map{{"by", "first"}}));
+    EXPECT_EQ(errorCode([&] { await(db.create(taken, Map{{"by", "second"}})); }), "already-exists");
+    EXPECT_EQ(await(db.get(taken)).data, (Map{{"by", "first"}}));
+
+    // Under a generated identifier, a taken one is drawn again: same prefix and time, a new random part.
+    const QString written = await(db.createUnderNewId(taken, Map{{"by", "third"}}));
+    EXPECT_NE(written, taken.last());
+    EXPECT_TRUE(written.startsWith("audit-1700000000000-x-")) << written.toStdString();
+    EXPECT_EQ(written.size(), taken.last().size());
+    EXPECT_EQ(await(db.get(taken)).data, (Map{{"by", "first"}}));
+    EXPECT_EQ(await(db.get(Path{"auditTrail", written})).data, (Map{{"by", "third"}}));
+    EXPECT_EQ(await(db.createUnderNewId(Path{"auditTrail", "audit-5-bbbbbbbbbb"}, Map{})), "audit-5-bbbbbbbbbb");
+}
+
+TEST_F(DatabaseTest, ATransactionTakesEffectWholeOrNotAtAll) {
+    const Path counter{"events", "ev-1"};
+    const Path booking{"students", "ann@example.com"};
+    await(db.set(counter, Map{{"capacity", 2}}));
+
+    // Reads see the transaction's own writes; the function's result comes back.
+    auto book = [counter, booking](DocumentTransaction& tx) {
+        tx.merge(booking, Map{{"bookedEventIds", List{"ev-1"}}});
+        tx.increment(counter, Increment{"booked", 1});
+        return tx.get(counter).data["booked"];
+    };
+    EXPECT_EQ(await(db.runTransaction(book)), Value(1));
+
+    // What the function throws reaches the caller, and none of its writes stay.
+    auto failing = [counter, booking](DocumentTransaction& tx) {
+        tx.set(booking, Map{{"bookedEventIds", List{}}});
+        tx.create(counter, Map{});
+    };
+    EXPECT_EQ(errorCode([&] { await(db.runTransaction(failing)); }), "already-exists");
+    EXPECT_EQ(await(db.get(booking)).data, (Map{{"bookedEventIds", List{"ev-1"}}}));
+
+    // Each step is checked; a refused step undoes the steps before it.
+    std::vector<bool> inTransaction;
+    db.setAccessCheck([&] {
+        return AccessCheck([&](const AccessRequest& request) {
+            inTransaction.push_back(request.createdInTransaction != nullptr);
+            if (request.path.segments().first() == "events" && request.operation != AccessRequest::Operation::Get)
+                throw CloudError("permission-denied", "Missing or insufficient permissions.");
+        });
+    });
+    EXPECT_EQ(errorCode([&] { await(db.runTransaction(book)); }), "permission-denied");
+    EXPECT_EQ(await(db.get(booking)).data, (Map{{"bookedEventIds", List{"ev-1"}}}));
+    EXPECT_EQ(await(db.get(counter)).data, (Map{{"capacity", 2}, {"booked", 1}}));
+    EXPECT_EQ(inTransaction, (std::vector<bool>{true, true, false, false}));
 }
 
 TEST_F(DatabaseTest, BlockingWorkAskedFromTheWorkerRunsAtOnce) {

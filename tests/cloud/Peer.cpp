@@ -1,7 +1,10 @@
-// A second process on a data folder: "peer DIR set COLLECTION ID JSON", "peer DIR get COLLECTION ID", or
+// A second process on a data folder: "peer DIR set COLLECTION ID JSON", "peer DIR get COLLECTION ID",
 // "peer DIR signin EMAIL PASSWORD [CODE]" (prints "ok" or the failure's code; with CODE the second
-// factor's challenge is answered with it).
+// factor's challenge is answered with it), or "peer DIR create COLLECTION PREFIX COUNT MICROS" (creates
+// COUNT documents under identifiers of cloud::Ids with the clock standing at MICROS, and prints the
+// identifiers written, one a line).
 #include "cloud/Backend.h"
+#include "cloud/Clock.h"
 #include "cloud/CloudError.h"
 
 #include <QCoreApplication>
@@ -44,6 +47,18 @@ int main(int argc, char** argv) {
     cloud::Settings settings = cloud::Settings::defaults();
     settings.set("data_dir", args[1]);
     try {
+        if (args[2] == "create" && args.size() == 7) {
+            cloud::FixedClock clock(args[6].toLongLong());
+            cloud::ScopedClock installed(clock);
+            auto backend = cloud::Backend::openUnchecked(settings);
+            for (int i = 0; i < args[5].toInt(); ++i) {
+                const cloud::Path document{args[3], cloud::Ids::millisId(args[4])};
+                const cloud::Map data{{"pid", qint64(QCoreApplication::applicationPid())}, {"n", i}};
+                std::cout << QCoro::waitFor(backend->database().createUnderNewId(document, data)).toStdString()
+                          << "\n";
+            }
+            return 0;
+        }
         auto backend = cloud::Backend::open(settings);
         if (args[2] == "signin") {
             std::cout

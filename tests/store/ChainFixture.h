@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <mutex>
 
 // A store on a checked data folder under a fixed clock, with a journal of every write it asks of the
 // backend, in order: "<operation> <collection path>" for documents (the student document is
@@ -20,9 +21,12 @@ protected:
     static constexpr const char* staff = "lee@velmora.example";
 
     ChainFixture() {
-        backend->database().setAccessCheck([this](const cloud::AccessRequest& request) {
-            rules.check(backend->principal(), request);
-            record(request);
+        backend->database().setAccessCheck([this] {
+            return cloud::AccessCheck(
+                [this, who = backend->principal()](const cloud::AccessRequest& request) {
+                    rules.check(who, request);
+                    record(request);
+                });
         });
         backend->storage().setAccessCheck([this] {
             const cloud::Principal who = backend->principal();
@@ -45,6 +49,7 @@ protected:
 
     // The writes asked for since the last call.
     QStringList takeWrites() {
+        std::lock_guard lock(journalMutex);
         QStringList writes = journal;
         journal.clear();
         return writes;
@@ -90,13 +95,19 @@ protected:
     std::vector<std::pair<QString, cloud::Map>> added;
 
 private:
+    // The rules, and so the journal, run on the backend's worker.
+    std::mutex journalMutex;
+
     // Asked on the worker while the test waits for the call.
     void record(const cloud::Storage::Request& request) {
+        std::lock_guard lock(journalMutex);
         static const char* names[] = {"put", "read", "delete", "delete folder"};
         if (request.operation != cloud::Storage::Operation::Read)
             journal.append(QString::fromLatin1(names[int(request.operation)]) + u' ' + request.path);
     }
+
     void record(const cloud::AccessRequest& request) {
+        std::lock_guard lock(journalMutex);
         using Operation = cloud::AccessRequest::Operation;
         static const char* names[] = {
             "get", "query", "add", "set", "merge", "delete", "delete collection", "count", "increment"};
@@ -113,9 +124,16 @@ private:
     }
 
     cloud::AccessRules rules{[this](const cloud::Path& path) -> std::optional<cloud::Map> {
-        auto& documents = backend->database().store();
-        const cloud::DocumentSnapshot snapshot = backend->worker().runBlocking(
-            [&](cloud::SqliteConnection& db) { return documents.get(db, path); });
-        return snapshot.exists ? std::optional<cloud::Map>(snapshot.data) : std::nullopt;
-    }};
+                                 auto& documents = backend->database().store();
+                                 const cloud::DocumentSnapshot snapshot = backend->worker().runBlocking(
+                                     [&](cloud::SqliteConnection& db) { return documents.get(db, path); });
+                                 return snapshot.exists ? std::optional<cloud::Map>(snapshot.data)
+                                                        : std::nullopt;
+                             },
+                             [this](const cloud::ListCount& count) {
+                                 auto& documents = backend->database().store();
+                                 return backend->worker().runBlocking([&](cloud::SqliteConnection& db) {
+                                     return documents.countContaining(db, count);
+                                 });
+                             }};
 };

@@ -138,7 +138,7 @@ TEST_F(CommunityTest, aPostIsStoredOnlyWhenCleanAndOptedInAndWritesNoChainEntrie
     EXPECT_TRUE(await(store->createCommunityPostAndSync(group, student, "  Anyone flying from Nairobi?  ")));
     ASSERT_EQ(store->communityPosts().size(), 1);
     const CommunityPost post = store->communityPosts().first();
-    EXPECT_EQ(post.id, "origin-kenya-" + QString::number(startMicros / 1000));
+    EXPECT_TRUE(isGeneratedId(post.id, "origin-kenya-" + QString::number(startMicros / 1000)));
     EXPECT_EQ(post.groupLabel, "Kenya students");
     EXPECT_EQ(post.authorEmail, student);
     EXPECT_EQ(post.authorLabel, "Annie");
@@ -167,19 +167,39 @@ TEST_F(CommunityTest, reportsFromTwoDesksReachOneCount) {
     StoreTestAccess::setSession(other, QStringLiteral("carl@example.com"), records::UserRole::student);
     await(other.loadCommunityPostsFromCloud());
 
-    await(store->reportCommunityPostAndSync("p-1"));
-    await(other.reportCommunityPostAndSync("p-1"));
-    await(store->reportCommunityPostAndSync("p-1"));
-    EXPECT_EQ(takeWrites(), (QStringList{"increment communityPosts", "increment communityPosts"}));
+    EXPECT_TRUE(await(store->reportCommunityPostAndSync("p-1")));
+    EXPECT_TRUE(await(other.reportCommunityPostAndSync("p-1")));
+    EXPECT_EQ(takeWrites(), (QStringList{"set communityReports", "increment communityPosts"}));
     const cloud::Map document = stored(Path{"communityPosts", "p-1"}).data;
-    EXPECT_EQ(document["reportCount"], cloud::Value(4));
+    EXPECT_EQ(document["reportCount"], cloud::Value(3));
     EXPECT_EQ(document.size(), CommunityPost().toMap().size() + 1) << "the post and its update time only";
-    EXPECT_EQ(store->communityPosts().first().reportCount, 4)
+    EXPECT_EQ(other.communityPosts().first().reportCount, 3)
         << "the stored count, with the other desk's report";
-    EXPECT_EQ(other.communityPosts().first().reportCount, 3);
     EXPECT_FALSE(store->communityPosts().first().isHidden) << "reports never hide a post";
+
+    // Who reported is kept for staff, once per student and post.
+    const auto reports = documents(Path{"communityReports"});
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].id(), "p-1_ann@example.com");
+    EXPECT_EQ(reports[0].data["postId"], cloud::Value("p-1"));
+    EXPECT_EQ(reports[0].data["reporterEmail"], cloud::Value(student));
+    EXPECT_EQ(reports[1].id(), "p-1_carl@example.com");
+
+    // A second report by the same student changes nothing, however often she presses.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_FALSE(await(store->reportCommunityPostAndSync("p-1")));
+    EXPECT_EQ(stored(Path{"communityPosts", "p-1"}).data["reportCount"], cloud::Value(3));
+    EXPECT_EQ(count(Path{"communityReports"}), 2);
+    EXPECT_EQ(store->communityPosts().first().reportCount, 2) << "as this desk last counted it";
+    takeWrites();
     await(store->reportCommunityPostAndSync("unknown"));
     EXPECT_TRUE(takeWrites().isEmpty());
+
+    // Nobody but staff reads who reported.
+    EXPECT_EQ(failure(backend->database().get(Path{"communityReports", "p-1_carl@example.com"})),
+              "permission-denied");
+    EXPECT_EQ(failure(backend->database().query(cloud::Query(Path{"communityReports"}))),
+              "permission-denied");
 }
 
 TEST_F(CommunityTest, moderationSetsAndClearsTheHider) {

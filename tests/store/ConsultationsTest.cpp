@@ -12,6 +12,7 @@ namespace {
 
 const QString unavailable = QString::fromUtf8(VelmoraStore::slotUnavailableSentence);
 const QString monday = QStringLiteral("Monday, 10:00 AM");
+const Path availabilityDocument{"publicConfig", "consultationAvailability"};
 
 StaffAdvisor advisor(const QString& email, const QString& name) {
     StaffAdvisor a;
@@ -112,7 +113,7 @@ TEST_F(ConsultationsTest, aBookingIsWrittenFirstThenAnnounced) {
 
     ASSERT_EQ(store->consultations().size(), 1);
     const records::ConsultationRecord& booked = store->consultations().first();
-    EXPECT_EQ(booked.id, "consultation-" + QString::number(startMicros / 1000));
+    EXPECT_TRUE(isGeneratedId(booked.id, "consultation-" + QString::number(startMicros / 1000)));
     EXPECT_EQ(booked.studentEmail, student);
     EXPECT_EQ(booked.timeSlot, monday);
     EXPECT_EQ(booked.status, "Scheduled");
@@ -241,9 +242,14 @@ TEST_F(ConsultationsTest, reschedulingMovesOnlyAScheduledConsultationToAnotherOf
 
 TEST_F(ConsultationsTest, savingACalendarReplacesTheStaffMembersOwnAndSortsByName) {
     signInStaff();
-    offer({}, {StaffConsultationAvailability{"zed@velmora.example", "zed", {slot("A")}},
-               StaffConsultationAvailability{" LEE@velmora.example", "Old name", {slot("Old")}},
-               StaffConsultationAvailability{"bo@velmora.example", "Bo", {slot("B")}}});
+    const StaffConsultationAvailability stored[] = {
+        {"zed@velmora.example", "zed", {slot("A")}},
+        {" LEE@velmora.example", "Old name", {slot("Old")}},
+        {"bo@velmora.example", "Bo", {slot("B")}},
+    };
+    seed(availabilityDocument, cloud::Map{{"staffCalendars", cloud::List{stored[0].toMap(), stored[1].toMap(),
+                                                                         stored[2].toMap()}}});
+    await(store->loadConsultationAvailabilityFromCloud());
     const QList<ConsultationSlotDefinition> mine{slot("Monday, 9:00 AM"), slot("Tuesday", false)};
     await(store->updateConsultationAvailabilityForStaffAndSync(
         {"Lee@Velmora.example ", "  ", mine, "Bring your CAS."}));
@@ -261,4 +267,50 @@ TEST_F(ConsultationsTest, savingACalendarReplacesTheStaffMembersOwnAndSortsByNam
 
     await(store->updateConsultationAvailabilityForStaffAndSync({"  ", "Nobody", mine, "x"}));
     EXPECT_EQ(store->consultationAvailability().guidanceNote, "Bring your CAS.");
+}
+
+// The save changes the stored availability, not this window's copy of it: a calendar another member saved
+// meanwhile stays. Another member's calendar only the main administrator changes.
+TEST_F(ConsultationsTest, savingACalendarKeepsOthersSavedMeanwhileAndOnlyTheMainAdministratorSavesAnothers) {
+    signInStaff();
+    offer({}, {});
+    const cloud::Map amy =
+        StaffConsultationAvailability{"amy@velmora.example", "Amy", {slot("Friday")}}.toMap();
+    seed(availabilityDocument,
+         cloud::Map{{"staffCalendars", cloud::List{amy}}, {"guidanceNote", "Old note"}});
+
+    await(store->updateConsultationAvailabilityForStaffAndSync(
+        {"lee@velmora.example", "Lee", {slot("Monday, 9:00 AM")}, "New note"}));
+    const cloud::Map saved = stored(availabilityDocument).data;
+    const cloud::List* calendars = saved["staffCalendars"].get<cloud::List>();
+    ASSERT_TRUE(calendars && calendars->size() == 2) << cloud::toText(saved).toStdString();
+    EXPECT_EQ((*calendars)[0], cloud::Value(amy)) << "as the other window stored it";
+    EXPECT_EQ(saved["guidanceNote"], cloud::Value("New note"));
+    EXPECT_EQ(calendarSummary().filter("@velmora.example"),
+              (QStringList{"amy@velmora.example | Amy | 1", "lee@velmora.example | Lee | 1"}));
+
+    // Lee may not change Amy's calendar: the store refuses before anything changes, and so does the backend.
+    takeWrites();
+    EXPECT_EQ(failure(store->updateConsultationAvailabilityForStaffAndSync(
+                  {" Amy@velmora.example", "Amy", {}, "x"})),
+              "permission-denied");
+    EXPECT_TRUE(takeWrites().isEmpty());
+    EXPECT_EQ(store->consultationAvailability().guidanceNote, "New note");
+    cloud::Map emptied = saved;
+    emptied.set("staffCalendars",
+                cloud::List{StaffConsultationAvailability{"amy@velmora.example", "Amy", {}}.toMap(),
+                            (*calendars)[1]});
+    EXPECT_EQ(failure(backend->database().merge(availabilityDocument, emptied)), "permission-denied");
+    EXPECT_EQ(stored(availabilityDocument).data, saved);
+
+    // The main administrator may.
+    const QString admin = backend->settings().mainAdminEmail();
+    provision(admin, true, "Admin");
+    signIn(admin);
+    await(store->updateConsultationAvailabilityForStaffAndSync({"amy@velmora.example", "Amy", {}, "x"}));
+    const cloud::Map byAdmin = stored(availabilityDocument).data;
+    const cloud::List* changed = byAdmin["staffCalendars"].get<cloud::List>();
+    ASSERT_TRUE(changed && changed->size() == 2) << cloud::toText(byAdmin).toStdString();
+    EXPECT_EQ((*changed)[0], cloud::Value(emptied["staffCalendars"].get<cloud::List>()->front()));
+    EXPECT_EQ((*changed)[1], (*calendars)[1]);
 }

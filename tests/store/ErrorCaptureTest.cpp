@@ -98,7 +98,7 @@ TEST_F(ErrorCaptureTest, errorOfNobodyStaysInMemory) {
 
     ASSERT_EQ(store->appErrors().size(), 1);
     const AppErrorRecord& error = store->appErrors().first();
-    EXPECT_EQ(error.id, "app-error-" + QString::number(startMicros));
+    EXPECT_TRUE(isGeneratedId(error.id, "app-error-" + QString::number(startMicros)));
     EXPECT_EQ(error.title, "Leads could not load");
     EXPECT_EQ(error.source, "loadLeads");
     EXPECT_EQ(error.severity, "Error");
@@ -200,7 +200,7 @@ TEST_F(ErrorCaptureTest, analyticsEventOfASignedInUserIsRecordedAndWritten) {
 
     ASSERT_EQ(store->analyticsEvents().size(), 1);
     const AnalyticsEventRecord& event = store->analyticsEvents().first();
-    EXPECT_EQ(event.id, "analytics-" + QString::number(startMicros));
+    EXPECT_TRUE(isGeneratedId(event.id, "analytics-" + QString::number(startMicros)));
     EXPECT_EQ(event.type, "support_case_opened");
     EXPECT_EQ(event.category, "Support");
     EXPECT_EQ(event.label, QString(200, 'l') + "...");
@@ -283,9 +283,10 @@ TEST_F(ErrorCaptureTest, auditEntryIsWrittenWholeUnderItsActionSlug) {
     ASSERT_EQ(store->auditTrail().size(), 2);
     const AuditTrailEntry& first = store->auditTrail()[1];
     const qint64 millis = startMicros / 1000;
-    EXPECT_EQ(first.id, QString("audit-%1-created-student-account").arg(millis));
+    EXPECT_TRUE(isGeneratedId(first.id, QString("audit-%1-created-student-account").arg(millis)));
     // The same action in the same millisecond still gets a document of its own.
-    EXPECT_EQ(store->auditTrail()[0].id, QString("audit-%1-created-student-account").arg(millis + 1));
+    EXPECT_TRUE(isGeneratedId(store->auditTrail()[0].id,
+                              QString("audit-%1-created-student-account").arg(millis + 1)));
     EXPECT_EQ(first.action, "  Created student account ");
     EXPECT_EQ(first.detail, "Account opened");
     EXPECT_EQ(first.targetLabel, "Ann Lee");

@@ -4,6 +4,9 @@
 
 #include "records/MapReader.h"
 
+#include <QFile>
+#include <QProcess>
+
 using cloud::Path;
 using records::EventWebinarRecord;
 
@@ -144,4 +147,62 @@ TEST_F(EventsTest, anUpsertKeepsStartOrderAuditsAndMergesTheEvent) {
     EXPECT_EQ(failure(store->upsertEventAndSync(event("c", 10, 1))), "aborted");
     EXPECT_EQ(store->events().first().id, "c");
     EXPECT_EQ(store->auditTrail().first().targetLabel, "Arrival briefing c");
+}
+
+// Students at their own desks, each in a process of its own, press "Book" on the last places together:
+// exactly the capacity gets booked, and everyone else hears that the event is full.
+TEST_F(EventsTest, studentsRacingFromTheirOwnProcessesBookExactlyTheCapacity) {
+    seedEvent(event("ev-last", 5, 3));
+    constexpr int desks = 12;
+    const QString go = folder.path() + "-go";
+    std::vector<std::unique_ptr<QProcess>> peers;
+    // One desk after the other signs in; then all book at once.
+    for (int i = 0; i < desks; ++i) {
+        const QString email = QStringLiteral("desk%1@example.com").arg(i);
+        provision(email);
+        peers.push_back(std::make_unique<QProcess>());
+        QProcess& peer = *peers.back();
+        peer.start(STORE_PEER_PROGRAM, {folder.path(), "book", email, password, "ev-last", go});
+        while (!peer.canReadLine() && peer.state() != QProcess::NotRunning)
+            peer.waitForReadyRead(60000);
+        ASSERT_EQ(peer.readLine().trimmed(), "ready") << peer.readAllStandardError().toStdString();
+    }
+    QFile signal(go);
+    ASSERT_TRUE(signal.open(QIODevice::WriteOnly));
+    signal.close();
+    QStringList outcomes;
+    for (auto& peer : peers) {
+        EXPECT_TRUE(peer->waitForFinished(60000));
+        outcomes << QString::fromUtf8(peer->readAllStandardOutput()).trimmed();
+    }
+    EXPECT_EQ(outcomes.count("ok"), 5) << outcomes.join(" | ").toStdString();
+    EXPECT_EQ(outcomes.count(full), desks - 5) << outcomes.join(" | ").toStdString();
+    const cloud::ListCount booked{Path{"students"}, "bookedEventIds", "ev-last"};
+    auto& documents = backend->database().store();
+    EXPECT_EQ(backend->worker().runBlocking(
+                  [&](cloud::SqliteConnection& db) { return documents.countContaining(db, booked); }),
+              5);
+}
+
+// The booking changes the stored bookings, not the session's copy of them: what another window booked
+// stays, and the session cannot add an event to its document except by booking it.
+TEST_F(EventsTest, aBookingKeepsTheBookingsOfAnotherWindowAndIsTheOnlyWayToBook) {
+    seedEvent(event("ev-1", 5, 3));
+    seedEvent(event("ev-2", 5, 4));
+    signInStudent();
+    await(store->loadEventsFromCloud());
+    seed(Path{"students", student}, cloud::Map{{"email", student}, {"bookedEventIds", cloud::List{"ev-2"}}});
+
+    await(store->toggleEventBookingAndSync("ev-1", student));
+    EXPECT_EQ(records::readTextList(studentDocument(), "bookedEventIds"), (QStringList{"ev-2", "ev-1"}));
+    EXPECT_TRUE(store->isBookedIntoEvent("ev-2", student)) << "the session shows what is stored";
+
+    await(store->toggleEventBookingAndSync("ev-2", student));
+    EXPECT_EQ(records::readTextList(studentDocument(), "bookedEventIds"), QStringList{"ev-1"});
+
+    cloud::Path own{"students", student};
+    cloud::Map direct{{"bookedEventIds", cloud::List{"ev-1", "ev-2"}}};
+    EXPECT_EQ(failure(backend->database().merge(own, direct)), "permission-denied");
+    cloud::Map leaving{{"bookedEventIds", cloud::List{}}};
+    EXPECT_EQ(failure(backend->database().merge(own, leaving)), "");
 }

@@ -49,7 +49,7 @@ TEST_F(StaffDocumentsTest, aShareStoresTheFileAndItsDocumentBeforeMemoryAndTheCh
                                          "set auditTrail", "set appAnalytics"}));
     ASSERT_EQ(ann()->sharedDocuments.size(), 1);
     const records::SharedDocument document = ann()->sharedDocuments.first();
-    EXPECT_EQ(document.id, "staff-doc-" + QString::number(startMicros / 1000));
+    EXPECT_TRUE(isGeneratedId(document.id, "staff-doc-" + QString::number(startMicros / 1000)));
     EXPECT_EQ(records::SharedDocument::fromMap(
                   document.id, stored(Path{"students", student, "staffDocuments", document.id}).data),
               document);

@@ -99,7 +99,8 @@ TEST_F(StudentUpdatesTest, notificationsKeepTheNewestTwentyFourWithIdentifiersOf
     for (const StudentNotificationEntry& n : notifications)
         ids.insert(n.id);
     EXPECT_EQ(ids.size(), 24);
-    EXPECT_EQ(notifications.last().id, "notification-" + QString::number(startMicros / 1000 + 1));
+    EXPECT_TRUE(
+        isGeneratedId(notifications.last().id, "notification-" + QString::number(startMicros / 1000 + 1)));
 }
 
 TEST_F(StudentUpdatesTest, aPushRequestNeedsDeliveryTheStudentsSwitchAndAnEnabledSubscription) {
@@ -200,7 +201,7 @@ TEST_F(StudentUpdatesTest, contactLogEntriesOfOneAddressMeetInOneListAndOneSubco
     EXPECT_EQ(log[1].summary, "First");
     EXPECT_EQ(log[1].studentEmail, student);
     EXPECT_EQ(log[1].leadId, "");
-    EXPECT_EQ(log[1].id, "comm-" + QString::number(startMicros / 1000));
+    EXPECT_TRUE(isGeneratedId(log[1].id, "comm-" + QString::number(startMicros / 1000)));
     const auto written = documents(Path{"students", student, "communicationLog"});
     ASSERT_EQ(written.size(), 2);
     EXPECT_EQ(records::CommunicationLogEntry::fromMap(

@@ -161,7 +161,7 @@ TEST_F(SupportCasesTest, aNewCaseIsRoutedToldToTheStudentAndWrittenLast) {
     const SupportCase created =
         await(store->createSupportCaseAndSync(draft("Accommodation", " ANN@example.com")));
 
-    EXPECT_EQ(created.id, "ann-example-com-" + QString::number(startMicros / 1000));
+    EXPECT_TRUE(isGeneratedId(created.id, "ann-example-com-" + QString::number(startMicros / 1000)));
     EXPECT_EQ(created.studentEmail, student);
     EXPECT_EQ(created.studentName, "Ann Lee");
     EXPECT_EQ(created.assignedStaffName, "Bo");

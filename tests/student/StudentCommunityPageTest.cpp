@@ -162,22 +162,23 @@ TEST_F(StudentCommunityPageTest, AMemberPostsIntoTheGroupPinnedFirstAndContactDe
     }
 }
 
-TEST_F(StudentCommunityPageTest, EveryReportPressCountsOnceAndSaysSo) {
+TEST_F(StudentCommunityPageTest, AReportCountsOncePerStudentAndEachPressSaysWhatHappened) {
     joinNigeriaGroup();
     seedPost("tip", "Get a railcard before your first trip.", now.addSecs(-600));
     StudentCommunityPage* page = openPage();
     ASSERT_TRUE(waitUntil([&] { return feedTexts(page).size() == 1; }));
     settle();
 
-    for (int press = 1; press <= 2; ++press) {
+    const QString said[] = {"Reported to Velmora staff for review.",
+                            QString::fromUtf8(VelmoraStore::alreadyReportedSentence)};
+    for (const QString& sentence : said) {
         const QStringList before = messages();
         clickReport(page, 0);
         ASSERT_TRUE(waitUntil([&] { return messages().size() > before.size(); }));
-        EXPECT_EQ(messages().last(), "Reported to Velmora staff for review.");
-        ASSERT_TRUE(waitUntil([&] {
-            return records::CommunityPost::fromMap("tip", stored(cloud::Path{"communityPosts", "tip"}).data)
-                       .reportCount == press;
-        })) << press;
+        EXPECT_EQ(messages().last(), sentence);
+        EXPECT_EQ(records::CommunityPost::fromMap("tip", stored(cloud::Path{"communityPosts", "tip"}).data)
+                      .reportCount,
+                  1);
     }
     EXPECT_EQ(feedTexts(page), QStringList{"Get a railcard before your first trip."}) << "nothing is hidden";
 }

@@ -5,6 +5,8 @@
 #include "cloud/AuthStore.h"
 #include "store/VelmoraStore.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 // Sets store fields that only session activation and the loaders set, for tests of single operations.
@@ -76,6 +78,12 @@ public:
         store.runtimeServiceConfig_.pushDeliveryEnabled = enabled;
     }
 };
+
+// Whether the identifier is the prefix and time given with the random part that cloud::Ids adds.
+inline bool isGeneratedId(const QString& id, const QString& prefixAndTime) {
+    static const QRegularExpression randomPart(QStringLiteral("^-[a-z2-7]{10}$"));
+    return id.startsWith(prefixAndTime) && randomPart.match(id.mid(prefixAndTime.size())).hasMatch();
+}
 
 // A store on a real, access-checked data folder, with helpers to provision and sign in accounts.
 class StoreFixture : public ::testing::Test {
