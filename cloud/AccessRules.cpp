@@ -4,6 +4,8 @@
 #include "CloudError.h"
 #include "Settings.h"
 
+#include <algorithm>
+
 namespace cloud {
 
 namespace {
@@ -432,6 +434,11 @@ CloudError permissionDenied() {
     return CloudError("permission-denied", QStringLiteral("Missing or insufficient permissions."));
 }
 } // namespace
+
+bool AccessRules::isStaffSetStudentField(QStringView key) {
+    return std::any_of(std::begin(staffSetStudentFields), std::end(staffSetStudentFields),
+                       [&](const StaffSetField& field) { return key == QLatin1String(field.key); });
+}
 
 void AccessRules::check(const Principal& who, const AccessRequest& request) const {
     if (!allows(who, request))

@@ -36,6 +36,8 @@ public:
     bool allowsFile(const Principal& who, Storage::Operation operation, const QString& path) const;
 
     void check(const Principal& who, const AccessRequest& request) const;
+    // A field of a student's document that only staff change; the student's session leaves it alone.
+    static bool isStaffSetStudentField(QStringView key);
     void checkFile(const Principal& who, Storage::Operation operation, const QString& path) const;
 
 private:
