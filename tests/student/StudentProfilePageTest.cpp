@@ -40,6 +40,8 @@ protected:
         for (const QString& label : labels)
             availability.slots.append({records::consultationSlotIdFromLabel(label), label, !closed});
         StoreTestAccess::setConsultationAvailability(*store, availability);
+        // The backend decides a booking by the stored offer.
+        seed(cloud::Path{"publicConfig", "consultationAvailability"}, availability.toMap());
         store->notifyListeners();
         settle();
     }
