@@ -93,6 +93,10 @@ TEST_F(StudentProfilePageTest, SectionsStandInThePageOrderWithEverySectionFilled
     bookConsultation("Visa guidance", monday);
     student()->applicationCases = {applicationCase("north", "data", 20), applicationCase("south", "law", 10)};
     student()->applicationCases[0].documentChecklist = {{"Passport", "Pending", {}}};
+    // As stored by the requests and staff that made them.
+    seed(cloud::Path{"students", QString::fromLatin1(email)},
+         cloud::Map{{"applicationCases", cloud::List{student()->applicationCases[0].toMap(),
+                                                     student()->applicationCases[1].toMap()}}});
     student()->shortlistedUniversityIds.insert("north");
     student()->budgetPlanner.tuitionFee = 18000;
     await(
