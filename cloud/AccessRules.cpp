@@ -1,7 +1,9 @@
 #include "AccessRules.h"
 
 #include "Auth.h"
+#include "Clock.h"
 #include "CloudError.h"
+#include "ContentChecks.h"
 #include "FileKinds.h"
 #include "Settings.h"
 
@@ -45,10 +47,20 @@ enum class Condition {
     NewNamingSelf,
     // A new message of the student's private chat: sent by the student (`field`), not by staff.
     NewOwnMessage,
-    // A new community post by the student (`field`), as posting makes it: visible, unpinned, unreported.
+    // A new community post by the student (`field`), as posting makes it: visible, unpinned, unreported,
+    // at the server's time, under the student's community name, without contact details.
     NewPost,
+    // A new support or privacy case naming the student (`field`), in its opening status.
+    NewOpenCase,
+    // A new booking naming the student (`field`), "Scheduled" for a slot the stored offer has.
+    NewBooking,
+    // A change of the student's own booking (`field`) as cancelling or rescheduling makes it.
+    BookingChange,
+    // A new e-mail request naming the student (`field`, `recipient`), without copies or a reply address.
+    NewEmailToSelf,
     // The student's own document: every field the student's session changes, but the staff-set ones
-    // (staffSetStudentFields) only as stored; the address and role as they belong. An event joins
+    // (staffSetStudentFields) only as stored, and the application cases' statuses only as the student's
+    // requests and uploads set them; the address and role as they belong. An event joins
     // `bookedEventIds` only in a booking's transaction, while the event has a place left.
     OwnStudentDocument,
     // A new document only, never an overwrite (error and analytics records).
@@ -71,7 +83,9 @@ enum class Condition {
     NotMainAdminDocuments,
     // The automated documents task of one of the student's own application cases: identifier
     // "task-" + the student's address + "-" + a case identifier of their stored student document +
-    // "-documents", written as automated, naming the student in `field` now and before.
+    // "-documents", written as automated, naming the student in `field` now and before, as a request
+    // makes it: open, high priority, made now, due in three days, for the student's counsellor or the
+    // main administrator.
     OwnCaseDocumentsTask,
     // A file the student's session stores: within the size, of an accepted kind, as its bytes show.
     StorableFile,
@@ -121,7 +135,7 @@ const Rule documentRules[] = {
     {"accommodations/*",               Who::Student,   Read, Condition::Published},
     {"jobs/*",                         Who::Student,   Read, Condition::Published},
     // The student's own records. Messages and contact-log entries, once written, are never changed.
-    {"students/{self}",                Who::Student,   Get | Delete},
+    {"students/{self}",                Who::Student,   Get},
     {"students/{self}",                Who::Student,   Set | Merge, Condition::OwnStudentDocument},
     {"students/{self}/chats/*",        Who::Student,   Read},
     {"students/{self}/staffDocuments/*", Who::Student, Read},
@@ -130,8 +144,11 @@ const Rule documentRules[] = {
     {"students/{self}/directMessages/*", Who::Student, Add, Condition::NewOwnMessage, "senderEmail"},
     {"students/{self}/communicationLog/*", Who::Student, Read},
     {"students/{self}/communicationLog/*", Who::Student, Add, Condition::NewNamingSelf, "studentEmail"},
-    {"consultations/*",                Who::Student,   Own, Condition::Owner, "studentEmail"},
-    {"supportCases/*",                 Who::Student,   Own, Condition::Owner, "studentEmail"},
+    {"consultations/*",                Who::Student,   Read, Condition::Owner, "studentEmail"},
+    {"consultations/*",                Who::Student,   Add, Condition::NewBooking, "studentEmail"},
+    {"consultations/*",                Who::Student,   Merge, Condition::BookingChange, "studentEmail"},
+    {"supportCases/*",                 Who::Student,   Read, Condition::Owner, "studentEmail"},
+    {"supportCases/*",                 Who::Student,   Add, Condition::NewOpenCase, "studentEmail"},
     {"referrals/*",                    Who::Student,   Own, Condition::Owner, "referrerEmail"},
     {"communityPosts/*",               Who::Student,   Add, Condition::NewPost, "authorEmail"},
     {"communityPosts/*",               Who::Student,   Raise, Condition::ReportOnly},
@@ -139,7 +156,7 @@ const Rule documentRules[] = {
     // How many students booked an event: a number only.
     {"students/*",                     Who::Student,   Count, Condition::CountOfField, "bookedEventIds"},
     // Requests and records a student adds; what the student's session sends goes to the student.
-    {"outboundEmails/*",               Who::Student,   Add, Condition::NewNamingSelf, "createdBy", "toEmail"},
+    {"outboundEmails/*",               Who::Student,   Add, Condition::NewEmailToSelf, "createdBy", "toEmail"},
     {"outboundPushNotifications/*",    Who::Student,   Add, Condition::NewNamingSelf,
      "createdBy", "recipientEmail"},
     {"verificationEmailRequests/*",    Who::Student,   Add, Condition::NewNamingSelf, "createdBy", "email"},
@@ -272,6 +289,205 @@ bool isOwnCaseDocumentsTaskId(const QString& taskId, const QString& self, const 
     return false;
 }
 
+const List noEntries;
+
+const QString* textAt(const Map& map, const char* key) {
+    return map[key].get<QString>();
+}
+
+bool isText(const Map& map, const char* key, const char* expected) {
+    const QString* text = textAt(map, key);
+    return text && *text == QLatin1String(expected);
+}
+
+// The open slot labels of a list of slot maps; slots without a label are not offered.
+QStringList openSlotLabels(const Value& slots) {
+    QStringList labels;
+    if (const List* list = slots.get<List>())
+        for (const Value& entry : *list) {
+            const Map* slot = entry.get<Map>();
+            const QString* label = slot ? textAt(*slot, "label") : nullptr;
+            const bool* available = slot ? (*slot)["isAvailable"].get<bool>() : nullptr;
+            if (label && !label->trimmed().isEmpty() && (!available || *available))
+                labels << label->trimmed();
+        }
+    return labels;
+}
+
+// Whether the stored consultation offer (publicConfig/consultationAvailability) has the slot as the
+// booking screen lists it: an open slot of a stored calendar followed by " · " and its name, or an open
+// global slot (the built-in ones while none is stored), alone or under the name of an advisor, whose
+// calendar is the global one. Advisors are not listed here, so any name passes with a global slot.
+bool offersSlot(const std::optional<Map>& offer, const QString& timeSlot) {
+    QStringList global;
+    bool usable = false;
+    if (offer)
+        if (const List* slots = (*offer)["slots"].get<List>())
+            for (const Value& entry : *slots)
+                if (const Map* slot = entry.get<Map>(); slot && textAt(*slot, "label") &&
+                                                        !textAt(*slot, "label")->trimmed().isEmpty())
+                    usable = true;
+    if (usable) {
+        global = openSlotLabels((*offer)["slots"]);
+    } else if (offer && (*offer)["availableSlots"].get<List>() &&
+               !(*offer)["availableSlots"].get<List>()->empty()) {
+        for (const Value& label : *(*offer)["availableSlots"].get<List>())
+            if (const QString* text = label.get<QString>())
+                global << text->trimmed();
+    } else {
+        for (const BuiltInConsultationSlot& slot : builtInConsultationSlots())
+            global << QString::fromUtf8(slot.label);
+    }
+    if (global.contains(timeSlot))
+        return true;
+    const QString separator = QStringLiteral(" \u00b7 ");
+    for (qsizetype at = timeSlot.indexOf(separator); at > 0; at = timeSlot.indexOf(separator, at + 1)) {
+        const QString label = timeSlot.left(at);
+        const QString name = timeSlot.mid(at + separator.size());
+        if (name.isEmpty())
+            continue;
+        if (global.contains(label))
+            return true;
+        const List* calendars = offer ? (*offer)["staffCalendars"].get<List>() : nullptr;
+        for (const Value& entry : calendars ? *calendars : noEntries) {
+            const Map* calendar = entry.get<Map>();
+            const QString* staffName = calendar ? textAt(*calendar, "staffName") : nullptr;
+            if (staffName && staffName->trimmed() == name &&
+                openSlotLabels((*calendar)["slots"]).contains(label))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A cancellation or a move to an offered slot of a booking still scheduled, with the server time beside.
+bool isBookingChange(const Map& change, const std::optional<Map>& stored, const std::optional<Map>& offer) {
+    for (const auto& [key, value] : change)
+        if (key == "updatedAt" ? !value.get<ServerTimestamp>() : key != "status" && key != "timeSlot")
+            return false;
+    const bool cancels = change.contains("status") && !change.contains("timeSlot");
+    const bool moves = change.contains("timeSlot") && !change.contains("status");
+    if (cancels)
+        return isText(change, "status", "Cancelled");
+    const QString* slot = textAt(change, "timeSlot");
+    return moves && slot && isText(*stored, "status", "Scheduled") && offersSlot(offer, *slot);
+}
+
+// A student's case statuses, with the value a case lacking one reads as.
+struct CaseStatus {
+    const char* key;
+    const char* unset;
+    const char* opening; // as an application request opens a case
+};
+const CaseStatus caseStatuses[] = {
+    {"stage", "Planning", "Planning"},
+    {"offerStatus", "Not started", "Awaiting submission"},
+    {"depositStatus", "Not started", "Not started"},
+    {"casStatus", "Not started", "Not started"},
+    {"visaStatus", "Not started", "Planning"},
+    {"statusNote", "", "Velmora is preparing this case with you."},
+};
+
+QString textOr(const Map& map, const char* key, const char* unset) {
+    const QString* text = textAt(map, key);
+    return text ? *text : QString::fromUtf8(unset);
+}
+
+// A checklist as the student's uploads leave it: each item as stored ("Pending" when new), or marked
+// "Received".
+bool keepsChecklist(const Map& written, const Map* stored) {
+    const List* items = written["documentChecklist"].get<List>();
+    const List* before = stored ? (*stored)["documentChecklist"].get<List>() : nullptr;
+    for (const Value& entry : items ? *items : noEntries) {
+        const Map* item = entry.get<Map>();
+        if (!item)
+            continue;
+        const QString status = textOr(*item, "status", "Pending");
+        QString storedStatus = QStringLiteral("Pending");
+        for (const Value& old : before ? *before : noEntries)
+            if (const Map* oldItem = old.get<Map>(); oldItem && (*oldItem)["label"] == (*item)["label"]) {
+                storedStatus = textOr(*oldItem, "status", "Pending");
+                break;
+            }
+        if (status != storedStatus && status != QLatin1String("Received"))
+            return false;
+    }
+    return true;
+}
+
+// The application cases after a student's write: every stored case still there with the statuses staff
+// set, a new case as a request opens it.
+bool keepsCaseStatuses(const Map& written, const std::optional<Map>& stored, Operation operation) {
+    const Value* value = written.find("applicationCases");
+    if (!value && operation == Operation::Merge)
+        return true;
+    const List* cases = value ? value->get<List>() : nullptr;
+    if (value && !cases)
+        return false;
+    const List* before = stored ? (*stored)["applicationCases"].get<List>() : nullptr;
+    auto storedCase = [&](const Value& id) -> const Map* {
+        for (const Value& entry : before ? *before : noEntries)
+            if (const Map* old = entry.get<Map>(); old && (*old)["id"] == id)
+                return old;
+        return nullptr;
+    };
+    auto writtenCase = [&](const Value& id) {
+        const List& list = cases ? *cases : noEntries;
+        return std::any_of(list.begin(), list.end(), [&](const Value& entry) {
+            const Map* c = entry.get<Map>();
+            return c && (*c)["id"] == id;
+        });
+    };
+    for (const Value& entry : before ? *before : noEntries)
+        if (const Map* old = entry.get<Map>(); old && !writtenCase((*old)["id"]))
+            return false;
+    for (const Value& entry : cases ? *cases : noEntries) {
+        const Map* applicationCase = entry.get<Map>();
+        if (!applicationCase)
+            continue;
+        const Map* old = storedCase((*applicationCase)["id"]);
+        for (const CaseStatus& status : caseStatuses) {
+            const QString expected =
+                old ? textOr(*old, status.key, status.unset) : QString::fromUtf8(status.opening);
+            if (textOr(*applicationCase, status.key, status.unset) != expected)
+                return false;
+        }
+        if (!keepsChecklist(*applicationCase, old))
+            return false;
+    }
+    return true;
+}
+
+constexpr qint64 dayMicros = 24LL * 60 * 60 * 1000 * 1000;
+// How far the time a client stamps may be from the backend's.
+constexpr qint64 clockSlackMicros = 5LL * 60 * 1000 * 1000;
+
+// The documents task as a request makes it, for the student's stored document.
+bool isRequestedDocumentsTask(const Map& task, const std::optional<Map>& student) {
+    const Timestamp* created = task["createdAt"].get<Timestamp>();
+    const Timestamp* deadline = task["deadline"].get<Timestamp>();
+    const QString* assignee = textAt(task, "assignedToEmail");
+    if (!created || !deadline || !assignee || !(task["lastUpdated"] == task["createdAt"]) ||
+        deadline->micros != created->micros + 3 * dayMicros ||
+        qAbs(created->micros - Clock::micros()) > clockSlackMicros)
+        return false;
+    if (!isText(task, "status", "Open") || !isText(task, "priority", "High"))
+        return false;
+    // The counsellor of the stored document, or the main administrator (a session that has not yet seen
+    // a counsellor staff assigned).
+    const QString* counsellor = student ? textAt(*student, "assignedCounselor") : nullptr;
+    const QString to = assignee->trimmed().toLower();
+    return to == Settings::current().mainAdminEmail() ||
+           (counsellor && counsellor->contains(u'@') && to == counsellor->trimmed().toLower());
+}
+
+// The name the stored student posts under.
+QString communityNameOf(const std::optional<Map>& student) {
+    const QString* nickname = student ? textAt(*student, "communityNickname") : nullptr;
+    const QString* name = student ? textAt(*student, "name") : nullptr;
+    return communityDisplayName(nickname ? *nickname : QString(), name ? *name : QString());
+}
+
 // The increment of a report: one more report, with the server time alone beside it.
 bool isOneReport(const Increment* change) {
     if (!change || change->field != "reportCount" || change->by != 1)
@@ -309,7 +525,8 @@ bool keepsStaffSetFields(const Map* written, const std::optional<Map>& stored, O
     }
     const Value* email = written->find("email");
     const Value* role = written->find("role");
-    return (!email || namesSelf(*email, self)) && (!role || *role == Value("student"));
+    return (!email || namesSelf(*email, self)) && (!role || *role == Value("student")) &&
+           keepsCaseStatuses(*written, stored, operation);
 }
 
 const Path availabilityDocument{QStringLiteral("publicConfig"), QStringLiteral("consultationAvailability")};
@@ -428,9 +645,42 @@ bool AccessRules::allows(const Principal& who, const AccessRequest& request) con
             allowed = request.data && namesSelf((*request.data)[field], who.email) &&
                       (*request.data)["fromStaff"] == Value(false) && (op == Create || !stored());
             break;
-        case Condition::NewPost:
+        case Condition::NewPost: {
+            const QString* text = request.data ? textAt(*request.data, "text") : nullptr;
+            const QString* author = request.data ? textAt(*request.data, "authorLabel") : nullptr;
             allowed = request.data && namesSelf((*request.data)[field], who.email) &&
-                      isUnmoderatedPost(*request.data) && (op == Create || !stored());
+                      isUnmoderatedPost(*request.data) && (op == Create || !stored()) &&
+                      (*request.data)["createdAt"].get<ServerTimestamp>() && text &&
+                      !text->trimmed().isEmpty() && !containsBlockedContactInfo(*text) && author &&
+                      stored_ && *author == communityNameOf(stored_(Path{QStringLiteral("students"), who.email}));
+            break;
+        }
+        case Condition::NewOpenCase:
+            allowed = request.data && namesSelf((*request.data)[field], who.email) &&
+                      isText(*request.data, "status", "Open") &&
+                      textOr(*request.data, "resolutionNote", "").isEmpty() && (op == Create || !stored());
+            break;
+        case Condition::NewBooking: {
+            const QString* slot = request.data ? textAt(*request.data, "timeSlot") : nullptr;
+            allowed = request.data && namesSelf((*request.data)[field], who.email) &&
+                      isText(*request.data, "status", "Scheduled") && (op == Create || !stored()) && slot &&
+                      stored_ &&
+                      offersSlot(stored_(Path{QStringLiteral("publicConfig"),
+                                              QStringLiteral("consultationAvailability")}),
+                                 *slot);
+            break;
+        }
+        case Condition::BookingChange:
+            allowed = request.data && stored() && namesSelf((*stored())[field], who.email) && stored_ &&
+                      isBookingChange(*request.data, stored(),
+                                      stored_(Path{QStringLiteral("publicConfig"),
+                                                   QStringLiteral("consultationAvailability")}));
+            break;
+        case Condition::NewEmailToSelf:
+            allowed = request.data && namesSelf((*request.data)[field], who.email) &&
+                      namesSelf((*request.data)[rule.recipient], who.email) && (op == Create || !stored()) &&
+                      !request.data->contains("cc") && !request.data->contains("bcc") &&
+                      !request.data->contains("replyTo");
             break;
         case Condition::OwnStudentDocument: {
             allowed = keepsStaffSetFields(request.data, stored(), request.operation, who.email);
@@ -474,21 +724,30 @@ bool AccessRules::allows(const Principal& who, const AccessRequest& request) con
         case Condition::CountOfField:
             allowed = request.count && request.count->field == field;
             break;
-        case Condition::OwnCaseDocumentsTask:
-            allowed = request.data && namesSelf((*request.data)[field], who.email) &&
+        case Condition::OwnCaseDocumentsTask: {
+            if (!request.data || !stored_)
+                break;
+            const std::optional<Map> student = stored_(Path{QStringLiteral("students"), who.email});
+            allowed = namesSelf((*request.data)[field], who.email) &&
                       (*request.data)["automated"] == Value(true) &&
-                      (!stored() || namesSelf((*stored())[field], who.email)) && stored_ &&
-                      isOwnCaseDocumentsTaskId(request.path.last(), who.email,
-                                               stored_(Path{QStringLiteral("students"), who.email}));
+                      (!stored() || namesSelf((*stored())[field], who.email)) &&
+                      isOwnCaseDocumentsTaskId(request.path.last(), who.email, student) &&
+                      isRequestedDocumentsTask(*request.data, student);
             break;
+        }
         case Condition::NotMainAdminDocuments: {
             const QString text = request.path.text();
             const QStringList& segments = request.path.segments();
             const bool otherStaffDocument =
                 segments.size() == 2 && segments[0] == "staff" && segments[1] != who.email;
+            // A member's own document names the member: the advisor list shows its address.
+            const bool ownStaffDocument = segments.size() == 2 && segments[0] == "staff" && !otherStaffDocument;
+            const bool namesOther = ownStaffDocument && (op & (Set | Merge)) && request.data &&
+                                    request.data->contains("email") &&
+                                    !namesSelf((*request.data)["email"], who.email);
             if (op & (Set | Merge | Delete | Raise))
                 allowed = text != "publicConfig/runtimeServices" && text != "settings/supportRouting" &&
-                          !otherStaffDocument &&
+                          !otherStaffDocument && !namesOther &&
                           (request.path != availabilityDocument ||
                            keepsOtherCalendars(request.operation, request.data, stored(), who.email));
             else if (op & (DeleteCollection | Create))
@@ -527,6 +786,11 @@ bool AccessRules::allowsFile(const Principal& who, const Storage::Request& reque
 
 CloudError permissionDenied() {
     return CloudError("permission-denied", QStringLiteral("Missing or insufficient permissions."));
+}
+
+bool AccessRules::isStaffSetStudentField(QStringView key) {
+    return std::any_of(std::begin(staffSetStudentFields), std::end(staffSetStudentFields),
+                       [&](const StaffSetField& field) { return key == QLatin1String(field.key); });
 }
 
 void AccessRules::check(const Principal& who, const AccessRequest& request) const {

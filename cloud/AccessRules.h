@@ -41,6 +41,8 @@ public:
 
     void check(const Principal& who, const AccessRequest& request) const;
     void checkFile(const Principal& who, const Storage::Request& request) const;
+    // A field of a student's document that only staff change; the student's session leaves it alone.
+    static bool isStaffSetStudentField(QStringView key);
 
 private:
     StoredDocument stored_;

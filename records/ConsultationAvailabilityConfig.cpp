@@ -3,6 +3,7 @@
 #include "MapReader.h"
 
 #include "cloud/Clock.h"
+#include "cloud/ContentChecks.h"
 
 #include <QRegularExpression>
 
@@ -44,11 +45,10 @@ cloud::Map ConsultationSlotDefinition::toMap() const {
 }
 
 QList<ConsultationSlotDefinition> defaultConsultationSlots() {
-    return {
-        {"monday-1000-am", "Monday, 10:00 AM", true},       {"tuesday-200-pm", "Tuesday, 2:00 PM", true},
-        {"wednesday-1130-am", "Wednesday, 11:30 AM", true}, {"thursday-400-pm", "Thursday, 4:00 PM", true},
-        {"friday-100-pm", "Friday, 1:00 PM", true},
-    };
+    QList<ConsultationSlotDefinition> slots;
+    for (const cloud::BuiltInConsultationSlot& slot : cloud::builtInConsultationSlots())
+        slots << ConsultationSlotDefinition{QString::fromUtf8(slot.id), QString::fromUtf8(slot.label), true};
+    return slots;
 }
 
 QString consultationSlotIdFromLabel(const QString& label) {

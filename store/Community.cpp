@@ -4,8 +4,7 @@
 #include "VelmoraStore.h"
 
 #include "cloud/Clock.h"
-
-#include <QRegularExpression>
+#include "cloud/ContentChecks.h"
 
 #include <algorithm>
 
@@ -47,28 +46,18 @@ cloud::Map moderationKeys(const CommunityPost& post) {
     };
 }
 
+// A new post as stored: the backend's time is its time of posting.
+cloud::Map postDocument(const CommunityPost& post) {
+    cloud::Map data = post.toMap();
+    data.set(QStringLiteral("createdAt"), cloud::ServerTimestamp{});
+    return data;
+}
+
 cloud::Increment report() {
     return cloud::Increment{"reportCount", 1, cloud::Map{{"updatedAt", cloud::ServerTimestamp{}}}};
 }
 
 } // namespace
-
-bool containsBlockedContactInfo(const QString& text) {
-    const QString t = text.trimmed().toLower();
-    if (t.isEmpty())
-        return false;
-    // Without Unicode properties \d is an ASCII digit, \s ASCII white space and \b an ASCII word boundary.
-    static const QRegularExpression patterns[] = {
-        QRegularExpression(QStringLiteral(R"([a-z0-9._%+\-]+@[a-z0-9.\-]+\.[a-z]{2,})")),
-        QRegularExpression(QStringLiteral(R"(https?://)")),
-        QRegularExpression(QStringLiteral(R"(www\.)")),
-        QRegularExpression(QStringLiteral(R"(\+?\d[\d\s\-\(\)]{7,}\d)")),
-        QRegularExpression(QStringLiteral(
-            R"(\b(whatsapp|telegram|snapchat|instagram|insta|facebook|wechat|signal|discord)\b)")),
-    };
-    return std::any_of(std::begin(patterns), std::end(patterns),
-                       [&](const QRegularExpression& pattern) { return pattern.match(t).hasMatch(); });
-}
 
 QList<CommunityGroup> VelmoraStore::communityGroupSuggestions(const QString& studentEmail) const {
     const std::shared_ptr<const records::StudentRecord> student = studentOrDefault(studentEmail);
@@ -111,18 +100,13 @@ QList<CommunityPost> VelmoraStore::communityPostsForGroup(const QString& groupId
 }
 
 QString VelmoraStore::communityDisplayName(const records::StudentRecord& student) {
-    const QString nickname = student.communityNickname.trimmed();
-    if (!nickname.isEmpty())
-        return nickname;
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    const QString firstWord = student.name.trimmed().split(whitespace).value(0);
-    return firstWord.isEmpty() ? QStringLiteral("Student") : firstWord;
+    return cloud::communityDisplayName(student.communityNickname, student.name);
 }
 
 QCoro::Task<bool> VelmoraStore::createCommunityPostAndSync(CommunityGroup group, QString studentEmail,
                                                            QString text) {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || containsBlockedContactInfo(trimmed))
+    if (trimmed.isEmpty() || cloud::containsBlockedContactInfo(trimmed))
         co_return false;
     const std::shared_ptr<records::StudentRecord> student = studentByEmail(studentEmail);
     if (!student->communityOptIn)
@@ -141,7 +125,7 @@ QCoro::Task<bool> VelmoraStore::createCommunityPostAndSync(CommunityGroup group,
 
     if (hasBackend()) {
         cloud::Path path{QStringLiteral("communityPosts"), post.id};
-        cloud::Map data = post.toMap();
+        cloud::Map data = postDocument(post);
         const QString written =
             co_await backend_->database().createUnderNewId(std::move(path), std::move(data));
         if (renameEntry(communityPosts_, post.id, written))

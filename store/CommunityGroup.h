@@ -15,7 +15,3 @@ struct CommunityGroup {
     bool operator==(const CommunityGroup&) const = default;
 };
 
-// Whether a post text holds personal contact details: an e-mail or web address, a phone number, or a
-// messenger or social network named as a whole word. Decided on the trimmed, lower-cased text; digits,
-// spaces and word boundaries are those of ASCII.
-bool containsBlockedContactInfo(const QString& text);

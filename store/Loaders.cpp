@@ -394,6 +394,7 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
     struct LoadedStudent {
         QString id;
         std::shared_ptr<records::StudentRecord> record;
+        cloud::Map saved;
         QList<records::StaffNoteEntry> notes;
         QList<records::CommunicationLogEntry> log;
     };
@@ -440,6 +441,7 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
                                                            withId<records::SharedDocument>, batch.refused);
                 LoadedStudent& loaded = batch.students.emplace_back();
                 loaded.id = id;
+                loaded.saved = studentDocument(*student);
                 loaded.record = std::move(student);
                 loaded.notes =
                     readDocuments<records::StaffNoteEntry>(base + "staffNotes", subcollection(id, 3),
@@ -497,6 +499,7 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
         co_return;
     }
     students_.clear();
+    savedStudentDocuments_.clear();
     staffNotesByStudent_.clear();
     communicationLogByStudent_.clear();
     QSet<QString> seen;
@@ -505,6 +508,7 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
         if (seen.contains(student.record->email))
             students_.removeIf([&](const auto& s) { return s->email == student.record->email; });
         seen.insert(student.record->email);
+        savedStudentDocuments_[student.record->email] = std::move(student.saved);
         students_.prepend(std::move(student.record));
         notifyListeners();
         staffNotesByStudent_[student.id] = std::move(student.notes);

@@ -215,6 +215,7 @@ void VelmoraStore::endSession() {
     mfaSatisfied_ = false;
     currentRole_.reset();
     currentEmail_.reset();
+    savedStudentDocuments_.clear();
     narrowCatalogToReader();
     sessionReady_ = true;
     notifyListeners();

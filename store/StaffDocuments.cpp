@@ -309,6 +309,7 @@ QCoro::Task<void> VelmoraStore::deleteStudentRecordAndSync(QString studentEmail)
     }
 
     students_.removeIf([&](const auto& s) { return normalizedEmail(s->email) == key; });
+    savedStudentDocuments_.remove(key);
     auto namesStudent = [&](const QString& email) { return normalizedEmail(email) == key; };
     supportCases_.removeIf([&](const records::SupportCase& c) { return namesStudent(c.studentEmail); });
     consultations_.removeIf(

@@ -2,6 +2,7 @@
 
 #include "TextHelpers.h"
 
+#include "cloud/AccessRules.h"
 #include "records/MapReader.h"
 
 #include <algorithm>
@@ -26,8 +27,9 @@ cloud::Map boolMapValue(const records::OrderedMap<bool>& flags) {
     return map;
 }
 
-// The student document, keys in their fixed order.
-cloud::Map studentDocument(const StudentRecord& s) {
+} // namespace
+
+cloud::Map VelmoraStore::studentDocument(const StudentRecord& s) {
     return cloud::Map{
         {"name", s.name},
         {"email", s.email},
@@ -66,6 +68,8 @@ cloud::Map studentDocument(const StudentRecord& s) {
     };
 }
 
+namespace {
+
 void applyText(const cloud::Map& data, const char* key, QString& field) {
     field = records::readText(data, key, field);
 }
@@ -102,6 +106,52 @@ records::OrderedMap<bool> arrivalChecklistFrom(const cloud::Map& data) {
         checklist.set(task, flag && *flag);
     }
     return checklist;
+}
+
+const cloud::List& listOrNone(const cloud::Value& value) {
+    static const cloud::List none;
+    const cloud::List* list = value.get<cloud::List>();
+    return list ? *list : none;
+}
+
+const cloud::Map* entryWith(const cloud::List& list, const char* idKey, const cloud::Value& id) {
+    for (const cloud::Value& entry : list)
+        if (const cloud::Map* map = entry.get<cloud::Map>(); map && (*map)[idKey] == id)
+            return map;
+    return nullptr;
+}
+
+// A list of maps named by `idKey` that two sessions change (the application cases): the stored entries,
+// each with the keys this session changed since it saw them taken from this session (a case's checklist
+// items in turn, by label), then the entries this session added. What another session added stays, and
+// what it removed stays removed.
+cloud::List rebased(const cloud::List& mine, const cloud::List& seen, const cloud::List& stored,
+                    const char* idKey) {
+    cloud::List result;
+    for (const cloud::Value& entry : stored) {
+        const cloud::Map* current = entry.get<cloud::Map>();
+        const cloud::Map* own = current ? entryWith(mine, idKey, (*current)[idKey]) : nullptr;
+        const cloud::Map* before = current ? entryWith(seen, idKey, (*current)[idKey]) : nullptr;
+        if (!own || !before) {
+            result.push_back(entry);
+            continue;
+        }
+        cloud::Map merged = *current;
+        for (const auto& [key, value] : *own) {
+            const cloud::Value& was = (*before)[key];
+            if (key == QLatin1String("documentChecklist") && value.get<cloud::List>())
+                merged.set(key, rebased(*value.get<cloud::List>(), listOrNone(was), listOrNone((*current)[key]),
+                                        "label"));
+            else if (!(was == value))
+                merged.set(key, value);
+        }
+        result.emplace_back(std::move(merged));
+    }
+    for (const cloud::Value& entry : mine)
+        if (const cloud::Map* own = entry.get<cloud::Map>();
+            own && !entryWith(stored, idKey, (*own)[idKey]) && !entryWith(seen, idKey, (*own)[idKey]))
+            result.push_back(entry);
+    return result;
 }
 
 cloud::Query subcollectionQuery(const QString& email, const QString& name, const QString& orderField,
@@ -172,10 +222,51 @@ std::shared_ptr<StudentRecord> VelmoraStore::studentByEmail(const QString& email
 QCoro::Task<void> VelmoraStore::saveStudentToCloud(const StudentRecord& student) {
     if (!hasBackend())
         co_return;
-    // Built before the first suspension: the document is the student as it is at the call.
-    cloud::Path path{"students", student.email};
-    cloud::Map document = studentDocument(student);
-    co_await backend_->database().merge(std::move(path), std::move(document));
+    // Built before the first suspension: the changes are those of the student as it is at the call.
+    const QString email = student.email;
+    const bool staff = signedInAsStaff();
+    const auto saved = savedStudentDocuments_.constFind(email);
+    const bool known = saved != savedStudentDocuments_.cend();
+    // Without a baseline (the first save of a new student) every key is written.
+    cloud::Map changes;
+    for (auto& [key, value] : studentDocument(student)) {
+        const bool unchanged = known && ((!staff && cloud::AccessRules::isStaffSetStudentField(key)) ||
+                                         (*saved)[key] == value);
+        if (key == QLatin1String("updatedAt") || !unchanged)
+            changes.set(key, std::move(value));
+    }
+    const quint64 session = sessionSerial_;
+    cloud::Database& database = backend_->database();
+    // Staff work on the cases meanwhile (statuses, checklist reviews, new cases) stays: this session's
+    // own changes of its cases go on top of the stored ones.
+    const bool rebaseCases = !staff && known && changes.contains("applicationCases");
+    if (rebaseCases) {
+        const cloud::Value seen = (*saved)["applicationCases"];
+        cloud::Path current{"students", email};
+        const cloud::DocumentSnapshot stored = co_await database.get(std::move(current));
+        if (const cloud::List* storedCases = stored.data["applicationCases"].get<cloud::List>())
+            changes.set(QStringLiteral("applicationCases"),
+                        rebased(*changes["applicationCases"].get<cloud::List>(), listOrNone(seen), *storedCases,
+                                "id"));
+    }
+    cloud::Path path{"students", email};
+    cloud::Map written = changes;
+    co_await database.merge(std::move(path), std::move(changes));
+    if (session != sessionSerial_)
+        co_return;
+    const std::shared_ptr<StudentRecord> record = rebaseCases ? findStudent(email) : nullptr;
+    if (record) {
+        // The session now shows the cases as written.
+        applyRecords(written, "applicationCases", record->applicationCases,
+                     [](const auto& a, const auto& b) { return a.deadline < b.deadline; });
+        written.set(QStringLiteral("applicationCases"), mapList(record->applicationCases));
+    }
+    cloud::Map& baseline = savedStudentDocuments_[email];
+    for (auto& [key, value] : written)
+        if (key != QLatin1String("updatedAt"))
+            baseline.set(key, std::move(value));
+    if (record)
+        notifyListeners();
 }
 
 void VelmoraStore::applyStudentData(StudentRecord& student, const cloud::Map& data) {
@@ -226,13 +317,15 @@ QCoro::Task<void> VelmoraStore::loadStudentFromCloud(QString email) {
     cloud::Path path{QStringLiteral("students"), email};
     const cloud::DocumentSnapshot document = co_await database.get(std::move(path));
     if (!document.exists) {
-        // The aggregate made at activation becomes the stored document.
+        // The aggregate made at activation becomes the stored document, every key of it.
         std::shared_ptr<StudentRecord> student = studentByEmail(email);
+        savedStudentDocuments_.remove(student->email);
         co_await saveStudentToCloud(*student);
         co_return;
     }
     std::shared_ptr<StudentRecord> student = ensureStudent(email);
     applyStudentData(*student, document.data);
+    savedStudentDocuments_[student->email] = studentDocument(*student);
 
     // Each list is read whole before it replaces the field, so a refused entry leaves the field as it was.
     Query chatsQuery = subcollectionQuery(email, QStringLiteral("chats"), QStringLiteral("createdAt"),

@@ -275,8 +275,10 @@ public:
                                                           const StudentDetails& details);
     // Never null: a missing student is created with the defaults.
     std::shared_ptr<records::StudentRecord> studentByEmail(const QString& email);
-    // Merges the whole student document into "students"/e-mail (built when called); fails when the write
-    // fails.
+    // Merges into "students"/e-mail the keys of the student document (built when called) that differ from
+    // what this session last loaded or wrote (every key when it has neither), so a save never reverts
+    // another session's newer change; a student's session then never writes the staff-set fields, and
+    // its changes of the application cases go on top of the stored cases. Fails when the write fails.
     QCoro::Task<void> saveStudentToCloud(const records::StudentRecord& student);
     // The signed-in student's document and sub-collections; writes the in-memory student when there is no
     // document yet. Fails when a read fails or a value has the wrong kind.
@@ -902,6 +904,11 @@ private:
     // Student document: reads a stored document into the student key by key; throws
     // records::RecordTypeError at the first value of the wrong kind, the keys before it staying applied.
     static void applyStudentData(records::StudentRecord& student, const cloud::Map& data);
+    // Student document: the document saveStudentToCloud writes for the student, keys in their order.
+    static cloud::Map studentDocument(const records::StudentRecord& student);
+    // Student document: per address, the document as this session last loaded or wrote it (in the form
+    // studentDocument gives); a save writes only the keys that differ from it.
+    QHash<QString, cloud::Map> savedStudentDocuments_;
 
     // Collection loaders
     struct ListLoad;

@@ -3,6 +3,7 @@
 #include "cloud/AccessRules.h"
 #include "cloud/Auth.h"
 #include "cloud/AuthStore.h"
+#include "cloud/Clock.h"
 #include "cloud/CloudError.h"
 #include "cloud/FileKinds.h"
 #include "cloud/Sqlite.h"
@@ -19,6 +20,31 @@ const Principal nobody{};
 const Principal ann{Role::Student, "ann@example.com"};
 const Principal staff{Role::Staff, "advisor@velmora.example"};
 const Principal admin{Role::MainAdmin, "admin@velmora.example"};
+
+// Ann's application cases as stored: one that staff moved on, one just opened.
+const List annCases{
+    Map{{"id", "ucl-cs"},
+        {"stage", "Offer"},
+        {"casStatus", "CAS issued"},
+        {"documentChecklist", List{Map{{"label", "Passport copy"}, {"status", "Pending"}},
+                                   Map{{"label", "Personal statement"}, {"status", "Accepted"}}}}},
+    Map{{"id", "kcl-law"}},
+};
+
+// The documents task of Ann's case, as her application request makes it now.
+Map annDocumentsTask() {
+    const Timestamp now{Clock::micros() / 1000 * 1000};
+    return Map{{"title", "Prepare Ann documents"},
+               {"assignedToEmail", "advisor@velmora.example"},
+               {"deadline", Timestamp{now.micros + 3LL * 24 * 3600 * 1000 * 1000}},
+               {"status", "Open"},
+               {"priority", "High"},
+               {"createdByEmail", "ann@example.com"},
+               {"createdAt", now},
+               {"lastUpdated", now},
+               {"studentEmail", "Ann@Example.com "},
+               {"automated", true}};
+}
 
 struct Case {
     Principal who;
@@ -55,7 +81,10 @@ class AccessRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         WriteBatch seed;
-        seed.set(Path{"consultations", "c-ann"}, Map{{"studentEmail", "ann@example.com"}})
+        seed.set(Path{"consultations", "c-ann"}, Map{{"studentEmail", "ann@example.com"}, {"status", "Scheduled"}})
+            .set(Path{"consultations", "c-ann-off"},
+                 Map{{"studentEmail", "ann@example.com"}, {"status", "Cancelled"}})
+            .set(Path{"supportCases", "s-ann"}, Map{{"studentEmail", "ann@example.com"}, {"status", "Open"}})
             .set(Path{"consultations", "c-bob"}, Map{{"studentEmail", "bob@example.com"}})
             .set(Path{"supportCases", "s-bob"}, Map{{"studentEmail", "bob@example.com"}})
             .set(Path{"referrals", "r-ann"}, Map{{"referrerEmail", "Ann@Example.com"}})
@@ -67,11 +96,12 @@ protected:
                                                       {"hiddenBy", "advisor@velmora.example"}})
             .set(Path{"students", "ann@example.com"},
                  Map{{"email", "ann@example.com"},
+                     {"name", "Ann Lee"},
                      {"assignedCounselor", "advisor@velmora.example"},
                      {"applicationStage", "Discovery"},
                      {"visaStatus", "Planning"},
                      {"staffCourseRecommendations", List{Map{{"courseName", "Law"}}}},
-                     {"applicationCases", List{Map{{"id", "ucl-cs"}}, Map{{"id", "kcl-law"}}}}})
+                     {"applicationCases", annCases}})
             .set(Path{"students", "ann@example.com", "directMessages", "m-staff"},
                  Map{{"senderEmail", "advisor@velmora.example"}, {"fromStaff", true}, {"text", "Hello"}})
             .set(Path{"students", "ann@example.com", "directMessages", "m-ann"},
@@ -122,9 +152,9 @@ protected:
 } // namespace
 
 TEST_F(AccessRulesTest, AllowsWhatEachRoleNeeds) {
-    const Map annBooking{{"studentEmail", "ann@example.com"}, {"status", "Scheduled"}};
-    const Map annTask{
-        {"studentEmail", "Ann@Example.com "}, {"automated", true}, {"title", "Prepare Ann documents"}};
+    const Map annBooking{
+        {"studentEmail", "ann@example.com"}, {"status", "Scheduled"}, {"timeSlot", "Monday, 10:00 AM"}};
+    const Map annTask = annDocumentsTask();
     const Case allowed[] = {
         // Start-up before sign-in.
         get(nobody, "publicConfig/runtimeServices"),
@@ -159,9 +189,12 @@ TEST_F(AccessRulesTest, AllowsWhatEachRoleNeeds) {
         get(ann, "referrals/r-ann"),
         write(ann, Operation::Set, "consultations/consultation-9", annBooking),
         write(ann, Operation::Merge, "consultations/c-ann", {{"status", "Cancelled"}}),
-        write(ann, Operation::Set, "supportCases/ann-1", {{"studentEmail", "ann@example.com"}}),
+        write(ann, Operation::Set, "supportCases/ann-1", {{"studentEmail", "ann@example.com"}, {"status", "Open"}}),
         write(ann, Operation::Set, "communityPosts/g-1",
-              {{"authorEmail", "ann@example.com"}, {"text", "hello"}}),
+              {{"authorEmail", "ann@example.com"},
+               {"authorLabel", "Ann"},
+               {"text", "hello"},
+               {"createdAt", ServerTimestamp{}}}),
         // Requests and records a student adds.
         write(ann, Operation::Create, "outboundEmails",
               {{"toEmail", "ann@example.com"}, {"createdBy", "ann@example.com"}}),
@@ -298,7 +331,9 @@ TEST_F(AccessRulesTest, StudentsOwnRecordsAreWrittenOnlyInTheFormTheirOperations
     const Map message{{"senderEmail", "ann@example.com"}, {"text", "hi"}, {"fromStaff", false}};
     const Map logEntry{{"studentEmail", "ann@example.com"}, {"staffEmail", "advisor@velmora.example"}};
     const Map post{{"authorEmail", "ann@example.com"},
+                   {"authorLabel", "Ann"},
                    {"text", "hello"},
+                   {"createdAt", ServerTimestamp{}},
                    {"isHidden", false},
                    {"isPinned", false},
                    {"reportCount", 0},
@@ -373,7 +408,8 @@ TEST_F(AccessRulesTest, StudentsOwnRecordsAreWrittenOnlyInTheFormTheirOperations
                {{"email", "ann@example.com"},
                 {"assignedCounselor", "advisor@velmora.example"},
                 {"visaStatus", "Planning"},
-                {"staffCourseRecommendations", List{Map{{"courseName", "Law"}}}}}),
+                {"staffCourseRecommendations", List{Map{{"courseName", "Law"}}}},
+                {"applicationCases", annCases}}),
          true},
         {write(ann, Operation::Merge, own, {{"assignedCounselor", "ann@example.com"}}), false},
         {write(ann, Operation::Merge, own, {{"visaStatus", "Visa approved"}}), false},
@@ -398,6 +434,202 @@ TEST_F(AccessRulesTest, StudentsOwnRecordsAreWrittenOnlyInTheFormTheirOperations
     // Staff change them all.
     EXPECT_TRUE(allows(write(staff, Operation::Merge, own, {{"visaStatus", "Visa approved"}})));
     EXPECT_TRUE(allows(write(staff, Operation::Delete, dm + "/m-ann")));
+}
+
+// What a student's own records say: what the student's screens write, and nothing else.
+TEST_F(AccessRulesTest, StudentsOwnRecordsSayOnlyWhatTheirFlowsWrite) {
+    const QString own = "students/ann@example.com";
+    const auto with = [](Map map, const QString& key, Value value) {
+        map.set(key, std::move(value));
+        return map;
+    };
+    const auto withCase = [&](qsizetype index, const QString& key, Value value) {
+        List cases = annCases;
+        cases[size_t(index)] = with(*cases[size_t(index)].get<Map>(), key, std::move(value));
+        return Map{{"applicationCases", cases}};
+    };
+    const auto checklist = [](const char* passport, const char* statement) {
+        return List{Map{{"label", "Passport copy"}, {"status", passport}},
+                    Map{{"label", "Personal statement"}, {"status", statement}}};
+    };
+    const Map opened{{"id", "lse-econ"},
+                     {"stage", "Planning"},
+                     {"offerStatus", "Awaiting submission"},
+                     {"depositStatus", "Not started"},
+                     {"casStatus", "Not started"},
+                     {"visaStatus", "Planning"},
+                     {"statusNote", "Velmora is preparing this case with you."},
+                     {"documentChecklist", List{Map{{"label", "Passport copy"}, {"status", "Pending"}}}}};
+    List withOpened = annCases;
+    withOpened.push_back(opened);
+    List withCasIssued = annCases;
+    withCasIssued.push_back(with(opened, "casStatus", "CAS issued"));
+
+    const QString task = "staffTasks/task-ann@example.com-ucl-cs-documents";
+    const Map annTask = annDocumentsTask();
+    const Timestamp created = *annTask["createdAt"].get<Timestamp>();
+    const Timestamp hourAgo{created.micros - 3600LL * 1000 * 1000};
+
+    const Map openCase{{"studentEmail", "ann@example.com"}, {"category", "Visa"}, {"status", "Open"},
+                       {"resolutionNote", ""}};
+    const Map booking{{"studentEmail", "ann@example.com"},
+                      {"topic", "Visa"},
+                      {"timeSlot", "Tuesday, 2:00 PM"},
+                      {"status", "Scheduled"},
+                      {"createdAt", ServerTimestamp{}}};
+    const auto change = [](const char* key, Value value) {
+        return Map{{QString::fromLatin1(key), std::move(value)}, {"updatedAt", ServerTimestamp{}}};
+    };
+    const Map post{{"groupId", "origin-ghana"},   {"authorEmail", "ann@example.com"},
+                   {"authorLabel", "Ann"},        {"text", "Anyone flying in on the 20th?"},
+                   {"createdAt", ServerTimestamp{}}, {"isHidden", false},
+                   {"isPinned", false},           {"reportCount", 0},
+                   {"hiddenBy", ""}};
+    const Map email{{"toEmail", "ann@example.com"}, {"templateKind", "welcome"},
+                    {"createdBy", "ann@example.com"}, {"status", "queued"}};
+
+    struct Row {
+        Case request;
+        bool allowed;
+        const char* why;
+    };
+    const Row rows[] = {
+        {write(ann, Operation::Delete, own), false, "deleting one's own document"},
+        {write(staff, Operation::Delete, own), true, "staff delete a student"},
+        // The documents task.
+        {write(ann, Operation::Set, task, annTask), true, "the task as a request makes it"},
+        {write(ann, Operation::Merge, task, with(annTask, "assignedToEmail", "admin@velmora.example")), true,
+         "a session that has not seen the counsellor yet assigns the main administrator"},
+        {write(ann, Operation::Merge, task, with(annTask, "status", "Done")), false, "marked done"},
+        {write(ann, Operation::Merge, task, {{"status", "Done"}}), false, "marked done alone"},
+        {write(ann, Operation::Merge, task, with(annTask, "priority", "Low")), false, "another priority"},
+        {write(ann, Operation::Merge, task, with(annTask, "assignedToEmail", "amy@velmora.example")), false,
+         "reassigned"},
+        {write(ann, Operation::Merge, task, with(annTask, "deadline", Timestamp{created.micros + 1})), false,
+         "re-dated"},
+        {write(ann, Operation::Merge, task,
+               with(with(with(annTask, "createdAt", hourAgo), "lastUpdated", hourAgo), "deadline",
+                    Timestamp{hourAgo.micros + 3LL * 24 * 3600 * 1000 * 1000})),
+         false, "made an hour ago"},
+        // Application cases: staff statuses stay as staff set them.
+        {write(ann, Operation::Merge, own, {{"applicationCases", withOpened}}), true, "a case opened"},
+        {write(ann, Operation::Merge, own, {{"applicationCases", withCasIssued}}), false,
+         "a new case with a staff status"},
+        {write(ann, Operation::Merge, own, withCase(0, "universityName", "UCL")), true,
+         "the names refreshed"},
+        {write(ann, Operation::Merge, own, withCase(1, "casStatus", "CAS issued")), false, "CAS issued"},
+        {write(ann, Operation::Merge, own, withCase(0, "casStatus", "Not started")), false,
+         "a staff status taken back"},
+        {write(ann, Operation::Merge, own, withCase(1, "offerStatus", "Unconditional offer")), false,
+         "an offer"},
+        {write(ann, Operation::Merge, own, withCase(0, "statusNote", "All done")), false, "a staff note"},
+        {write(ann, Operation::Merge, own, withCase(0, "documentChecklist", checklist("Received", "Accepted"))),
+         true, "a document received"},
+        {write(ann, Operation::Merge, own, withCase(0, "documentChecklist", checklist("Accepted", "Accepted"))),
+         false, "a document accepted"},
+        {write(ann, Operation::Merge, own, {{"applicationCases", List{annCases[1]}}}), false,
+         "a case dropped"},
+        {write(ann, Operation::Merge, own, {{"applicationCases", "none"}}), false, "not a list"},
+        {write(staff, Operation::Merge, own, withCase(1, "casStatus", "CAS issued")), true, "staff"},
+        // Support and privacy cases: opened, never closed by the student.
+        {write(ann, Operation::Set, "supportCases/ann-2", openCase), true, "a case opened"},
+        {write(ann, Operation::Set, "supportCases/ann-2", with(openCase, "status", "Resolved")), false,
+         "opened resolved"},
+        {write(ann, Operation::Set, "supportCases/ann-2", with(openCase, "resolutionNote", "Sorted")), false,
+         "with a resolution"},
+        {write(ann, Operation::Merge, "supportCases/s-ann", {{"status", "Closed"}}), false, "closed"},
+        {write(ann, Operation::Set, "supportCases/s-ann", openCase), false, "opened again over itself"},
+        // Consultations: booked "Scheduled" for an offered slot; cancelled or moved to an offered slot.
+        {write(ann, Operation::Set, "consultations/consultation-1", booking), true, "a built-in slot"},
+        {write(ann, Operation::Set, "consultations/consultation-1",
+               with(booking, "timeSlot", "Tuesday, 2:00 PM \u00b7 Amy Stone")),
+         true, "a built-in slot with an advisor"},
+        {write(ann, Operation::Set, "consultations/consultation-1", with(booking, "timeSlot", "Sunday, 3:00 AM")),
+         false, "a slot nobody offers"},
+        {write(ann, Operation::Set, "consultations/consultation-1", with(booking, "status", "Completed")),
+         false, "booked completed"},
+        {write(ann, Operation::Merge, "consultations/c-ann", change("status", "Cancelled")), true, "cancelled"},
+        {write(ann, Operation::Merge, "consultations/c-ann", change("timeSlot", "Friday, 1:00 PM")), true,
+         "moved"},
+        {write(ann, Operation::Merge, "consultations/c-ann", change("status", "Completed")), false,
+         "completed"},
+        {write(ann, Operation::Merge, "consultations/c-ann", change("timeSlot", "Sunday, 3:00 AM")), false,
+         "moved to a slot nobody offers"},
+        {write(ann, Operation::Merge, "consultations/c-ann-off", change("timeSlot", "Friday, 1:00 PM")), false,
+         "a cancelled booking moved"},
+        {write(ann, Operation::Merge, "consultations/c-ann", change("notes", "x")), false, "the notes"},
+        {write(ann, Operation::Merge, "consultations/c-ann",
+               with(change("status", "Cancelled"), "timeSlot", "Friday, 1:00 PM")),
+         false, "cancelled and moved at once"},
+        {write(ann, Operation::Set, "consultations/c-ann", booking), false, "booked over an existing one"},
+        // Community posts.
+        {write(ann, Operation::Set, "communityPosts/g-1", post), true, "a post as posting makes it"},
+        {write(ann, Operation::Set, "communityPosts/g-1", with(post, "createdAt", created)), false,
+         "a time of the student's own"},
+        {write(ann, Operation::Set, "communityPosts/g-1", with(post, "authorLabel", "Amy")), false,
+         "another name"},
+        {write(ann, Operation::Set, "communityPosts/g-1", with(post, "text", "mail me: ann@example.com")),
+         false, "contact details"},
+        {write(ann, Operation::Set, "communityPosts/g-1", with(post, "text", "  ")), false, "blank"},
+        // Outbound e-mails: to the student only, no copies.
+        {write(ann, Operation::Create, "outboundEmails", email), true, "an e-mail to oneself"},
+        {write(ann, Operation::Create, "outboundEmails", with(email, "cc", "bob@example.com")), false, "cc"},
+        {write(ann, Operation::Create, "outboundEmails", with(email, "bcc", List{"bob@example.com"})), false,
+         "bcc"},
+        {write(ann, Operation::Create, "outboundEmails", with(email, "replyTo", "ann@example.com")), false,
+         "a reply address"},
+        {write(staff, Operation::Create, "outboundEmails", with(email, "cc", "bob@example.com")), true,
+         "staff"},
+        // A staff member's own document names the member.
+        {write(staff, Operation::Merge, "staff/advisor@velmora.example", {{"email", "Advisor@Velmora.example"}}),
+         true, "one's own address"},
+        {write(staff, Operation::Merge, "staff/advisor@velmora.example", {{"email", "amy@velmora.example"}}),
+         false, "another member's address"},
+        {write(staff, Operation::Set, "staff/advisor@velmora.example", {{"email", ""}, {"name", "Amy"}}), false,
+         "no address"},
+        {write(admin, Operation::Merge, "staff/advisor@velmora.example", {{"email", "amy@velmora.example"}}),
+         true, "the main administrator"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(allows(row.request), row.allowed)
+            << describe(row.request) << ": " << row.why << " " << toText(row.request.data).toStdString();
+}
+
+// The offer read at the time of booking: stored slots replace the built-in ones, calendars name their staff.
+TEST_F(AccessRulesTest, BookingsAreForSlotsTheStoredOfferHas) {
+    WriteBatch offer;
+    offer.set(Path{"publicConfig", "consultationAvailability"},
+              Map{{"slots", List{Map{{"label", "Monday, 9:00 AM"}},
+                                 Map{{"label", "Friday, 5:00 PM"}, {"isAvailable", false}}}},
+                  {"staffCalendars",
+                   List{Map{{"staffEmail", "lee@velmora.example"},
+                            {"staffName", "Lee Park"},
+                            {"slots", List{Map{{"label", "Tuesday, 1:00 PM"}}}}}}}});
+    await(backend->database().commit(offer));
+    const struct {
+        const char* slot;
+        bool allowed;
+    } rows[] = {
+        {"Monday, 9:00 AM", true},
+        {"Monday, 9:00 AM \u00b7 Amy Stone", true},
+        {"Tuesday, 1:00 PM \u00b7 Lee Park", true},
+        {"Monday, 10:00 AM", false},
+        {"Friday, 5:00 PM", false},
+        {"Tuesday, 1:00 PM", false},
+        {"Tuesday, 1:00 PM \u00b7 Amy Stone", false},
+        {"Tuesday, 1:00 PM \u00b7 ", false},
+    };
+    for (const auto& row : rows) {
+        const QString slot = QString::fromUtf8(row.slot);
+        EXPECT_EQ(allows(write(ann, Operation::Set, "consultations/consultation-2",
+                               {{"studentEmail", "ann@example.com"}, {"status", "Scheduled"}, {"timeSlot", slot}})),
+                  row.allowed)
+            << row.slot;
+        EXPECT_EQ(allows(write(ann, Operation::Merge, "consultations/c-ann",
+                               {{"timeSlot", slot}, {"updatedAt", ServerTimestamp{}}})),
+                  row.allowed)
+            << row.slot;
+    }
 }
 
 TEST_F(AccessRulesTest, FilesFollowTheSameOwnership) {

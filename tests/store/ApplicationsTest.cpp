@@ -201,7 +201,13 @@ TEST_F(ApplicationsTest, aLaterRequestNamesOnlyTheNewChoiceAndRefreshesEveryCase
     signInStudent();
     choose("ucl", "Law");
     await(store->submitApplicationRequestsAndSync(student, {"ucl"}));
-    ann()->applicationCases[0].offerStatus = "Offer received";
+    // Staff record an offer, which the student's session loads.
+    cloud::Map document = studentDocument();
+    cloud::Map offered = *(*document["applicationCases"].get<cloud::List>())[0].get<cloud::Map>();
+    offered.set("offerStatus", "Offer received");
+    document.set("applicationCases", cloud::List{offered});
+    seed(Path{"students", student}, document);
+    await(store->loadStudentFromCloud(student));
     ann()->applicationCases[0].universityName = "Old name";
     ann()->applicationStage = "Offer stage";
     clock.advance(3'600'000'000);

@@ -1,5 +1,6 @@
 #include "ChainFixture.h"
 
+#include "cloud/ContentChecks.h"
 #include "store/CommunityGroup.h"
 
 using cloud::Path;
@@ -73,7 +74,7 @@ TEST(ContactFilter, blocksContactDetailsInAnyLetterCaseAndLetsOrdinaryTextThroug
         {"Ｗｈａｔｓａｐｐ", false},
     };
     for (const auto& [text, blocked] : cases)
-        EXPECT_EQ(containsBlockedContactInfo(QString::fromUtf8(text)), blocked) << text;
+        EXPECT_EQ(cloud::containsBlockedContactInfo(QString::fromUtf8(text)), blocked) << text;
 }
 
 TEST_F(CommunityTest, groupsComeFromTheCountryAndTheCataloguesUniversitiesWithoutRepeats) {

@@ -33,6 +33,8 @@ protected:
         availability.slots = std::move(global);
         availability.staffCalendars = std::move(calendars);
         StoreTestAccess::setConsultationAvailability(*store, availability);
+        // The backend decides a booking by the stored offer.
+        seed(Path{"publicConfig", "consultationAvailability"}, availability.toMap());
     }
     QStringList calendarSummary() {
         QStringList summary;

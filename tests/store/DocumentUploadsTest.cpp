@@ -42,6 +42,8 @@ protected:
         b.id = "kcl-nursing";
         b.documentChecklist = {ApplicationChecklistItem{"Academic transcripts", "Requested", ""}};
         ann()->applicationCases = {a, b};
+        // As stored by the request and staff that made them.
+        seed(Path{"students", student}, cloud::Map{{"applicationCases", cloud::List{a.toMap(), b.toMap()}}});
     }
 };
 

@@ -265,6 +265,119 @@ TEST_F(StudentDocumentTest, SavingWithoutTheCloudWritesNothingAndAFailedWriteRea
     EXPECT_FALSE(stored(Path{"students", studentEmail}).exists);
 }
 
+// A staff desk on the same data folder changes the student's document while the student is signed in:
+// each session writes only what it changed, so neither locks the other out or takes back its change.
+TEST_F(StudentDocumentTest, StudentAndStaffSessionsEachWriteOnlyWhatTheyChanged) {
+    signInStudent();
+    await(store->loadStudentFromCloud(studentEmail));
+
+    const auto desk = folder.open();
+    VelmoraStore staffStore(true, desk.get());
+    StoreTestAccess::setSession(staffStore, staffEmail, records::UserRole::staff);
+    await(staffStore.loadStudentFromCloud(studentEmail));
+    records::University university;
+    university.id = "leeds";
+    university.name = "University of Leeds";
+    records::Course course;
+    course.name = "MSc Computer Science";
+    university.courses = {course};
+    const VelmoraStore::StudentCaseDraft caseUpdate{
+        .studentEmail = studentEmail,
+        .applicationStage = "Offer",
+        .counselor = staffEmail,
+        .visaStatus = "Visa approved",
+        .accommodationStatus = "Booked",
+        .jobSupportStatus = "Not started",
+    };
+    await(staffStore.updateStudentCaseAndSync(caseUpdate));
+    VelmoraStore::CourseRecommendationDraft recommendation{studentEmail, university, {course}, "A good fit."};
+    await(staffStore.addStaffCourseRecommendationsAndSync(std::move(recommendation)));
+
+    // The student's session still holds the values it loaded for every staff-set field.
+    VelmoraStore::ConsultationBookingDraft booking{
+        .studentEmail = studentEmail,
+        .studentName = "Sam",
+        .topic = "Visa",
+        .timeSlot = store->availableConsultationSlots().value(0),
+        .notes = "",
+    };
+    await(store->addConsultationAndSync(std::move(booking)));
+    await(store->saveCourseSelectionAndSync(course, studentEmail, university));
+    await(store->updateCommunityPreferenceAndSync(true, "Sammy", studentEmail));
+
+    // The desk, in turn, has not seen the student's changes.
+    VelmoraStore::StudentCaseDraft visa = caseUpdate;
+    visa.visaStatus = "Visa refused";
+    await(staffStore.updateStudentCaseAndSync(visa));
+
+    const Map document = stored(Path{"students", studentEmail}).data;
+    EXPECT_EQ(document["assignedCounselor"], cloud::Value(staffEmail));
+    EXPECT_EQ(document["visaStatus"], cloud::Value("Visa refused"));
+    EXPECT_EQ(document["applicationStage"], cloud::Value("Offer"));
+    EXPECT_EQ(document["accommodationStatus"], cloud::Value("Booked"));
+    EXPECT_EQ(records::readMapEntries(document, "staffCourseRecommendations").size(), 1u);
+    EXPECT_EQ(document["communityOptIn"], cloud::Value(true));
+    EXPECT_EQ(document["communityNickname"], cloud::Value("Sammy"));
+    EXPECT_EQ(document["selectedCourseByUniversity"], cloud::Value(Map{{"leeds", course.slug()}}));
+    const auto bookings = await(desk->database().query(cloud::Query(Path{"consultations"})));
+    ASSERT_EQ(bookings.size(), 1u);
+    EXPECT_EQ(bookings.front().data["studentEmail"], cloud::Value(studentEmail));
+}
+
+// A save writes the keys that differ from what the session last loaded or wrote, and the time of the save.
+TEST_F(StudentDocumentTest, ASaveWritesOnlyTheKeysThisSessionChanged) {
+    signInStudent();
+    seed(Path{"students", studentEmail}, Map{{"name", "Sam"}, {"phone", "0700"}, {"visaStatus", "Planning"}});
+    await(store->loadStudentFromCloud(studentEmail));
+    // Changed behind the session's back.
+    seed(Path{"students", studentEmail}, Map{{"name", "Sam"}, {"phone", "0711"}, {"visaStatus", "Visa approved"}});
+
+    auto student = onlyStudent();
+    await(store->saveStudentToCloud(*student));
+    EXPECT_EQ(stored(Path{"students", studentEmail}).data.size(), 4) << "nothing but the time of the save";
+
+    student->name = "Samuel";
+    await(store->saveStudentToCloud(*student));
+    const Map document = stored(Path{"students", studentEmail}).data;
+    EXPECT_EQ(document["name"], cloud::Value("Samuel"));
+    EXPECT_EQ(document["phone"], cloud::Value("0711"));
+    EXPECT_EQ(document["visaStatus"], cloud::Value("Visa approved"));
+    EXPECT_FALSE(document.contains("intake"));
+}
+
+// Staff move a case on while the student uploads: the upload marks its item on the stored case.
+TEST_F(StudentDocumentTest, AStudentsCaseChangesGoOnTopOfWhatStaffDidMeanwhile) {
+    signInStudent();
+    const auto applicationCase = [](const char* casStatus, const char* transcript) {
+        return Map{{"id", "case-leeds"},
+                   {"universityId", "leeds"},
+                   {"stage", "Planning"},
+                   {"casStatus", casStatus},
+                   {"documentChecklist",
+                    cloud::List{Map{{"label", "Passport copy"}, {"status", "Pending"}, {"note", ""}},
+                                Map{{"label", "Academic transcripts"}, {"status", transcript}, {"note", ""}}}}};
+    };
+    seed(Path{"students", studentEmail},
+         Map{{"name", "Sam"}, {"applicationCases", cloud::List{applicationCase("Not started", "Pending")}}});
+    await(store->loadStudentFromCloud(studentEmail));
+    const Map staffCase = applicationCase("CAS issued", "Accepted");
+    seed(Path{"students", studentEmail}, Map{{"name", "Sam"}, {"applicationCases", cloud::List{staffCase}}});
+
+    store->uploadDocument("Passport copy", "passport.pdf", studentEmail);
+    await(store->saveStudentToCloud(*onlyStudent()));
+
+    const Map document = stored(Path{"students", studentEmail}).data;
+    const cloud::List* cases = document["applicationCases"].get<cloud::List>();
+    ASSERT_TRUE(cases && cases->size() == 1);
+    const Map& saved = *cases->front().get<Map>();
+    EXPECT_EQ(saved["casStatus"], cloud::Value("CAS issued"));
+    const cloud::List& checklist = *saved["documentChecklist"].get<cloud::List>();
+    ASSERT_EQ(checklist.size(), 2u);
+    EXPECT_EQ((*checklist[0].get<Map>())["status"], cloud::Value("Received"));
+    EXPECT_EQ((*checklist[1].get<Map>())["status"], cloud::Value("Accepted"));
+    EXPECT_EQ(onlyStudent()->applicationCases.value(0).casStatus, "CAS issued") << "the session shows it too";
+}
+
 // --- Reading a stored document ---
 
 TEST_F(StudentDocumentTest, AbsentProfileMapsGiveTheirDefaultsNotThePreviousValues) {

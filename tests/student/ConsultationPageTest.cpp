@@ -71,6 +71,8 @@ protected:
         availability.staffCalendars = std::move(calendars);
         availability.guidanceNote = note;
         StoreTestAccess::setConsultationAvailability(*store, availability);
+        // The backend decides a booking by the stored offer.
+        seed(cloud::Path{"publicConfig", "consultationAvailability"}, availability.toMap());
         store->notifyListeners();
         settle();
     }

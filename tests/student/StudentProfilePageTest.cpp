@@ -42,6 +42,8 @@ protected:
         for (const QString& label : labels)
             availability.slots.append({records::consultationSlotIdFromLabel(label), label, !closed});
         StoreTestAccess::setConsultationAvailability(*store, availability);
+        // The backend decides a booking by the stored offer.
+        seed(cloud::Path{"publicConfig", "consultationAvailability"}, availability.toMap());
         store->notifyListeners();
         settle();
     }
@@ -93,6 +95,10 @@ TEST_F(StudentProfilePageTest, SectionsStandInThePageOrderWithEverySectionFilled
     bookConsultation("Visa guidance", monday);
     student()->applicationCases = {applicationCase("north", "data", 20), applicationCase("south", "law", 10)};
     student()->applicationCases[0].documentChecklist = {{"Passport", "Pending", {}}};
+    // As stored by the requests and staff that made them.
+    seed(cloud::Path{"students", QString::fromLatin1(email)},
+         cloud::Map{{"applicationCases", cloud::List{student()->applicationCases[0].toMap(),
+                                                     student()->applicationCases[1].toMap()}}});
     student()->shortlistedUniversityIds.insert("north");
     student()->budgetPlanner.tuitionFee = 18000;
     await(
