@@ -1,9 +1,12 @@
 #include "AdminTool.h"
 
 #include "cloud/AuthStore.h"
+#include "cloud/Await.h"
 #include "cloud/Backend.h"
 #include "cloud/CloudError.h"
 #include "cloud/Sqlite.h"
+#include "store/SeedCatalogue.h"
+#include "store/VelmoraStore.h"
 #include "cloud/UnreferencedFiles.h"
 
 #include <QDir>
@@ -11,6 +14,7 @@
 #include <QStringDecoder>
 
 #include <ostream>
+#include <stdexcept>
 
 namespace admin {
 
@@ -18,26 +22,35 @@ using namespace cloud;
 
 namespace {
 
-const char* usage = "Usage: velmora-admin [--data-dir DIR] COMMAND\n"
-                    "Provisions the accounts of a Velmora data folder (default: the settings' data folder).\n"
-                    "\n"
-                    "Commands:\n"
-                    "  create-account EMAIL [--staff] [--name NAME]   create an account; the password is "
-                    "read from standard input\n"
-                    "                                                 (--staff is required for, and only "
-                    "allowed with, a staff-domain address)\n"
-                    "  set-password EMAIL                             replace the password (read from "
-                    "standard input); ends its sign-ins\n"
-                    "  verify EMAIL                                   mark the address as verified\n"
-                    "  remove-account EMAIL                           remove the account with its second "
-                    "factors and sign-ins\n"
-                    "  list-accounts                                  one line per account: email, staff or "
-                    "student, verified or not, factors\n"
-                    "  remove-unreferenced-files [--dry-run]          remove the files of students' folders "
-                    "that no record names\n"
-                    "                                                 (older than a minute); --dry-run only "
-                    "lists them\n"
-                    "  --help                                         show this text\n";
+const char* usage =
+    "Usage: velmora-admin [--data-dir DIR] COMMAND\n"
+    "Provisions the accounts and the catalogue of a Velmora data folder (default: the "
+    "settings' data folder).\n"
+    "\n"
+    "Commands:\n"
+    "  create-account EMAIL [--staff] [--name NAME]   create an account; the password is "
+    "read from standard input\n"
+    "                                                 (--staff is required for, and only "
+    "allowed with, a staff-domain address)\n"
+    "  set-password EMAIL                             replace the password (read from "
+    "standard input); ends its sign-ins\n"
+    "  verify EMAIL                                   mark the address as verified\n"
+    "  remove-account EMAIL                           remove the account with its second "
+    "factors and sign-ins\n"
+    "  list-accounts                                  one line per account: email, staff or "
+    "student, verified or not, factors\n"
+    "  seed-catalogue [--add]                         write the built-in catalogue: universities "
+    "with their courses,\n"
+    "                                                 accommodation and jobs; refused when the "
+    "catalogue holds\n"
+    "                                                 entries, unless --add (the built-in "
+    "entries then replace\n"
+    "                                                 those with the same identifiers)\n"
+    "  remove-unreferenced-files [--dry-run]          remove the files of students' folders "
+    "that no record names\n"
+    "                                                 (older than a minute); --dry-run only "
+    "lists them\n"
+    "  --help                                         show this text\n";
 
 // A refusal with one line for the user.
 struct Refusal {
@@ -89,6 +102,29 @@ std::ostream& operator<<(std::ostream& out, const QString& text) {
     return out << text.toStdString();
 }
 
+QString counted(qsizetype count, const char* one, const char* many) {
+    return QString::number(count) + ' ' + QString::fromUtf8(count == 1 ? one : many);
+}
+
+// Seeds through the store, as the staff overview does; the store goes before the backend.
+void seedCatalogue(const Settings& settings, bool add, std::ostream& out) {
+    auto backend = Backend::openUnchecked(settings);
+    VelmoraStore store(true, backend.get());
+    const VelmoraStore::StoredCatalogueCounts held = await(store.countStoredCatalogue());
+    if (!held.empty() && !add)
+        throw Refusal{
+            "The catalogue in " + backend->dataDir() + " already holds " +
+            counted(held.universities, "university", "universities") + ", " +
+            counted(held.accommodations, "accommodation listing", "accommodation listings") + " and " +
+            counted(held.jobs, "job", "jobs") +
+            "; nothing was written. To add the built-in catalogue to it, run seed-catalogue --add."};
+    await(store.seedCatalogToCloud());
+    out << "Seeded the built-in catalogue into " << backend->dataDir() << ": "
+        << counted(universityRepository().size(), "university", "universities") << " with their courses, "
+        << counted(accommodationRepository().size(), "accommodation listing", "accommodation listings")
+        << " and " << counted(jobsRepository().size(), "job", "jobs") << ".\n";
+}
+
 // The stored files no record names (a failed or killed upload's), one line each, removed unless only
 // listed.
 int removeUnreferencedFiles(const Settings& settings, bool dryRun, std::ostream& out) {
@@ -121,6 +157,7 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
         QStringList words;
         bool staff = false;
         bool dryRun = false;
+        bool add = false;
         std::optional<QString> name;
         for (qsizetype i = 0; i < args.size(); ++i) {
             const QString& arg = args[i];
@@ -140,6 +177,8 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
                 staff = true;
             } else if (arg == "--dry-run") {
                 dryRun = true;
+            } else if (arg == "--add") {
+                add = true;
             } else if (arg.startsWith("--")) {
                 throw Refusal{"Unknown option " + arg + ". See velmora-admin --help.", 2};
             } else {
@@ -152,18 +191,26 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
         if (dryRun && command != "remove-unreferenced-files")
             throw Refusal{QStringLiteral("--dry-run belongs to remove-unreferenced-files."), 2};
         if (command == "remove-unreferenced-files") {
-            if (!words.isEmpty() || staff || name)
+            if (!words.isEmpty() || staff || name || add)
                 throw Refusal{command + " takes no arguments but --dry-run.", 2};
             return removeUnreferencedFiles(settings, dryRun, out);
         }
         static const QStringList withEmail{"create-account", "set-password", "verify", "remove-account"};
-        if (command != "list-accounts" && !withEmail.contains(command))
+        const bool noOperands = command == "list-accounts" || command == "seed-catalogue";
+        if (!noOperands && !withEmail.contains(command))
             throw Refusal{"Unknown command " + command + ". See velmora-admin --help.", 2};
-        const qsizetype operands = command == "list-accounts" ? 0 : 1;
+        const qsizetype operands = noOperands ? 0 : 1;
         if (words.size() != operands)
             throw Refusal{command + (operands ? " takes one e-mail address." : " takes no arguments."), 2};
         if ((staff || name) && command != "create-account")
             throw Refusal{QStringLiteral("--staff and --name belong to create-account."), 2};
+        if (add && command != "seed-catalogue")
+            throw Refusal{QStringLiteral("--add belongs to seed-catalogue."), 2};
+
+        if (command == "seed-catalogue") {
+            seedCatalogue(settings, add, out);
+            return 0;
+        }
 
         const QString databaseFile = QDir(settings.dataDir()).filePath("velmora.db");
         const bool exists = QFileInfo::exists(databaseFile);
@@ -240,6 +287,9 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
         return refusal.status;
     } catch (const CloudError& e) {
         err << "velmora-admin: " << e.message() << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        err << "velmora-admin: " << e.what() << '\n';
         return 1;
     }
 }

@@ -7,7 +7,6 @@
 #include "ui/Services.h"
 #include "ui/Theme.h"
 
-#include <QDir>
 #include <QIcon>
 #include <QScreen>
 #include <QTimer>
@@ -101,11 +100,12 @@ std::unique_ptr<SystemThemeFilter> prepareNativeWindow(QWidget& window) {
 #endif
 
 // One line on standard error when the data folder could not be opened; the app then runs offline.
-void reportOfflineStart(const VelmoraStartup& startup, const cloud::Settings& settings) {
-    if (startup.backendFailure.isEmpty())
+void reportOfflineStart(const VelmoraStore& store) {
+    const auto& failure = store.dataFolderFailure();
+    if (!failure)
         return;
     const QString line = QStringLiteral("velmora: cannot open the data folder %1: %2 Running offline.")
-                             .arg(QDir(settings.dataDir()).absolutePath(), startup.backendFailure);
+                             .arg(failure->folder, failure->reason);
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
@@ -130,7 +130,7 @@ VELMORA_MODULE_EXPORT int velmora_run(const char* programFile, int, const char* 
 
     const cloud::Settings settings = cloud::Settings::load();
     VelmoraStartup startup = startVelmora(settings);
-    reportOfflineStart(startup, settings);
+    reportOfflineStart(*startup.store);
     // Local files may be opened only from the data folder's stored files.
     if (startup.backend)
         ui::Services::current().storageRoot = startup.backend->storage().root();

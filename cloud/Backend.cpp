@@ -2,11 +2,15 @@
 
 #include "CloudError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace cloud {
 
@@ -24,6 +28,27 @@ bool makePrivateFolders(const QString& absolute) {
     return QFileInfo(absolute).isDir();
 }
 
+// A folder made before the first start (or by hand) may be open to others: it is made private when this
+// user owns it, and standard error says so when it stays open.
+void makeFolderPrivate(const QString& absolute) {
+    const QByteArray path = absolute.toUtf8();
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0 || (info.st_mode & 077) == 0)
+        return;
+    QString why;
+    if (info.st_uid != ::geteuid())
+        why = QStringLiteral("it belongs to another user");
+    else if (::chmod(path.constData(), 0700) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    else
+        return;
+    const QString program = QCoreApplication::applicationName();
+    const QString line = QStringLiteral("%1: the data folder %2 stays open to other users (mode %3): %4.")
+                             .arg(program.isEmpty() ? QStringLiteral("velmora") : program, absolute,
+                                  QString::number(info.st_mode & 07777, 8).rightJustified(4, u'0'), why);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
 QString preparedFolder(const QString& path) {
     if (path.trimmed().isEmpty())
         throw CloudError("unavailable", QStringLiteral("No data folder is set."));
@@ -33,6 +58,7 @@ QString preparedFolder(const QString& path) {
     const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
     if (!makePrivateFolders(absolute))
         throw CloudError("unavailable", QStringLiteral("The data folder cannot be created."));
+    makeFolderPrivate(absolute);
     return absolute;
 }
 

@@ -42,9 +42,9 @@ constexpr std::array privacySections{
         "moderated support, and help you settle in after you arrive in the UK."},
     LegalSectionData{
         "Service providers we rely on",
-        "Velmora uses service providers to operate the platform. Firebase and Google Cloud provide the "
-        "infrastructure and storage behind the app, and Google Workspace carries our operational email. "
-        "These providers act on our instructions; responsibility for how your information is used stays "
+        "Velmora runs the platform on its own Velmora backend: your information and files are kept in "
+        "this computer's Velmora data folder, or on the consultancy's own Velmora server. No outside "
+        "provider hosts or processes them for us; responsibility for how your information is used stays "
         "with Velmora."},
     LegalSectionData{
         "Communications, reminders, and logs",

@@ -6,6 +6,9 @@
 #include "shell/LegalPages.h"
 #include "shell/LoginPage.h"
 #include "shell/RevealOnEntry.h"
+#include "shell/StatusBanner.h"
+#include "store/VelmoraScope.h"
+#include "store/VelmoraStore.h"
 #include "ui/Effects.h"
 #include "ui/IconCodepoints.h"
 #include "ui/Page.h"
@@ -315,6 +318,16 @@ RoleGatewayPage::RoleGatewayPage(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     scroll_ = new ui::ScrollColumn(1440, QMargins(28, 28, 28, 36), 22);
     layout->addWidget(scroll_);
+
+    // Without its data folder the window runs offline; say so before anyone tries to sign in.
+    if (const auto& failure = VelmoraScope::store().dataFolderFailure()) {
+        dataFolderBanner_ = new StatusBanner(
+            QStringLiteral("Velmora cannot open its data folder %1: %2 Sign-in and registration need it, so "
+                           "they are not available until Velmora is started again with a usable folder.")
+                .arg(failure->folder, failure->reason),
+            StatusBanner::warningTone, ui::icons::cloud_off);
+        scroll_->add(dataFolderBanner_);
+    }
 
     // Hero card.
     auto* hero = new HeroCard;

@@ -13,6 +13,7 @@ class QLabel;
 class QScrollArea;
 class QVariantAnimation;
 class RevealOnEntry;
+class StatusBanner;
 namespace ui {
 class Button;
 class ScrollColumn;
@@ -94,6 +95,8 @@ public:
     WorkspaceDivider* divider() const;
     // The tabs of the layout shown now.
     QList<FeatureTab*> featureTabs() const;
+    // The notice that the data folder could not be opened; none when it opened or offline was chosen.
+    StatusBanner* dataFolderBanner() const { return dataFolderBanner_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -107,6 +110,7 @@ private:
     bool wide_ = true;
     bool laidOut_ = false;
     ui::ScrollColumn* scroll_ = nullptr;
+    StatusBanner* dataFolderBanner_ = nullptr;
     QWidget* hero_ = nullptr;
     QLayout* heroLayout_ = nullptr;
     QLabel* headline_ = nullptr;

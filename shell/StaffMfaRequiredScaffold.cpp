@@ -81,12 +81,12 @@ StaffMfaRequiredScaffold::StaffMfaRequiredScaffold(const QString& email, bool ma
     });
     column->add(new SectionCard(
         QStringLiteral("Current enforcement status"),
-        stacked(
-            {new ActionItem(QStringLiteral("MFA enforcement is active"),
-                            QStringLiteral("The staff workspace stays blocked until Firebase reports a valid "
-                                           "second factor on the current sign-in session."),
-                            ui::palette::alert),
-             recheckButton})));
+        stacked({new ActionItem(
+                     QStringLiteral("MFA enforcement is active"),
+                     QStringLiteral("The staff workspace stays blocked until Velmora sign-in reports a valid "
+                                    "second factor on the current sign-in session."),
+                     ui::palette::alert),
+                 recheckButton})));
 
     card_ = new StaffMfaManagementCard(true);
     column->add(card_);

@@ -146,7 +146,7 @@ const QList<RecoveryChecklistItem>& recoveryChecklistItems() {
     static const QList<RecoveryChecklistItem> items{
         {QStringLiteral("Keep two monitored company access points"),
          QStringLiteral(
-             "Make sure the main admin account, Firebase billing owner, and Google Workspace mailbox are "
+             "Make sure the main admin account, the Velmora data folder or server, and the team mailbox are "
              "all controlled by monitored company access."),
          true},
         {QStringLiteral("Export a continuity snapshot before major changes"),
@@ -164,10 +164,10 @@ const QList<RecoveryChecklistItem>& recoveryChecklistItems() {
              "Do not handle privacy, deletion, or takedown issues informally. Log them in the incident "
              "flow first so the decision trail is preserved."),
          false},
-        {QStringLiteral("Finish Firebase Storage setup"),
-         QStringLiteral(
-             "Storage rules are prepared in code, but Firebase Storage still needs one-time activation in "
-             "the Firebase console before those stricter rules can go live."),
+        {QStringLiteral("Finish Velmora file storage setup"),
+         QStringLiteral("Storage rules are prepared in code, but Velmora file storage still needs one-time "
+                        "activation on the consultancy's Velmora backend before those stricter rules can go "
+                        "live."),
          true},
     };
     return items;

@@ -1,6 +1,7 @@
 #include "EntryPoint.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QWidget>
@@ -112,9 +113,12 @@ void pinLocalTimeZone() {
 VelmoraStartup startVelmora(const cloud::Settings& settings) {
     pinLocalTimeZone();
     VelmoraStartup startup;
-    startup.backend = initializeFirebaseSafely(settings, &startup.backendFailure);
+    QString failure;
+    startup.backend = initializeFirebaseSafely(settings, &failure);
     const bool cloudEnabled = startup.backend != nullptr;
     startup.store = std::make_unique<VelmoraStore>(cloudEnabled, startup.backend.get());
+    if (!failure.isEmpty())
+        startup.store->setDataFolderFailure({QDir(settings.dataDir()).absolutePath(), failure});
     ErrorHooks::install(startup.store.get());
     startup.store->startDetached(startup.store->bootstrap(),
                                  QString::fromUtf8(VelmoraStore::guardedZoneSource),

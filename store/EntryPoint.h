@@ -51,11 +51,9 @@ public:
     static bool deliverGuarded(QObject* receiver, QEvent* event, const std::function<bool()>& deliver);
 };
 
-// What start-up hands the window: the backend (none offline) and the one store that uses it. The store
-// goes first when this ends.
+// What start-up hands the window: the backend (none offline) and the one store that uses it, which
+// knows why the data folder could not be opened (dataFolderFailure). The store goes first when this ends.
 struct VelmoraStartup {
-    // Why the data folder could not be opened; empty when it opened or offline mode was chosen.
-    QString backendFailure;
     std::unique_ptr<cloud::Backend> backend;
     std::unique_ptr<VelmoraStore> store;
 };

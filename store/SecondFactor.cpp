@@ -63,7 +63,7 @@ namespace {
 
 void requireSignedInAccount(bool backendAvailable, const std::optional<cloud::AuthUser>& user) {
     if (!backendAvailable)
-        throw std::runtime_error("Firebase Authentication is not available right now.");
+        throw std::runtime_error("Velmora sign-in is not available right now.");
     if (!user)
         throw std::runtime_error("No signed-in staff account is available.");
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-const char* const authUnavailable = "Firebase Authentication is not available right now.";
+const char* const authUnavailable = "Velmora sign-in is not available right now.";
 
 std::runtime_error unavailable() {
     return std::runtime_error(authUnavailable);
@@ -22,7 +22,7 @@ const AuthSentence authSentences[] = {
     {"email-already-in-use", "This email is already registered. Try logging in instead."},
     {"invalid-email", "The email address format is invalid."},
     {"weak-password", "The password is too weak. Use at least 6 characters."},
-    {"operation-not-allowed", "Email/password sign-in is not enabled in Firebase Authentication yet."},
+    {"operation-not-allowed", "Email/password sign-in is not enabled in the Velmora backend yet."},
     {"network-request-failed", "Network error. Check your internet connection and try again."},
     {"too-many-requests", "Too many attempts. Please wait a moment and try again."},
 };

@@ -95,6 +95,14 @@ public:
     // --- Backend and session (VelmoraStore.cpp) ---
     bool cloudEnabled() const { return cloudEnabled_; }
     cloud::Backend* backend() const { return backend_; }
+    // The data folder that could not be opened at start (the store then runs offline), and why; none
+    // when it opened or offline mode was chosen in the settings.
+    struct DataFolderFailure {
+        QString folder; // absolute
+        QString reason; // a sentence
+    };
+    const std::optional<DataFolderFailure>& dataFolderFailure() const { return dataFolderFailure_; }
+    void setDataFolderFailure(DataFolderFailure failure) { dataFolderFailure_ = std::move(failure); }
     const std::optional<QString>& currentEmail() const { return currentEmail_; }
     std::optional<records::UserRole> currentRole() const { return currentRole_; }
     bool sessionReady() const { return sessionReady_; }
@@ -159,6 +167,15 @@ public:
     // catalogImportInProgress throughout and stop at the first failure, which reaches the caller.
     QCoro::Task<void> importUkUniversitiesSeedToCloud();
     QCoro::Task<void> seedCatalogToCloud();
+    // The documents the backend's catalogue holds, published or not (a reader that sees all of it).
+    struct StoredCatalogueCounts {
+        qsizetype universities = 0;
+        qsizetype accommodations = 0;
+        qsizetype jobs = 0;
+        bool empty() const { return universities == 0 && accommodations == 0 && jobs == 0; }
+    };
+    // Zeros offline.
+    QCoro::Task<StoredCatalogueCounts> countStoredCatalogue();
     // How an upsert treats an entry whose identifier is already taken: an edit replaces it; a new entry
     // (or an edit that changed the identifier) is refused with a sentence for the user, so nothing is
     // overwritten by accident.
@@ -329,7 +346,7 @@ public:
     QCoro::Task<void> signOut();
 
     // --- Sign-in, registration and account e-mails (SignIn.cpp) ---
-    // Without the backend these fail with "Firebase Authentication is not available right now.". An
+    // Without the backend these fail with "Velmora sign-in is not available right now.". An
     // account with a second factor fails with cloud::MultiFactorError, whose resolver finishes the sign-in
     // before finalizeStaffSignIn.
     QCoro::Task<void> signInStaff(QString email, QString password);
@@ -844,6 +861,7 @@ Q_SIGNALS:
 private:
     const bool cloudEnabled_;
     cloud::Backend* const backend_;
+    std::optional<DataFolderFailure> dataFolderFailure_;
 
     std::optional<QString> currentEmail_;
     std::optional<records::UserRole> currentRole_;

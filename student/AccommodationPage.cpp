@@ -500,7 +500,7 @@ void AccommodationPage::refresh() {
     search_->setEnabled(!loading_);
     clear_->setEnabled(!loading_ && filters_.active());
     shownPill_->set(QString::number(visible.size()) + QStringLiteral(" shown"));
-    sourcePill_->set(store_->cloudEnabled() ? QStringLiteral("Firestore cache")
+    sourcePill_->set(store_->cloudEnabled() ? QStringLiteral("Offline copy")
                                             : QStringLiteral("Sample fallback"));
     if (loadError_)
         syncPill_->set(QStringLiteral("Sync issue"), true);
@@ -656,9 +656,10 @@ void AccommodationPage::refreshResults(const QList<AccommodationListing>& visibl
     }
 
     emptyText_->setVisible(visible.isEmpty());
-    emptyText_->setText(filters_.active()
-                            ? QStringLiteral("No accommodation listings matched the current filters yet.")
-                            : QStringLiteral("No accommodation listings were returned from Firestore yet."));
+    emptyText_->setText(
+        filters_.active()
+            ? QStringLiteral("No accommodation listings matched the current filters yet.")
+            : QStringLiteral("No accommodation listings were returned from the Velmora backend yet."));
     loadMore_->setVisible(hasMore_);
     loadMore_->setEnabled(!loadingMore_);
     loadMore_->setText(loadingMore_ ? QStringLiteral("Loading...") : QStringLiteral("Load more listings"));

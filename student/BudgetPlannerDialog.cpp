@@ -143,7 +143,8 @@ QCoro::Task<void> BudgetPlannerDialog::saveEdits() {
     failure_->hide();
     QString failure;
     try {
-        co_await saveAction_(editedPlanner());
+        records::BudgetPlannerProfile edited = editedPlanner();
+        co_await saveAction_(std::move(edited));
     } catch (...) {
         failure = readableFailure(std::current_exception());
     }

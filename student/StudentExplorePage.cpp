@@ -319,8 +319,8 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
     loadingColumn->setSpacing(12);
     loadingColumn->addWidget(new StatusBanner(
         QStringLiteral(
-            "Loading the full live university and course catalogue from Firestore. Only current published "
-            "records will appear here."),
+            "Loading the full live university and course catalogue from the Velmora backend. Only current "
+            "published records will appear here."),
         StatusBanner::informationTone));
     auto* progress = new QProgressBar;
     progress->setRange(0, 0);
@@ -640,18 +640,17 @@ void StudentExplorePage::refreshCatalogueState(VelmoraStore& store) {
         column->addWidget(card);
     }
     if (store.catalogLoading())
-        column->addWidget(new StatusBanner(QStringLiteral("Loading live catalogue from Firestore..."),
+        column->addWidget(new StatusBanner(QStringLiteral("Loading the live catalogue..."),
                                            StatusBanner::informationTone, ui::icons::sync));
     if (!store.catalogLoaded())
         column->addWidget(new StatusBanner(
             store.cloudEnabled()
                 ? QStringLiteral(
-                      "Only live published Firestore catalogue items appear here. If the list is empty, "
+                      "Only live published Velmora catalogue items appear here. If the list is empty, "
                       "staff "
                       "still need to publish or finish syncing the latest universities and courses.")
-                : QStringLiteral(
-                      "Firebase is not connected in this session, so the local development catalogue is "
-                      "being used."),
+                : QStringLiteral("The Velmora backend is not connected in this session, so the local "
+                                 "development catalogue is being used."),
             StatusBanner::informationTone));
     if (column->isEmpty()) {
         delete content;
@@ -703,7 +702,7 @@ void StudentExplorePage::refreshResults(VelmoraStore& store, const ExploreResult
     noCountryCard_->setVisible(filters_.countryGroup != u"United Kingdom" && none);
     noCountryText_->setText(
         QStringLiteral("No live catalogue items are available yet for ") + filters_.countryGroup +
-        QStringLiteral(". Once you import or add Firestore data for that country, it will appear "
+        QStringLiteral(". Once you import or add Velmora catalogue data for that country, it will appear "
                        "here."));
 
     const ResultsKey key{store.catalogRevision(), filters_};

@@ -408,9 +408,11 @@ QCoro::Task<void> StudentProfilePage::openBudgetPlanner() {
     const records::BudgetPlannerProfile planner = store_->studentByEmail(email_)->budgetPlanner;
     VelmoraStore* store = store_;
     const QString email = email_;
-    co_await BudgetPlannerDialog::open(this, planner, [store, email](records::BudgetPlannerProfile edited) {
+    // Named before the co_await: g++ 12 destroys a lambda written inside one twice.
+    BudgetPlannerDialog::SaveAction save = [store, email](records::BudgetPlannerProfile edited) {
         return store->updateStudentBudgetPlannerAndSync(email, std::move(edited));
-    });
+    };
+    co_await BudgetPlannerDialog::open(this, planner, std::move(save));
 }
 
 void StudentProfilePage::refreshComparison() {

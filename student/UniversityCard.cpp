@@ -84,7 +84,8 @@ UniversityCard::UniversityCard(records::University university, QString email,
     column->addWidget(chosen_);
     loading_ = new StatusBanner(
         QStringLiteral(
-            "This university is live from Firestore. Course details are still loading in the background."),
+            "This university is live from the Velmora backend. Course details are still loading in the "
+            "background."),
         StatusBanner::informationTone);
     column->addWidget(loading_);
     column->addStretch(1);

@@ -2,6 +2,8 @@
 
 #include "cloud/AuthStore.h"
 #include "cloud/Sqlite.h"
+#include "store/SeedCatalogue.h"
+#include "store/VelmoraStore.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -66,7 +68,7 @@ TEST_F(VelmoraAdminTest, HelpNamesEveryCommand) {
     const Outcome run = admin({"--help"}, {}, false);
     EXPECT_EQ(run.status, 0);
     for (const char* command : {"create-account", "set-password", "verify", "remove-account", "list-accounts",
-                                "remove-unreferenced-files"})
+                                "seed-catalogue", "remove-unreferenced-files"})
         EXPECT_TRUE(run.out.contains(command)) << command;
     EXPECT_FALSE(QFileInfo::exists(folder.path()));
 }
@@ -185,6 +187,8 @@ TEST_F(VelmoraAdminTest, BadInputExitsNonZeroAndWritesNothing) {
         {"verify", "a@example.com", "b@example.com"},
         {"verify", "ann@example.com", "--staff"},
         {"--bogus", "list-accounts"},
+        {"seed-catalogue", "everything"},
+        {"--add", "list-accounts"},
     };
     for (const QStringList& args : fresh) {
         const Outcome run = admin(args, password.toUtf8());
@@ -240,4 +244,71 @@ TEST_F(VelmoraAdminTest, ThePasswordIsTheFirstLineOfStandardInput) {
     auto backend = folder.openChecked();
     EXPECT_NO_THROW(await(backend->auth().signInWithEmailAndPassword("ann@example.com", password)));
     EXPECT_NO_THROW(await(backend->auth().signInWithEmailAndPassword("bob@example.com", longest)));
+}
+
+TEST_F(VelmoraAdminTest, SeedCatalogueFillsAnEmptyCatalogueAndAddsToAFilledOneOnlyWhenAsked) {
+    const records::University& seeded = universityRepository().first();
+    const qsizetype universities = universityRepository().size();
+    const qsizetype accommodations = accommodationRepository().size();
+    const qsizetype jobs = jobsRepository().size();
+    auto storedCount = [&](const QString& collection) {
+        auto backend = folder.open();
+        return qsizetype(await(backend->database().query(Query(Path{collection}))).size());
+    };
+
+    const Outcome first = admin({"seed-catalogue"});
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    EXPECT_EQ(first.out, QStringLiteral("Seeded the built-in catalogue into %1: %2 universities with their "
+                                        "courses, %3 accommodation listings and %4 jobs.\n")
+                             .arg(QDir(folder.path()).absolutePath())
+                             .arg(universities)
+                             .arg(accommodations)
+                             .arg(jobs));
+    {
+        // What a window's catalogue load reads from it (published entries).
+        auto backend = folder.open();
+        VelmoraStore store(true, backend.get());
+        await(store.loadCatalogFromCloud());
+        EXPECT_EQ(store.universities().size(), universities);
+        ASSERT_TRUE(store.universityById(seeded.id));
+        EXPECT_EQ(store.universityById(seeded.id)->courses.size(), seeded.courses.size());
+        EXPECT_EQ(store.accommodations().size(), accommodations);
+    }
+
+    // Staff edit a seeded university and add an unpublished one of their own.
+    {
+        auto backend = folder.open();
+        await(backend->database().merge(Path{"universities", seeded.id}, Map{{"name", "Edited"}}));
+        records::University own = seeded;
+        own.id = "own-university";
+        own.isPublished = false;
+        await(backend->database().set(Path{"universities", own.id}, own.toMap()));
+    }
+    auto storedName = [&](const QString& id) {
+        auto backend = folder.open();
+        const DocumentSnapshot snapshot = await(backend->database().get(Path{"universities", id}));
+        const QString* name = snapshot.data["name"].get<QString>();
+        return name ? *name : QString();
+    };
+
+    const Outcome again = admin({"seed-catalogue"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(again.out.isEmpty());
+    EXPECT_EQ(again.err,
+              QStringLiteral("velmora-admin: The catalogue in %1 already holds %2 universities, %3 "
+                             "accommodation listings and %4 jobs; nothing was written. To add the "
+                             "built-in catalogue to it, run seed-catalogue --add.\n")
+                  .arg(QDir(folder.path()).absolutePath())
+                  .arg(universities + 1)
+                  .arg(accommodations)
+                  .arg(jobs));
+    EXPECT_EQ(storedName(seeded.id), "Edited");
+
+    // Added: the seeded entries are put back as built in, the staff's own entry stays.
+    EXPECT_EQ(admin({"seed-catalogue", "--add"}).status, 0);
+    EXPECT_EQ(storedName(seeded.id), seeded.name);
+    EXPECT_EQ(storedName("own-university"), seeded.name);
+    EXPECT_EQ(storedCount("universities"), universities + 1);
+    EXPECT_EQ(storedCount("accommodations"), accommodations);
+    EXPECT_EQ(storedCount("jobs"), jobs);
 }

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace cloud;
 
@@ -51,6 +52,41 @@ TEST(Backend, MakesTheDataFolderAndTheFoldersAboveItPrivate) {
         ASSERT_EQ(::stat(made.toUtf8().constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u) << made.toStdString();
     }
+}
+
+TEST(Backend, MakesADataFolderMadeBeforeItsFirstStartPrivateAndSaysWhenItCannot) {
+    auto prepared = [](const TempDataDir& folder) {
+        EXPECT_TRUE(QDir().mkpath(folder.path()));
+        EXPECT_EQ(::chmod(folder.path().toUtf8().constData(), 0755), 0);
+    };
+    auto mode = [](const TempDataDir& folder) {
+        struct stat info {};
+        EXPECT_EQ(::stat(folder.path().toUtf8().constData(), &info), 0);
+        return info.st_mode & 0777;
+    };
+    // What a second process opening the folder writes on standard error.
+    auto openedBy = [](const TempDataDir& folder) {
+        QProcess peer;
+        peer.start(PEER_PROGRAM, {folder.path(), "get", "leads", "none"});
+        EXPECT_TRUE(peer.waitForFinished(20000));
+        EXPECT_EQ(peer.exitCode(), 0);
+        return QString::fromLocal8Bit(peer.readAllStandardError());
+    };
+
+    TempDataDir own;
+    prepared(own);
+    EXPECT_EQ(openedBy(own), "");
+    EXPECT_EQ(mode(own), 0700u);
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can hand a folder to another user";
+    TempDataDir theirs;
+    prepared(theirs);
+    ASSERT_EQ(::chown(theirs.path().toUtf8().constData(), 65534, 65534), 0);
+    EXPECT_TRUE(
+        openedBy(theirs).contains(": the data folder " + theirs.path() +
+                                  " stays open to other users (mode 0755): it belongs to another user.\n"));
+    EXPECT_EQ(mode(theirs), 0755u);
 }
 
 TEST(Backend, ReportsEveryFolderItCannotUse) {

@@ -70,8 +70,8 @@ QWidget* galleryPage() {
                                 "intakes.")),
              new ActionItem(
                  QStringLiteral("MFA enforcement is active"),
-                 QStringLiteral("The staff workspace stays blocked until Firebase reports a valid second "
-                                "factor on the current sign-in session."),
+                 QStringLiteral("The staff workspace stays blocked until Velmora sign-in reports a valid "
+                                "second factor on the current sign-in session."),
                  StatusBanner::warningTone),
              links},
             8),

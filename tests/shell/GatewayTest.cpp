@@ -6,6 +6,7 @@
 #include "shell/RevealOnEntry.h"
 #include "shell/RoleGatewayPage.h"
 #include "shell/StartupPage.h"
+#include "shell/StatusBanner.h"
 #include "ui/Theme.h"
 
 #include <QDir>
@@ -364,6 +365,30 @@ TEST_F(GatewayTest, PagesFitTheirTextAtBothWindowSizes) {
             settle();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GatewayTest, ADataFolderThatCouldNotBeOpenedIsNamedWithItsReasonAboveTheIntroduction) {
+    EXPECT_EQ(openGateway()->dataFolderBanner(), nullptr);
+
+    store->setDataFolderFailure(
+        {"/home/ana/.local/share/velmora", "The database file in the data folder is damaged."});
+    RoleGatewayPage* gateway = openGateway();
+    StatusBanner* banner = gateway->dataFolderBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisibleTo(&window));
+    EXPECT_EQ(banner->tone(), StatusBanner::warningTone);
+    EXPECT_EQ(
+        banner->messageLabel()->text(),
+        "Velmora cannot open its data folder /home/ana/.local/share/velmora: The database file in the data "
+        "folder is damaged. Sign-in and registration need it, so they are not available until Velmora is "
+        "started again with a usable folder.");
+    QLabel* badge = label("Velmora app", gateway);
+    ASSERT_NE(badge, nullptr);
+    EXPECT_LT(banner->mapTo(gateway, QPoint(0, 0)).y(), badge->mapTo(gateway, QPoint(0, 0)).y());
 }
 
 } // namespace

@@ -424,7 +424,7 @@ TEST_P(StaffMfaGateAccess, gateExplainsTheRequirementAndNamesTheAccess) {
               "Use Recheck staff security after a successful MFA sign-in to unlock the workspace."),
           QStringLiteral("Current enforcement status"), QStringLiteral("MFA enforcement is active"),
           QStringLiteral(
-              "The staff workspace stays blocked until Firebase reports a valid second factor on the "
+              "The staff workspace stays blocked until Velmora sign-in reports a valid second factor on the "
               "current sign-in session."),
           QStringLiteral("Staff MFA"), QStringLiteral("Workspace access")})
         EXPECT_TRUE(shown.contains(text)) << text.toStdString();

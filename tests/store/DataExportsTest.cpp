@@ -363,7 +363,7 @@ TEST_F(DataExportsTest, theContinuitySnapshotAndTheChecklistText) {
   "recoveryChecklist": [
     {
       "title": "Keep two monitored company access points",
-      "detail": "Make sure the main admin account, Firebase billing owner, and Google Workspace mailbox are all controlled by monitored company access.",
+      "detail": "Make sure the main admin account, the Velmora data folder or server, and the team mailbox are all controlled by monitored company access.",
       "highlight": true
     },
     {
@@ -382,8 +382,8 @@ TEST_F(DataExportsTest, theContinuitySnapshotAndTheChecklistText) {
       "highlight": false
     },
     {
-      "title": "Finish Firebase Storage setup",
-      "detail": "Storage rules are prepared in code, but Firebase Storage still needs one-time activation in the Firebase console before those stricter rules can go live.",
+      "title": "Finish Velmora file storage setup",
+      "detail": "Storage rules are prepared in code, but Velmora file storage still needs one-time activation on the consultancy's Velmora backend before those stricter rules can go live.",
       "highlight": true
     }
   ]
@@ -404,18 +404,17 @@ TEST_F(DataExportsTest, theContinuitySnapshotAndTheChecklistText) {
         "Velmora recovery and continuity checklist\n"
         "Updated: 29 Mar 2026\n"
         "\n"
-        "- Keep two monitored company access points: Make sure the main admin account, Firebase billing "
-        "owner, "
-        "and Google Workspace mailbox are all controlled by monitored company access.\n"
+        "- Keep two monitored company access points: Make sure the main admin account, the Velmora data "
+        "folder or server, and the team mailbox are all controlled by monitored company access.\n"
         "- Export a continuity snapshot before major changes: Download the admin continuity snapshot before "
         "major catalogue imports, policy changes, or staff-account changes.\n"
         "- Review staff access regularly: Check online status, advisor availability, task ownership, and any "
         "staff accounts that should be removed or restricted.\n"
         "- Use incidents for rights and privacy issues: Do not handle privacy, deletion, or takedown issues "
         "informally. Log them in the incident flow first so the decision trail is preserved.\n"
-        "- Finish Firebase Storage setup: Storage rules are prepared in code, but Firebase Storage still "
-        "needs "
-        "one-time activation in the Firebase console before those stricter rules can go live.");
+        "- Finish Velmora file storage setup: Storage rules are prepared in code, but Velmora file storage "
+        "still needs one-time activation on the consultancy's Velmora backend before those stricter rules "
+        "can go live.");
     EXPECT_EQ(buildAdminRecoveryChecklistText().count(u'\n'), 7) << "eight lines";
     EXPECT_EQ(recoveryChecklistItems().size(), 5);
 }

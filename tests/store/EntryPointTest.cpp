@@ -53,7 +53,7 @@ TEST(EntryPoint, offlineSettingStartsWithoutTheBackendOnTheSeedCatalogue) {
     VelmoraStartup startup = startVelmora(folder.settings());
 
     EXPECT_FALSE(startup.backend);
-    EXPECT_TRUE(startup.backendFailure.isEmpty()) << "offline was asked for: nothing to report";
+    EXPECT_FALSE(startup.store->dataFolderFailure()) << "offline was asked for: nothing to report";
     ASSERT_TRUE(startup.store);
     EXPECT_FALSE(startup.store->cloudEnabled());
     EXPECT_EQ(startup.store->universities(), universityRepository());
@@ -75,7 +75,9 @@ TEST(EntryPoint, anUnusableDataFolderStartsOffline) {
     EXPECT_FALSE(initializeFirebaseSafely(folder.settings(), &reason));
     EXPECT_EQ(reason, "The data folder path names a file, not a folder.");
     VelmoraStartup startup = startVelmora(folder.settings());
-    EXPECT_EQ(startup.backendFailure, reason);
+    ASSERT_TRUE(startup.store->dataFolderFailure());
+    EXPECT_EQ(startup.store->dataFolderFailure()->folder, QDir(folder.path()).absolutePath());
+    EXPECT_EQ(startup.store->dataFolderFailure()->reason, reason);
     EXPECT_FALSE(startup.store->cloudEnabled());
     waitForSessionReady(*startup.store);
     EXPECT_TRUE(startup.store->sessionReady());
@@ -96,7 +98,7 @@ TEST(EntryPoint, onlineStartRestoresThePersistedSignIn) {
     VelmoraStartup startup = startVelmora(folder.settings());
 
     ASSERT_TRUE(startup.backend);
-    EXPECT_TRUE(startup.backendFailure.isEmpty());
+    EXPECT_FALSE(startup.store->dataFolderFailure());
     EXPECT_TRUE(startup.store->cloudEnabled());
     EXPECT_EQ(startup.store->backend(), startup.backend.get());
     EXPECT_TRUE(startup.store->universities().isEmpty()); // the catalogue comes from the backend

@@ -44,7 +44,7 @@ TEST(SecondFactorOffline, refreshIsFalseFactorsEmptyAndEnrolmentRefused) {
     EXPECT_FALSE(store.mfaSatisfied());
     EXPECT_EQ(notifications, 1);
     EXPECT_TRUE(await(store.loadCurrentStaffMfaFactors()).empty());
-    const QString unavailable = QStringLiteral("Firebase Authentication is not available right now.");
+    const QString unavailable = QStringLiteral("Velmora sign-in is not available right now.");
     EXPECT_EQ(failureOf([&] { await(store.startCurrentStaffTotpEnrollment()); }), unavailable);
     EXPECT_EQ(failureOf([&] {
                   await(store.completeCurrentStaffTotpEnrollment("123456", cloud::TotpSecret{"AAAA"}));

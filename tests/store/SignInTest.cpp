@@ -13,7 +13,7 @@ class KeepSettings {
     cloud::ScopedSettings keep_{cloud::Settings::current()};
 };
 
-const QString unavailableSentence = QStringLiteral("Firebase Authentication is not available right now.");
+const QString unavailableSentence = QStringLiteral("Velmora sign-in is not available right now.");
 const QString staffRefusal =
     QStringLiteral("Staff accounts are set up by the Velmora team. Please sign in from the staff workspace.");
 
@@ -59,7 +59,7 @@ TEST(ReadableAuthError, givesTheSentenceOfEachCodeAndFallsBackToTheMessage) {
         {"weak-password", {}, "The password is too weak. Use at least 6 characters."},
         {"operation-not-allowed",
          {},
-         "Email/password sign-in is not enabled in Firebase Authentication yet."},
+         "Email/password sign-in is not enabled in the Velmora backend yet."},
         {"network-request-failed", {}, "Network error. Check your internet connection and try again."},
         {"too-many-requests", {}, "Too many attempts. Please wait a moment and try again."},
         {"user-disabled", QStringLiteral("This account was switched off."), "This account was switched off."},

@@ -151,6 +151,7 @@ TEST_F(AccommodationPageTest, seedsShowAtOnceAndThePartnersFirstPageReplacesThem
     EXPECT_FALSE(page->loadError().has_value());
     EXPECT_NE(label("2 shown"), nullptr);
     EXPECT_NE(label("Partner feed ready"), nullptr);
+    EXPECT_NE(label("Offline copy"), nullptr);
 }
 
 TEST_F(AccommodationPageTest, anEmptyFallbackKeepsTheSeedsWithThePartnersErrorAndNoPaging) {

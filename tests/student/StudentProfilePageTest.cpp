@@ -4,12 +4,14 @@
 #include "cloud/Clock.h"
 #include "shell/ConsultationSlotDate.h"
 #include "shell/SectionCard.h"
+#include "student/BudgetPlannerDialog.h"
 #include "student/ConsultationRescheduleDialog.h"
 #include "student/StudentApplicationCaseCard.h"
 #include "student/StudentProfilePage.h"
 #include "student/StudentSetupTaskRow.h"
 #include "student/StudentStandaloneRoute.h"
 #include "ui/CardStrip.h"
+#include "ui/Dialog.h"
 #include "ui/Page.h"
 #include "ui/Switch.h"
 #include "ui/TextField.h"
@@ -460,3 +462,34 @@ TEST_F(StudentProfilePageTest, EachSwitchSavesItsOneFieldAndSaysSo) {
 }
 
 } // namespace
+
+TEST_F(StudentProfilePageTest, ThePlannerOpensAgainAfterEachWayOfDismissingItAndStillSavesForTheStudent) {
+    openPage();
+    QAbstractButton* update = button("Update planner");
+    ASSERT_NE(update, nullptr);
+    auto openPlanner = [&] {
+        click(update);
+        EXPECT_TRUE(waitUntil([&] { return ui::openDialog(&window) != nullptr; }));
+        return static_cast<BudgetPlannerDialog*>(ui::openDialog(&window));
+    };
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        BudgetPlannerDialog* dialog = openPlanner();
+        ASSERT_NE(dialog, nullptr);
+        if (way == 0)
+            click(dialog->cancelButton());
+        else if (way == 1)
+            QTest::keyClick(dialog->parentWidget(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(4, 4));
+        ASSERT_TRUE(waitUntil([&] { return ui::openDialog(&window) == nullptr && update->isEnabled(); }));
+    }
+
+    BudgetPlannerDialog* dialog = openPlanner();
+    ASSERT_NE(dialog, nullptr);
+    dialog->amountFields()[0]->setText("2500");
+    click(dialog->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return student()->budgetPlanner.tuitionFee == 2500; }));
+    ASSERT_TRUE(waitUntil([&] { return ui::openDialog(&window) == nullptr; }));
+    EXPECT_EQ(store->studentByEmail(QString::fromLatin1(email))->budgetPlanner.tuitionFee, 2500);
+}
