@@ -1,6 +1,8 @@
 #include "Backend.h"
 
+#include "Clock.h"
 #include "CloudError.h"
+#include "WriteBudget.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,6 +76,12 @@ Backend::Backend(const Settings& settings, const QString& dataDir, Access access
         return;
     database_.setAccessCheck([this](const AccessRequest& request) { rules_.check(principal(), request); });
     database_.setSessionCheck([this] { return auth_.sessionCheck(); });
+    worker_.runBlocking([](SqliteConnection& db) { WriteBudget::createSchema(db); });
+    database_.setWriteCharge([this]() -> WriteCharge {
+        return [who = principal()](SqliteConnection& db, const std::vector<AccessRequest>& writes) {
+            WriteBudget::charge(db, who, writes, Clock::micros());
+        };
+    });
     storage_.setSessionCheck([this] { return auth_.sessionCheck(); });
     storage_.setAccessCheck([this](Storage::Operation operation, const QString& path) {
         rules_.checkFile(principal(), operation, path);

@@ -57,7 +57,8 @@ QCoro::Task<QString> Database::add(Path collection, Map data) {
         check(Operation::Create, collectionPath(collection), &data);
     };
     co_await admit(checks);
-    auto job = onWorker([this, collection, data = std::move(data)](SqliteConnection& db) {
+    std::vector<AccessRequest> writes{AccessRequest{Operation::Create, collection}};
+    auto job = onWorkerWriting(std::move(writes), [this, collection, data = std::move(data)](SqliteConnection& db) {
         return store_.add(db, collection, data);
     });
     co_return co_await worker_.run(std::move(job));
@@ -73,8 +74,9 @@ QCoro::Task<void> Database::remove(Path document) {
 QCoro::Task<void> Database::removeCollection(Path collection) {
     auto checks = [&] { check(Operation::DeleteCollection, collectionPath(collection)); };
     co_await admit(checks);
-    auto job =
-        onWorker([this, collection](SqliteConnection& db) { store_.removeCollection(db, collection); });
+    std::vector<AccessRequest> writes{AccessRequest{Operation::DeleteCollection, collection}};
+    auto job = onWorkerWriting(std::move(writes),
+                               [this, collection](SqliteConnection& db) { store_.removeCollection(db, collection); });
     co_await worker_.run(std::move(job));
 }
 
@@ -87,16 +89,19 @@ QCoro::Task<std::vector<DocumentSnapshot>> Database::query(Query query) {
 }
 
 QCoro::Task<void> Database::commit(WriteBatch batch) {
+    std::vector<AccessRequest> requests;
     auto checks = [&] {
         for (const Write& write : batch.writes()) {
             const Operation operation = write.kind == Write::Kind::Set     ? Operation::Set
                                         : write.kind == Write::Kind::Merge ? Operation::Merge
                                                                            : Operation::Delete;
             check(operation, write.path, write.kind == Write::Kind::Delete ? nullptr : &write.data);
+            requests.push_back(AccessRequest{operation, write.path});
         }
     };
     co_await admit(checks);
-    auto job = onWorker([this, writes = batch.writes()](SqliteConnection& db) { store_.commit(db, writes); });
+    auto job = onWorkerWriting(std::move(requests),
+                               [this, writes = batch.writes()](SqliteConnection& db) { store_.commit(db, writes); });
     co_await worker_.run(std::move(job));
 }
 
@@ -120,7 +125,8 @@ QCoro::Task<Value> Database::increment(Path document, Increment change) {
             check_(AccessRequest{Operation::Increment, document, nullptr, nullptr, nullptr, &change});
     };
     co_await admit(checks);
-    auto job = onWorker([this, document, change = std::move(change)](SqliteConnection& db) {
+    std::vector<AccessRequest> writes{AccessRequest{Operation::Increment, document}};
+    auto job = onWorkerWriting(std::move(writes), [this, document, change = std::move(change)](SqliteConnection& db) {
         return store_.increment(db, document, change);
     });
     co_return co_await worker_.run(std::move(job));

@@ -20,6 +20,10 @@ struct AccessRequest {
 
 // Decides a request; throws CloudError "permission-denied" to refuse it.
 using AccessCheck = std::function<void(const AccessRequest&)>;
+// Run on the worker inside a call's write transaction, before its writes; throws to refuse them.
+using WriteCharge = std::function<void(SqliteConnection&, const std::vector<AccessRequest>&)>;
+// Gives, on the calling thread, the charge for a call made now (who makes it).
+using WriteChargeSource = std::function<WriteCharge()>;
 
 // The document database. Every call is checked, then runs on the backend's worker in submission order
 // and resumes its caller from the event loop.
@@ -47,6 +51,8 @@ public:
     void setAccessCheck(AccessCheck check) { check_ = std::move(check); }
     // Where each call takes the check of the sign-in it is made under (Auth::sessionCheck).
     void setSessionCheck(SessionCheckSource source) { session_ = std::move(source); }
+    // Where each write call takes its charge (WriteBudget).
+    void setWriteCharge(WriteChargeSource source) { charge_ = std::move(source); }
     DocumentStore& store() { return store_; }
     Worker& worker() { return worker_; }
 
@@ -59,11 +65,29 @@ private:
     template <class F> auto onWorker(F job) const {
         return checkedJob(session_ ? session_() : SessionCheck(), std::move(job));
     }
+    // A write call's job: its charge and its writes in one transaction. The requests name no data.
+    template <class F> auto onWorkerWriting(std::vector<AccessRequest> writes, F job) const {
+        return onWorker([charge = charge_ ? charge_() : WriteCharge(), writes = std::move(writes),
+                         job = std::move(job)](SqliteConnection& db) mutable {
+            Transaction transaction(db);
+            if (charge)
+                charge(db, writes);
+            if constexpr (std::is_void_v<decltype(job(db))>) {
+                job(db);
+                transaction.commit();
+            } else {
+                auto result = job(db);
+                transaction.commit();
+                return result;
+            }
+        });
+    }
 
     Worker& worker_;
     DocumentStore store_;
     AccessCheck check_;
     SessionCheckSource session_;
+    WriteChargeSource charge_;
 };
 
 } // namespace cloud
