@@ -115,6 +115,10 @@ void AuthStore::checkPassword(const QString& password) {
     if (tooLong(password))
         throw CloudError("invalid-password",
                          QStringLiteral("The password is too long. Use at most 1,024 characters."));
+    if (password.trimmed().isEmpty())
+        throw CloudError(
+            "invalid-password",
+            QStringLiteral("The password cannot be only spaces. Use letters, digits or symbols too."));
 }
 
 std::optional<AccountRecord> AuthStore::findAccount(SqliteConnection& db, const QString& email) {

@@ -50,7 +50,7 @@ public:
     // control or formatting character (such as a right-to-left override).
     static void checkEmail(const QString& email);
     // Throws "weak-password" for a password shorter than the minimum, "invalid-password" for one longer
-    // than the maximum (both counted in characters).
+    // than the maximum (both counted in characters) or of white space only.
     static void checkPassword(const QString& password);
 
     static std::optional<AccountRecord> findAccount(SqliteConnection& db, const QString& email);

@@ -75,6 +75,8 @@ TEST_F(AuthTest, RegistrationRefusesEachBadInputWithItsCode) {
         {"new@example.com", "", "weak-password"},
         {"new@example.com", "12345", "weak-password"},
         {"new@example.com", QString(AuthStore::maximumPasswordLength + 1, 'p'), "invalid-password"},
+        {"new@example.com", "      ", "invalid-password"},
+        {"new@example.com", QString::fromUtf8(" \t \u00a0\u2003  "), "invalid-password"},
         {QString::fromUtf8("evil\u202Emoc.elpmaxe@example.com"), password, "invalid-email"},
         {QString::fromUtf8("zero\u200Bwidth@example.com"), password, "invalid-email"},
         {"tab\there@example.com", password, "invalid-email"},
