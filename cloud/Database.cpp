@@ -58,9 +58,10 @@ QCoro::Task<QString> Database::add(Path collection, Map data) {
     };
     co_await admit(checks);
     std::vector<AccessRequest> writes{AccessRequest{Operation::Create, collection}};
-    auto job = onWorkerWriting(std::move(writes), [this, collection, data = std::move(data)](SqliteConnection& db) {
+    auto add = [this, collection, data = std::move(data)](SqliteConnection& db) {
         return store_.add(db, collection, data);
-    });
+    };
+    auto job = onWorkerWriting(std::move(writes), std::move(add));
     co_return co_await worker_.run(std::move(job));
 }
 
@@ -75,8 +76,8 @@ QCoro::Task<void> Database::removeCollection(Path collection) {
     auto checks = [&] { check(Operation::DeleteCollection, collectionPath(collection)); };
     co_await admit(checks);
     std::vector<AccessRequest> writes{AccessRequest{Operation::DeleteCollection, collection}};
-    auto job = onWorkerWriting(std::move(writes),
-                               [this, collection](SqliteConnection& db) { store_.removeCollection(db, collection); });
+    auto remove = [this, collection](SqliteConnection& db) { store_.removeCollection(db, collection); };
+    auto job = onWorkerWriting(std::move(writes), std::move(remove));
     co_await worker_.run(std::move(job));
 }
 
@@ -100,8 +101,8 @@ QCoro::Task<void> Database::commit(WriteBatch batch) {
         }
     };
     co_await admit(checks);
-    auto job = onWorkerWriting(std::move(requests),
-                               [this, writes = batch.writes()](SqliteConnection& db) { store_.commit(db, writes); });
+    auto write = [this, writes = batch.writes()](SqliteConnection& db) { store_.commit(db, writes); };
+    auto job = onWorkerWriting(std::move(requests), std::move(write));
     co_await worker_.run(std::move(job));
 }
 
@@ -126,9 +127,10 @@ QCoro::Task<Value> Database::increment(Path document, Increment change) {
     };
     co_await admit(checks);
     std::vector<AccessRequest> writes{AccessRequest{Operation::Increment, document}};
-    auto job = onWorkerWriting(std::move(writes), [this, document, change = std::move(change)](SqliteConnection& db) {
+    auto raise = [this, document, change = std::move(change)](SqliteConnection& db) {
         return store_.increment(db, document, change);
-    });
+    };
+    auto job = onWorkerWriting(std::move(writes), std::move(raise));
     co_return co_await worker_.run(std::move(job));
 }
 
