@@ -76,7 +76,9 @@ QString passwordFrom(const std::function<QByteArray()>& readPassword) {
             throw Refusal{QStringLiteral("The password holds a control character.")};
     try {
         AuthStore::checkPassword(password);
-    } catch (const CloudError&) {
+    } catch (const CloudError& e) {
+        if (password.trimmed().isEmpty())
+            throw Refusal{e.message()};
         throw Refusal{QStringLiteral("The password must have %1 to %2 characters.")
                           .arg(AuthStore::minimumPasswordLength)
                           .arg(AuthStore::maximumPasswordLength)};

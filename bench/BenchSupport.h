@@ -5,6 +5,7 @@
 
 #include "cloud/AuthStore.h"
 #include "cloud/Backend.h"
+#include "cloud/Sqlite.h"
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
@@ -45,6 +46,12 @@ private:
     cloud::Settings settings_;
     std::unique_ptr<cloud::Backend> backend_;
 };
+
+// Spends nothing of the write budgets: a benchmark repeats one student's operation far more often in a
+// minute than the budget allows.
+inline void resetWriteBudgets(cloud::Backend& backend) {
+    backend.worker().runBlocking([](cloud::SqliteConnection& db) { db.exec("DELETE FROM write_budget"); });
+}
 
 // Runs a task to its end; what it throws comes back as text (QCoro::waitFor alone never returns then).
 inline QCoro::Task<void> settle(QCoro::Task<void> task, QString& error) {

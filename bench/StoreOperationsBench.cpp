@@ -130,6 +130,9 @@ void BM_OneBooking(benchmark::State& state) {
         return;
     const QString slot = store.availableConsultationSlots().value(0);
     for (auto _ : state) {
+        state.PauseTiming();
+        bench::resetWriteBudgets(folder.backend());
+        state.ResumeTiming();
         VelmoraStore::ConsultationBookingDraft booking{studentEmail, QStringLiteral("Road"),
                                                        QStringLiteral("Visa planning"), slot,
                                                        QStringLiteral("About my CAS")};
@@ -164,6 +167,7 @@ void BM_OneApplicationRequestForThreeUniversities(benchmark::State& state) {
     const auto student = store.studentByEmail(studentEmail);
     for (auto _ : state) {
         state.PauseTiming();
+        bench::resetWriteBudgets(folder.backend());
         // Each request starts from the same student: nothing requested yet, no cases.
         student->applicationRequestUniversityIds.clear();
         student->applicationCases.clear();

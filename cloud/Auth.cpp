@@ -78,21 +78,40 @@ AuthUser userOf(const AccountRecord& account) {
     return AuthUser{account.uid, account.email, account.displayName, account.verified, account.staff};
 }
 
-// A new sign-in replaces the one before it.
-QByteArray startSession(SqliteConnection& db, const QString& tokenFile, const QByteArray& previous,
-                        const QString& uid, const QString& secondFactorUid) {
+// A window's own sign-in, and the folder's persisted one that the next window on the folder starts from.
+struct SessionTokens {
+    QByteArray own;
+    QByteArray persisted;
+};
+
+// A new sign-in of this window replaces this window's previous one and the folder's persisted one (which
+// no running window uses), never another window's. Under the write lock, so the token file follows the
+// database.
+SessionTokens startSession(SqliteConnection& db, const QString& tokenFile, const QByteArray& previous,
+                           const QString& uid, const QString& secondFactorUid) {
     Transaction transaction(db);
     if (!previous.isEmpty())
         AuthStore::removeSession(db, previous);
-    const QByteArray token = AuthStore::createSession(db, uid, secondFactorUid);
-    writeTokenFile(tokenFile, token);
+    const QByteArray replaced = readTokenFile(tokenFile);
+    if (!replaced.isEmpty())
+        AuthStore::removeSession(db, replaced);
+    SessionTokens tokens{AuthStore::createSession(db, uid, secondFactorUid),
+                         AuthStore::createSession(db, uid, secondFactorUid)};
+    writeTokenFile(tokenFile, tokens.persisted);
     transaction.commit();
-    return token;
+    return tokens;
+}
+
+// The persisted sign-in is forgotten once its sign-in has ended, unless another window replaced it.
+void forgetEndedPersisted(SqliteConnection& db, const QString& tokenFile, const QByteArray& persisted) {
+    if (!persisted.isEmpty() && readTokenFile(tokenFile) == persisted &&
+        !AuthStore::findSession(db, persisted))
+        removeTokenFile(tokenFile);
 }
 
 struct SignInOutcome {
     SessionRecord session;
-    QByteArray token; // empty when a second factor is still needed
+    SessionTokens tokens; // empty when a second factor is still needed
     std::vector<FactorRecord> factors;
 };
 
@@ -107,31 +126,51 @@ Auth::Auth(Worker& worker, DocumentStore& documents, const Settings& settings, c
     , documents_(documents)
     , settings_(settings)
     , tokenFile_(QDir(dataDir).filePath("signed-in.token"))
+    , factorSecrets_(SecretBox::ofFolder(dataDir))
     , self_(std::make_shared<Auth*>(this)) {
     const QString file = tokenFile_;
-    auto restore = [file](SqliteConnection& db) {
+    // A window starts with the folder's persisted sign-in as a sign-in of its own, so that its sign-out
+    // or next sign-in leaves the other windows signed in.
+    auto restore = [file, box = factorSecrets_](SqliteConnection& db) {
         AuthStore::createSchema(db);
-        const QByteArray token = readTokenFile(file);
+        AuthStore::sealFactorSecrets(db, box);
+        Transaction transaction(db);
+        const QByteArray persisted = readTokenFile(file);
         std::optional<SessionRecord> session;
-        if (!token.isEmpty())
-            session = AuthStore::findSession(db, token);
-        if (!session && QFile::exists(file))
-            removeTokenFile(file);
-        return std::make_pair(session, token);
+        if (!persisted.isEmpty())
+            session = AuthStore::findSession(db, persisted);
+        if (!session) {
+            if (QFile::exists(file))
+                removeTokenFile(file);
+            return std::make_pair(session, SessionTokens{});
+        }
+        const QByteArray own = AuthStore::createSession(db, session->account.uid, session->secondFactorUid);
+        const SessionTokens tokens{own, persisted};
+        transaction.commit();
+        return std::make_pair(session, tokens);
     };
-    auto [session, token] = worker_.runBlocking(std::move(restore));
+    auto [session, tokens] = worker_.runBlocking(std::move(restore));
     if (session)
-        adopt(*session, token);
+        adopt(*session, tokens.own, tokens.persisted);
 }
 
 Auth::~Auth() {
     *self_ = nullptr;
+    if (token_.isEmpty())
+        return;
+    // The window's own sign-in ends with it; the persisted one stays for the next start.
+    try {
+        worker_.runBlocking([token = token_](SqliteConnection& db) { AuthStore::removeSession(db, token); });
+    } catch (const std::exception&) {
+        // The database is gone: so is the sign-in's use.
+    }
 }
 
-void Auth::adopt(const SessionRecord& session, QByteArray token) {
+void Auth::adopt(const SessionRecord& session, QByteArray token, QByteArray persistedToken) {
     user_ = userOf(session.account);
     token_ = std::move(token);
     tokenHash_ = AuthStore::tokenHash(token_);
+    persistedToken_ = std::move(persistedToken);
     secondFactorUid_ = session.secondFactorUid;
 }
 
@@ -139,6 +178,7 @@ void Auth::forget() {
     user_.reset();
     token_.clear();
     tokenHash_.clear();
+    persistedToken_.clear();
     secondFactorUid_.clear();
 }
 
@@ -155,11 +195,11 @@ SessionCheck Auth::sessionCheck() const {
         return {};
     QPointer<QObject> context = worker_.resumeContext();
     return
-        [hash = tokenHash_, token = token_, file = tokenFile_, self = self_, context](SqliteConnection& db) {
+        [hash = tokenHash_, token = token_, persisted = persistedToken_, file = tokenFile_, self = self_,
+         context](SqliteConnection& db) {
             if (AuthStore::sessionExists(db, hash))
                 return;
-            if (readTokenFile(file) == token)
-                removeTokenFile(file);
+            forgetEndedPersisted(db, file, persisted);
             // Ended here before the caller resumes with the failure: both go through the same event queue.
             if (context)
                 QMetaObject::invokeMethod(
@@ -185,11 +225,11 @@ QCoro::Task<AuthUser> Auth::createUserWithEmailAndPassword(QString email, QStrin
                 QStringLiteral("Staff accounts are created by an administrator, not registered."));
         AuthStore::checkPassword(password);
         const AccountRecord account = AuthStore::createAccount(db, address, password, false, QString());
-        const QByteArray token = startSession(db, file, previous, account.uid, QString());
-        return SignInOutcome{SessionRecord{account, QString()}, token, {}};
+        const SessionTokens tokens = startSession(db, file, previous, account.uid, QString());
+        return SignInOutcome{SessionRecord{account, QString()}, tokens, {}};
     };
     const SignInOutcome outcome = co_await worker_.run(std::move(job));
-    adopt(outcome.session, outcome.token);
+    adopt(outcome.session, outcome.tokens.own, outcome.tokens.persisted);
     co_return AuthUser(*user_);
 }
 
@@ -208,21 +248,21 @@ QCoro::Task<AuthUser> Auth::signInWithEmailAndPassword(QString email, QString pa
         SignInOutcome outcome{SessionRecord{*account, QString()}, {}, AuthStore::factors(db, account->uid)};
         if (outcome.factors.empty()) {
             AuthStore::clearFailures(db, address);
-            outcome.token = startSession(db, file, previous, account->uid, QString());
+            outcome.tokens = startSession(db, file, previous, account->uid, QString());
         } else {
             AuthStore::forgetAttempt(db, *attempt);
         }
         return outcome;
     };
     const SignInOutcome outcome = co_await worker_.run(std::move(job));
-    if (outcome.token.isEmpty()) {
+    if (outcome.tokens.own.isEmpty()) {
         std::vector<MultiFactorInfo> hints;
         for (const FactorRecord& factor : outcome.factors)
             hints.push_back(factorInfo(factor));
         throw MultiFactorError(std::shared_ptr<MultiFactorResolver>(
             new MultiFactorResolver(self_, outcome.session.account, std::move(hints))));
     }
-    adopt(outcome.session, outcome.token);
+    adopt(outcome.session, outcome.tokens.own, outcome.tokens.persisted);
     co_return AuthUser(*user_);
 }
 
@@ -231,14 +271,14 @@ QCoro::Task<AuthUser> MultiFactorResolver::resolveSignIn(QString factorUid, QStr
     if (!auth)
         throw CloudError("unavailable", QStringLiteral("The backend was closed."));
     auto job = [account = account_, factorUid, code = code.trimmed(), file = auth->tokenFile_,
-                previous = auth->token_](SqliteConnection& db) {
+                previous = auth->token_, box = auth->factorSecrets_](SqliteConnection& db) {
         const qint64 now = Clock::micros();
         // The attempt, the code's check and its use are one write transaction: no two processes can
         // both accept one code, nor pass the attempt limit together. A refused code stays recorded.
         Transaction transaction(db);
         if (!AuthStore::recordAttempt(db, account.email, now))
             throw tooManyRequests();
-        const auto secret = AuthStore::factorSecret(db, account.uid, factorUid);
+        const auto secret = AuthStore::factorSecret(db, box, account.uid, factorUid);
         if (!secret) {
             transaction.commit();
             throw CloudError("mfa-info-not-found",
@@ -252,44 +292,52 @@ QCoro::Task<AuthUser> MultiFactorResolver::resolveSignIn(QString factorUid, QStr
         }
         AuthStore::markStepUsed(db, factorUid, *step);
         AuthStore::clearFailures(db, account.email);
-        const QByteArray token = startSession(db, file, previous, account.uid, factorUid);
-        auto session = AuthStore::findSession(db, token);
+        const SessionTokens tokens = startSession(db, file, previous, account.uid, factorUid);
+        auto session = AuthStore::findSession(db, tokens.own);
         if (!session)
             throw invalidCredential();
         transaction.commit();
-        return std::make_pair(*session, token);
+        return std::make_pair(*session, tokens);
     };
-    auto [session, token] = co_await auth->worker_.run(std::move(job));
+    auto [session, tokens] = co_await auth->worker_.run(std::move(job));
     auth = *auth_;
     if (!auth)
         throw CloudError("unavailable", QStringLiteral("The backend was closed."));
-    auth->adopt(session, token);
+    auth->adopt(session, tokens.own, tokens.persisted);
     co_return AuthUser(*auth->user_);
 }
 
 QCoro::Task<void> Auth::signOut() {
-    auto job = [file = tokenFile_, token = token_](SqliteConnection& db) {
+    // Ends this window's sign-in only. The next start is signed out too, unless another window signed
+    // in since this one did.
+    auto job = [file = tokenFile_, token = token_, persisted = persistedToken_](SqliteConnection& db) {
+        Transaction transaction(db);
         if (!token.isEmpty())
             AuthStore::removeSession(db, token);
-        removeTokenFile(file);
+        if (!persisted.isEmpty() && readTokenFile(file) == persisted) {
+            AuthStore::removeSession(db, persisted);
+            removeTokenFile(file);
+        }
+        transaction.commit();
     };
     forget();
     co_await worker_.run(std::move(job));
 }
 
 QCoro::Task<std::optional<AuthUser>> Auth::reload() {
-    auto job = [file = tokenFile_, token = token_](SqliteConnection& db) {
+    auto job = [file = tokenFile_, token = token_, persisted = persistedToken_](SqliteConnection& db) {
         std::optional<SessionRecord> session;
         if (!token.isEmpty())
             session = AuthStore::findSession(db, token);
-        if (!session && !token.isEmpty() && readTokenFile(file) == token)
-            removeTokenFile(file);
+        if (!session && !token.isEmpty())
+            forgetEndedPersisted(db, file, persisted);
         return session;
     };
     const QByteArray token = token_;
+    const QByteArray persisted = persistedToken_;
     const auto session = co_await worker_.run(std::move(job));
     if (session && token_ == token)
-        adopt(*session, token);
+        adopt(*session, token, persisted);
     else if (!session)
         endedElsewhere(token);
     co_return std::optional<AuthUser>(user_);
@@ -373,8 +421,8 @@ QCoro::Task<TotpSecret> Auth::generateTotpSecret() {
 }
 
 QCoro::Task<MultiFactorInfo> Auth::enrollTotp(TotpSecret secret, QString code, QString displayName) {
-    auto job = [user = user_, secret = secret.secretKey, code = code.trimmed(),
-                displayName](SqliteConnection& db) {
+    auto job = [user = user_, secret = secret.secretKey, code = code.trimmed(), displayName,
+                box = factorSecrets_](SqliteConnection& db) {
         if (!user)
             throw noCurrentUser();
         const qint64 now = Clock::micros();
@@ -382,7 +430,7 @@ QCoro::Task<MultiFactorInfo> Auth::enrollTotp(TotpSecret secret, QString code, Q
         if (!step)
             throw invalidCode();
         return factorInfo(
-            AuthStore::addFactor(db, user->uid, secret.toUpper().remove(' '), displayName, *step, now));
+            AuthStore::addFactor(db, box, user->uid, secret.toUpper().remove(' '), displayName, *step, now));
     };
     auto checked = checkedJob(sessionCheck(), std::move(job));
     co_return co_await worker_.run(std::move(checked));

@@ -2,6 +2,7 @@
 
 #include "AuthStore.h"
 #include "CloudError.h"
+#include "SecretBox.h"
 #include "Settings.h"
 #include "Value.h"
 #include "Worker.h"
@@ -88,7 +89,10 @@ private:
 // CloudError with the account codes ("invalid-email", "invalid-credential", "weak-password", ...).
 class Auth {
 public:
-    // Restores the sign-in persisted in the data folder, when it is still valid.
+    // Restores the sign-in persisted in the data folder, when it is still valid, as a sign-in of this
+    // window's own: each window (process) on a folder has its own sign-in, which its sign-out or next
+    // sign-in ends without ending another window's. The persisted sign-in is the latest one made on the
+    // folder; a window's sign-out forgets it unless another window has signed in since.
     Auth(Worker& worker, DocumentStore& documents, const Settings& settings, const QString& dataDir);
     ~Auth();
     Auth(const Auth&) = delete;
@@ -125,12 +129,12 @@ public:
     QCoro::Task<MultiFactorInfo> enrollTotp(TotpSecret secret, QString code, QString displayName = {});
     QCoro::Task<void> unenroll(QString factorUid);
 
-    // Where the sign-in token is kept.
+    // Where the persisted sign-in's token is kept.
     const QString& tokenFile() const { return tokenFile_; }
 
 private:
     friend class MultiFactorResolver;
-    void adopt(const SessionRecord& session, QByteArray token);
+    void adopt(const SessionRecord& session, QByteArray token, QByteArray persistedToken);
     void forget();
     // The sign-in of the token was found ended elsewhere: ends it here when it is still the current one.
     void endedElsewhere(const QByteArray& token);
@@ -139,9 +143,13 @@ private:
     DocumentStore& documents_;
     Settings settings_;
     QString tokenFile_;
+    SecretBox factorSecrets_;
     std::optional<AuthUser> user_;
+    // This window's own sign-in.
     QByteArray token_;
     QString tokenHash_;
+    // The folder's persisted sign-in this window made or started from.
+    QByteArray persistedToken_;
     QString secondFactorUid_;
     std::function<void()> signInEnded_;
     std::shared_ptr<Auth*> self_;

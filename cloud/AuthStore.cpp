@@ -2,11 +2,13 @@
 
 #include "Clock.h"
 #include "CloudError.h"
+#include "SecretBox.h"
 #include "Sqlite.h"
 
 #include <QRegularExpression>
 
 #include <sodium.h>
+#include <sqlite3.h>
 
 namespace cloud {
 
@@ -115,6 +117,10 @@ void AuthStore::checkPassword(const QString& password) {
     if (tooLong(password))
         throw CloudError("invalid-password",
                          QStringLiteral("The password is too long. Use at most 1,024 characters."));
+    if (password.trimmed().isEmpty())
+        throw CloudError(
+            "invalid-password",
+            QStringLiteral("The password cannot be only spaces. Use letters, digits or symbols too."));
 }
 
 std::optional<AccountRecord> AuthStore::findAccount(SqliteConnection& db, const QString& email) {
@@ -306,8 +312,9 @@ std::vector<FactorRecord> AuthStore::factors(SqliteConnection& db, const QString
     return all;
 }
 
-FactorRecord AuthStore::addFactor(SqliteConnection& db, const QString& accountUid, const QString& secret,
-                                  const QString& displayName, qint64 step, qint64 nowMicros) {
+FactorRecord AuthStore::addFactor(SqliteConnection& db, const SecretBox& box, const QString& accountUid,
+                                  const QString& secret, const QString& displayName, qint64 step,
+                                  qint64 nowMicros) {
     FactorRecord factor{randomHex(12), displayName.trimmed(), QStringLiteral("totp"), nowMicros};
     db.prepare("INSERT INTO auth_factors (uid, account_uid, display_name, factor_id, secret, last_step, "
                "enrolled_at)"
@@ -316,7 +323,7 @@ FactorRecord AuthStore::addFactor(SqliteConnection& db, const QString& accountUi
         .bind(2, accountUid)
         .bind(3, factor.displayName)
         .bind(4, factor.factorId)
-        .bind(5, secret)
+        .bind(5, box.seal(secret))
         .bind(6, step)
         .bind(7, nowMicros)
         .run();
@@ -324,23 +331,39 @@ FactorRecord AuthStore::addFactor(SqliteConnection& db, const QString& accountUi
 }
 
 bool AuthStore::removeFactor(SqliteConnection& db, const QString& accountUid, const QString& factorUid) {
-    if (!factorSecret(db, accountUid, factorUid))
-        return false;
     db.prepare("DELETE FROM auth_factors WHERE uid = ?1 AND account_uid = ?2")
         .bind(1, factorUid)
         .bind(2, accountUid)
         .run();
-    return true;
+    return sqlite3_changes(db.handle()) > 0;
 }
 
-std::optional<AuthStore::FactorSecret>
-AuthStore::factorSecret(SqliteConnection& db, const QString& accountUid, const QString& factorUid) {
+std::optional<AuthStore::FactorSecret> AuthStore::factorSecret(SqliteConnection& db, const SecretBox& box,
+                                                               const QString& accountUid,
+                                                               const QString& factorUid) {
     auto select =
         db.prepare("SELECT secret, last_step FROM auth_factors WHERE uid = ?1 AND account_uid = ?2");
     select.bind(1, factorUid).bind(2, accountUid);
     if (!select.step())
         return std::nullopt;
-    return FactorSecret{select.text(0), select.integer(1)};
+    return FactorSecret{box.open(select.text(0)), select.integer(1)};
+}
+
+void AuthStore::sealFactorSecrets(SqliteConnection& db, const SecretBox& box) {
+    Transaction transaction(db);
+    std::vector<std::pair<QString, QString>> clear;
+    {
+        auto select = db.prepare("SELECT uid, secret FROM auth_factors");
+        while (select.step())
+            if (!SecretBox::isSealed(select.text(1)))
+                clear.emplace_back(select.text(0), select.text(1));
+    }
+    for (const auto& [uid, secret] : clear)
+        db.prepare("UPDATE auth_factors SET secret = ?1 WHERE uid = ?2")
+            .bind(1, box.seal(secret))
+            .bind(2, uid)
+            .run();
+    transaction.commit();
 }
 
 void AuthStore::markStepUsed(SqliteConnection& db, const QString& factorUid, qint64 step) {

@@ -7,6 +7,7 @@
 
 namespace cloud {
 
+class SecretBox;
 class SqliteConnection;
 
 struct AccountRecord {
@@ -50,7 +51,7 @@ public:
     // control or formatting character (such as a right-to-left override).
     static void checkEmail(const QString& email);
     // Throws "weak-password" for a password shorter than the minimum, "invalid-password" for one longer
-    // than the maximum (both counted in characters).
+    // than the maximum (both counted in characters) or of white space only.
     static void checkPassword(const QString& password);
 
     static std::optional<AccountRecord> findAccount(SqliteConnection& db, const QString& email);
@@ -89,18 +90,21 @@ public:
     // Password-reset requests: true, and the time recorded, when the address had none in the last minute.
     static bool mayRequestReset(SqliteConnection& db, const QString& email, qint64 nowMicros);
 
-    // Second factors.
+    // Second factors. Their secrets are stored sealed with the folder's key.
     static std::vector<FactorRecord> factors(SqliteConnection& db, const QString& accountUid);
-    static FactorRecord addFactor(SqliteConnection& db, const QString& accountUid, const QString& secret,
-                                  const QString& displayName, qint64 step, qint64 nowMicros);
+    static FactorRecord addFactor(SqliteConnection& db, const SecretBox& box, const QString& accountUid,
+                                  const QString& secret, const QString& displayName, qint64 step,
+                                  qint64 nowMicros);
     static bool removeFactor(SqliteConnection& db, const QString& accountUid, const QString& factorUid);
     // The factor's secret and the last time step a code of it was accepted.
     struct FactorSecret {
         QString secret;
         qint64 lastStep = 0;
     };
-    static std::optional<FactorSecret> factorSecret(SqliteConnection& db, const QString& accountUid,
-                                                    const QString& factorUid);
+    static std::optional<FactorSecret> factorSecret(SqliteConnection& db, const SecretBox& box,
+                                                    const QString& accountUid, const QString& factorUid);
+    // Seals the secrets stored in the clear before secrets were sealed.
+    static void sealFactorSecrets(SqliteConnection& db, const SecretBox& box);
     static void markStepUsed(SqliteConnection& db, const QString& factorUid, qint64 step);
 
     // Random identifiers and tokens, hex encoded.

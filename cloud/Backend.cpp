@@ -1,6 +1,8 @@
 #include "Backend.h"
 
+#include "Clock.h"
 #include "CloudError.h"
+#include "WriteBudget.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -114,6 +116,12 @@ Backend::Backend(const Settings& settings, const QString& dataDir, Access access
             [this, who = principal()](const AccessRequest& request) { rules_.check(who, request); });
     });
     database_.setSessionCheck([this] { return auth_.sessionCheck(); });
+    worker_.runBlocking([](SqliteConnection& db) { WriteBudget::createSchema(db); });
+    database_.setWriteCharge([this]() -> WriteCharge {
+        return [who = principal()](SqliteConnection& db, const std::vector<AccessRequest>& writes) {
+            WriteBudget::charge(db, who, writes, Clock::micros());
+        };
+    });
     storage_.setSessionCheck([this] { return auth_.sessionCheck(); });
     // Who is asking is taken when the call is made; the file rules read nothing but the request.
     storage_.setAccessCheck([this] {

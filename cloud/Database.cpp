@@ -25,10 +25,11 @@ Operation operationOf(Write::Kind kind) {
 } // namespace
 
 DocumentTransaction::DocumentTransaction(SqliteConnection& db, DocumentStore& store, const AccessCheck& check,
-                                         bool inTransaction)
+                                         const WriteCharge& charge, bool inTransaction)
     : db_(db)
     , store_(store)
     , check_(check)
+    , charge_(charge)
     , inTransaction_(inTransaction)
     , commitTime_(Clock::timestamp()) {}
 
@@ -36,6 +37,11 @@ void DocumentTransaction::check(AccessRequest request) const {
     request.createdInTransaction = inTransaction_ ? &created_ : nullptr;
     if (check_)
         check_(request);
+}
+
+void DocumentTransaction::charge(const std::vector<AccessRequest>& writes) const {
+    if (charge_)
+        charge_(db_, writes);
 }
 
 DocumentSnapshot DocumentTransaction::get(const Path& document) {
@@ -59,6 +65,11 @@ qint64 DocumentTransaction::countContaining(const ListCount& count) {
 // Each write is checked against the documents as the writes before it left them.
 void DocumentTransaction::write(const WriteBatch& batch) {
     Transaction transaction(db_);
+    std::vector<AccessRequest> requests;
+    requests.reserve(batch.writes().size());
+    for (const Write& write : batch.writes())
+        requests.push_back(AccessRequest{operationOf(write.kind), write.path});
+    charge(requests);
     QSet<QString> created;
     for (const Write& write : batch.writes()) {
         check(AccessRequest{operationOf(write.kind), write.path,
@@ -99,6 +110,7 @@ Value DocumentTransaction::increment(const Path& document, const Increment& chan
     const Path checked = documentPath(document);
     checkDocumentDepth(change.merged);
     Transaction transaction(db_);
+    charge({AccessRequest{Operation::Increment, checked}});
     check(AccessRequest{Operation::Increment, checked, nullptr, nullptr, nullptr, &change});
     Value raised = store_.increment(db_, checked, change);
     transaction.commit();
@@ -185,6 +197,7 @@ QCoro::Task<QString> Database::add(Path collection, Map data) {
     co_await admit(checks);
     auto job = onWorker([this, collection, data = std::move(data)](DocumentTransaction& tx) {
         Transaction transaction(tx.db_);
+        tx.charge({AccessRequest{Operation::Create, collection}});
         tx.check(AccessRequest{Operation::Create, collection, &data});
         QString id = store_.add(tx.db_, collection, data);
         transaction.commit();
@@ -205,6 +218,7 @@ QCoro::Task<void> Database::removeCollection(Path collection) {
     co_await admit(checks);
     auto job = onWorker([this, collection](DocumentTransaction& tx) {
         Transaction transaction(tx.db_);
+        tx.charge({AccessRequest{Operation::DeleteCollection, collection}});
         tx.check(AccessRequest{Operation::DeleteCollection, collection});
         store_.removeCollection(tx.db_, collection);
         transaction.commit();

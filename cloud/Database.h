@@ -32,6 +32,11 @@ struct AccessRequest {
 using AccessCheck = std::function<void(const AccessRequest&)>;
 // Gives, on the calling thread, the check for a call made now (bound to who is signed in then).
 using AccessCheckSource = std::function<AccessCheck()>;
+// Run on the worker inside a call's write transaction, before its writes; throws to refuse them. The
+// requests name no data.
+using WriteCharge = std::function<void(SqliteConnection&, const std::vector<AccessRequest>&)>;
+// Gives, on the calling thread, the charge for a call made now (who makes it).
+using WriteChargeSource = std::function<WriteCharge()>;
 
 // The documents as the function of Database::runTransaction sees them, on the worker. Every read and
 // write is checked by the access rules and runs at once inside the one write transaction of the whole
@@ -52,13 +57,16 @@ public:
 private:
     friend class Database;
     DocumentTransaction(SqliteConnection& db, DocumentStore& store, const AccessCheck& check,
-                        bool inTransaction);
+                        const WriteCharge& charge, bool inTransaction);
     void check(AccessRequest request) const;
+    // Charges a step's writes before they are made, inside their transaction.
+    void charge(const std::vector<AccessRequest>& writes) const;
     void write(const WriteBatch& batch);
 
     SqliteConnection& db_;
     DocumentStore& store_;
     const AccessCheck& check_;
+    const WriteCharge& charge_;
     const bool inTransaction_;
     const Timestamp commitTime_;
     QSet<QString> created_;
@@ -102,6 +110,8 @@ public:
     void setAccessCheck(AccessCheckSource source) { access_ = std::move(source); }
     // Where each call takes the check of the sign-in it is made under (Auth::sessionCheck).
     void setSessionCheck(SessionCheckSource source) { session_ = std::move(source); }
+    // Where each write call takes its charge (WriteBudget).
+    void setWriteCharge(WriteChargeSource source) { charge_ = std::move(source); }
     DocumentStore& store() { return store_; }
     Worker& worker() { return worker_; }
 
@@ -112,17 +122,18 @@ private:
     // the documents as that sign-in may use them. Name the result before it reaches a co_await.
     template <class F> auto onWorker(F job, bool inTransaction = false) {
         auto documents = [this, inTransaction, access = access_ ? access_() : AccessCheck(),
+                          charge = charge_ ? charge_() : WriteCharge(),
                           job = std::move(job)](SqliteConnection& db) mutable {
-            DocumentTransaction tx(db, store_, access, inTransaction);
+            DocumentTransaction tx(db, store_, access, charge, inTransaction);
             return job(tx);
         };
         return checkedJob(session_ ? session_() : SessionCheck(), std::move(documents));
     }
-
     Worker& worker_;
     DocumentStore store_;
     AccessCheckSource access_;
     SessionCheckSource session_;
+    WriteChargeSource charge_;
 };
 
 // The write transaction around the function; the awaitable is a named local (see Worker::run).

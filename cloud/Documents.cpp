@@ -4,6 +4,7 @@
 #include "CloudError.h"
 #include "Sqlite.h"
 
+#include <QDebug>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -268,28 +269,48 @@ void DocumentStore::createSchema(SqliteConnection& db) {
             " PRIMARY KEY (collection, id))");
     const QString prefix = QStringLiteral("documents_by_");
     std::vector<QString> undeclared;
+    QStringList present;
     {
         auto existing =
             db.prepare("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'documents'");
         while (existing.step()) {
             const QString name = existing.text(0);
+            present << name;
             if (name.startsWith(prefix) && !indexedFields().contains(name.mid(prefix.size())))
                 undeclared.push_back(name);
         }
     }
     for (const QString& name : undeclared)
         db.exec(("DROP INDEX \"" + QString(name).replace('"', "\"\"").toStdString() + "\"").c_str());
+    // Every document is in the declared indexes, so none that SQLite cannot read as JSON gets in while
+    // they exist. One found while an index is missing would stop its rebuild: it is set aside, kept in
+    // damaged_documents and named, and the index made again.
+    const bool missing = std::any_of(indexedFields().begin(), indexedFields().end(),
+                                     [&](const QString& field) { return !present.contains(prefix + field); });
+    if (missing)
+        setAsideDamagedDocuments(db);
     for (const QString& field : indexedFields()) {
         const std::string sql = "CREATE INDEX IF NOT EXISTS \"" + (prefix + field).toStdString() +
                                 "\" ON documents (collection, " + extract(field) + ")";
-        try {
-            db.exec(sql.c_str());
-        } catch (const CloudError&) {
-            // A damaged document SQLite cannot read as JSON stops the index; queries then read the
-            // collection through, and only that document's readers see the damage.
-        }
+        db.exec(sql.c_str());
     }
     transaction.commit();
+}
+
+void DocumentStore::setAsideDamagedDocuments(SqliteConnection& db) {
+    db.exec("CREATE TABLE IF NOT EXISTS damaged_documents ("
+            " collection TEXT NOT NULL, id TEXT NOT NULL, data BLOB, set_aside_at INTEGER NOT NULL)");
+    {
+        auto damaged = db.prepare("SELECT collection, id FROM documents WHERE NOT json_valid(data)");
+        while (damaged.step())
+            qWarning().noquote() << "velmora: the stored document" << damaged.text(0) + '/' + damaged.text(1)
+                                 << "is damaged; it was set aside in the table damaged_documents.";
+    }
+    db.prepare("INSERT INTO damaged_documents (collection, id, data, set_aside_at)"
+               " SELECT collection, id, data, ?1 FROM documents WHERE NOT json_valid(data)")
+        .bind(1, Clock::micros())
+        .run();
+    db.exec("DELETE FROM documents WHERE NOT json_valid(data)");
 }
 
 DocumentSnapshot DocumentStore::get(SqliteConnection& db, const Path& document) {
@@ -566,14 +587,38 @@ std::vector<DocumentSnapshot> DocumentStore::query(SqliteConnection& db, const Q
         return descendingTies ? c < 0 : c > 0;
     };
 
+    // A document SQLite cannot read as JSON fails the query on any row; one the decoder refuses, on its own.
+    const QString collection = query.collection().text();
+    const auto damaged = [&collection](const QString& id) {
+        return CloudError(
+            "data-loss",
+            QStringLiteral("The stored document %1/%2 is damaged and cannot be read.").arg(collection, id));
+    };
+    const auto step = [&] {
+        try {
+            return select.step();
+        } catch (const CloudError&) {
+            auto find = db.prepare("SELECT id FROM documents WHERE collection = ?1 AND NOT json_valid(data)"
+                                   " ORDER BY id LIMIT 1");
+            find.bind(1, collection);
+            if (find.step())
+                throw damaged(find.text(0));
+            throw;
+        }
+    };
     std::vector<DocumentSnapshot> results;
     bool pastCursor = !query.cursor();
-    while (select.step()) {
+    while (step()) {
         if (query.limitCount() && results.size() >= size_t(*query.limitCount()))
             break;
         if (!pastCursor && !(pastCursor = isAfterCursor(select)))
             continue;
-        Map data = decodeDocument(select.bytes(1));
+        Map data;
+        try {
+            data = decodeDocument(select.bytes(1));
+        } catch (const CloudError&) {
+            throw damaged(select.text(0));
+        }
         const bool matches = std::all_of(checkedAfterRead.begin(), checkedAfterRead.end(),
                                          [&](const Query::Filter* f) { return data[f->field] == f->equals; });
         if (matches)

@@ -112,8 +112,8 @@ private:
 // The document tables and their operations. Runs on the worker thread only, against its connection.
 class DocumentStore {
 public:
-    // The documents table and the indexes of indexedFields(); indexes of other fields, which older
-    // versions made on demand, are dropped.
+    // The documents table and the indexes of indexedFields(), made again when missing; indexes of other
+    // fields, which older versions made on demand, are dropped.
     static void createSchema(SqliteConnection& db);
     // The top-level fields whose equality filters an index serves, as a hosted database's index file
     // declares them. A filter on any other field works the same, reading the collection through.
@@ -135,6 +135,8 @@ public:
     void failNthWrite(int n) { failCountdown_ = n; }
 
 private:
+    // Moves the documents SQLite cannot read as JSON to damaged_documents, naming each on the debug output.
+    static void setAsideDamagedDocuments(SqliteConnection& db);
     void put(SqliteConnection& db, const Path& document, const Map& data);
     void countWrite();
 

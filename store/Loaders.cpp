@@ -13,6 +13,7 @@
 #include <coroutine>
 #include <deque>
 #include <iterator>
+#include <stdexcept>
 #include <vector>
 
 using cloud::Direction;
@@ -137,12 +138,38 @@ QCoro::Task<void> VelmoraStore::notifyOnly() {
 
 void VelmoraStore::captureRefusedDocuments(const QString& source, const QList<RefusedDocument>& refused,
                                            bool writeToCloud) {
+    // Every load meets the same unreadable documents again: each is captured once per reason, and one
+    // load captures a few of them one by one and counts the rest in one entry.
+    constexpr qsizetype maxCapturedOneByOne = 20;
     const QString title = QStringLiteral("A stored record could not be read and was left out");
+    qsizetype capturedOneByOne = 0;
+    qsizetype rest = 0;
+    QStringList restCollections;
     for (const RefusedDocument& document : refused) {
-        records::TextMap context{{"collection", document.collection}, {"documentId", document.id}};
-        startDetached(captureAppError(document.error, source, title, context, std::nullopt, writeToCloud),
-                      source, title);
+        const QString key = document.collection + '/' + document.id + '\n' + errorText(document.error);
+        if (capturedRefusals_.contains(key))
+            continue;
+        capturedRefusals_.insert(key);
+        if (capturedOneByOne < maxCapturedOneByOne) {
+            ++capturedOneByOne;
+            records::TextMap context{{"collection", document.collection}, {"documentId", document.id}};
+            startDetached(captureAppError(document.error, source, title, context, std::nullopt, writeToCloud),
+                          source, title);
+            continue;
+        }
+        ++rest;
+        if (!restCollections.contains(document.collection))
+            restCollections.append(document.collection);
     }
+    if (rest == 0)
+        return;
+    const QString restTitle =
+        QStringLiteral("%1 more stored records could not be read and were left out").arg(rest);
+    records::TextMap context{{"collection", restCollections.join(QStringLiteral(", "))},
+                             {"count", QString::number(rest)}};
+    const std::exception_ptr summary = std::make_exception_ptr(std::runtime_error(restTitle.toStdString()));
+    startDetached(captureAppError(summary, source, restTitle, context, std::nullopt, writeToCloud), source,
+                  restTitle);
 }
 
 template <class R, class Read>

@@ -942,9 +942,12 @@ private:
     QCoro::Task<void> loadStudentPart(QString source, QString email, cloud::Query query, QList<R>& target,
                                       Read read);
     QCoro::Task<void> notifyOnly();
-    // Starts one error capture per refused document, naming its collection and identifier.
+    // Starts an error capture for each refused document not captured before for the same reason, naming
+    // its collection and identifier: at most 20 a call, and one entry that counts the rest.
     void captureRefusedDocuments(const QString& source, const QList<RefusedDocument>& refused,
                                  bool writeToCloud);
+    // Collection, identifier and reason of each refused document captured or counted so far.
+    QSet<QString> capturedRefusals_;
     // The community load in flight, shared by every caller of ensureCommunityLoaded.
     std::shared_ptr<SharedLoad> communityLoadFuture_;
     QCoro::Task<void> runCommunityLoad(std::shared_ptr<SharedLoad> load);

@@ -212,6 +212,8 @@ TEST_F(VelmoraAdminTest, BadInputExitsNonZeroAndWritesNothing) {
         {{"create-account", "bob@example.com"}, "12345"},
         {{"create-account", "bob@example.com"}, ""},
         {{"create-account", "bob@example.com"}, "\n"},
+        {{"create-account", "bob@example.com"}, "      \n"},
+        {{"set-password", "ann@example.com"}, "        \n"},
         {{"set-password", "ann@example.com"}, "short\n"},
         {{"set-password", "ann@example.com"}, "\n" + password.toUtf8()},
         {{"set-password", "ann@example.com"}, "with a \x01 control character\n"},

@@ -4,6 +4,7 @@
 #include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "cloud/CloudError.h"
+#include "cloud/SecretBox.h"
 #include "cloud/Sqlite.h"
 #include "cloud/Totp.h"
 
@@ -75,6 +76,8 @@ TEST_F(AuthTest, RegistrationRefusesEachBadInputWithItsCode) {
         {"new@example.com", "", "weak-password"},
         {"new@example.com", "12345", "weak-password"},
         {"new@example.com", QString(AuthStore::maximumPasswordLength + 1, 'p'), "invalid-password"},
+        {"new@example.com", "      ", "invalid-password"},
+        {"new@example.com", QString::fromUtf8(" \t \u00a0\u2003  "), "invalid-password"},
         {QString::fromUtf8("evil\u202Emoc.elpmaxe@example.com"), password, "invalid-email"},
         {QString::fromUtf8("zero\u200Bwidth@example.com"), password, "invalid-email"},
         {"tab\there@example.com", password, "invalid-email"},
@@ -392,6 +395,40 @@ QStringList runPeers(const QList<QStringList>& arguments) {
     return outcomes;
 }
 
+// A window of the application in a process of its own ("peer DIR window").
+class PeerWindow {
+public:
+    explicit PeerWindow(const QString& folder) {
+        process_.start(PEER_PROGRAM, {folder, "window"});
+        startedAs_ = answer();
+    }
+    ~PeerWindow() { quit(); }
+    // The address it started signed in as, or "nobody".
+    const QString& startedAs() const { return startedAs_; }
+    QString ask(const QString& command) {
+        process_.write((command + "\n").toUtf8());
+        return answer();
+    }
+    void quit() {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.write("quit\n");
+        process_.closeWriteChannel();
+        EXPECT_TRUE(process_.waitForFinished(60000));
+    }
+
+private:
+    QString answer() {
+        while (!process_.canReadLine())
+            if (!process_.waitForReadyRead(60000))
+                return "no answer";
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+
+    QProcess process_;
+    QString startedAs_;
+};
+
 } // namespace
 
 TEST(RevokedSignIn, EndsOnTheNextCallOfTheRunningSession) {
@@ -479,7 +516,8 @@ TEST(ParallelSignIns, OneAuthenticatorCodeIsAcceptedByOneProcessOnly) {
         backend->worker().runBlocking([&](SqliteConnection& db) {
             const AccountRecord account =
                 AuthStore::createAccount(db, "advisor@velmora.example", password, true, QString());
-            AuthStore::addFactor(db, account.uid, secret, QString(), 0, Clock::micros());
+            AuthStore::addFactor(db, SecretBox::ofFolder(folder.path()), account.uid, secret, QString(), 0,
+                                 Clock::micros());
         });
     }
     const QString code = Totp::code(Totp::decodeSecret(secret), Clock::micros() / 1'000'000);
@@ -511,4 +549,135 @@ TEST_F(AuthTest, NoPasswordOrSecondFactorSecretReachesTheDataFolderOrAnError) {
     const QByteArray bytes = folderBytes(folder.path());
     EXPECT_FALSE(bytes.isEmpty());
     EXPECT_FALSE(bytes.contains(password.toUtf8()));
+}
+
+TEST(SeveralWindows, EachKeepsItsOwnSignIn) {
+    TempDataDir folder;
+    const QString word = "window-password";
+    {
+        auto backend = folder.open();
+        provision(*backend, "ann@example.com", false, word);
+        provision(*backend, "bob@example.com", false, word);
+    }
+    // Read with a bare connection: a backend would start a sign-in of its own.
+    const auto sessionsOf = [&](const QString& email) {
+        SqliteConnection db(folder.path() + "/velmora.db");
+        auto select = db.prepare("SELECT COUNT(*) FROM auth_sessions s JOIN auth_accounts a"
+                                 " ON a.uid = s.account_uid WHERE a.email = ?1");
+        select.bind(1, email).step();
+        return select.integer(0);
+    };
+
+    PeerWindow first(folder.path());
+    EXPECT_EQ(first.startedAs(), "nobody");
+    EXPECT_EQ(first.ask("signin ann@example.com " + word), "ok");
+
+    // A new window starts with the latest sign-in on the folder, as a sign-in of its own: signing in
+    // there, or out, leaves the other windows signed in.
+    PeerWindow second(folder.path());
+    EXPECT_EQ(second.startedAs(), "ann@example.com");
+    EXPECT_EQ(second.ask("signin bob@example.com " + word), "ok");
+    EXPECT_EQ(first.ask("check"), "ok");
+    EXPECT_EQ(first.ask("user"), "ann@example.com");
+    PeerWindow third(folder.path());
+    EXPECT_EQ(third.startedAs(), "bob@example.com");
+    EXPECT_EQ(second.ask("signout"), "ok");
+    EXPECT_EQ(first.ask("check"), "ok");
+    EXPECT_EQ(third.ask("check"), "ok");
+    EXPECT_EQ(third.ask("user"), "bob@example.com");
+    // Nobody signed in after that sign-out, so the next window starts signed out.
+    EXPECT_EQ(PeerWindow(folder.path()).startedAs(), "nobody");
+
+    // A restart of the one window restores its sign-in; a closed window leaves only the persisted one.
+    EXPECT_EQ(first.ask("signin ann@example.com " + word), "ok");
+    first.quit();
+    EXPECT_EQ(sessionsOf("ann@example.com"), 1);
+    PeerWindow restarted(folder.path());
+    EXPECT_EQ(restarted.startedAs(), "ann@example.com");
+    EXPECT_EQ(restarted.ask("check"), "ok");
+
+    // The administration tool still ends every sign-in of the account, in every window.
+    PeerWindow another(folder.path());
+    EXPECT_EQ(another.startedAs(), "ann@example.com");
+    QProcess admin;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VELMORA_CONFIG", folder.path() + ".absent.ini");
+    admin.setProcessEnvironment(environment);
+    admin.start(ADMIN_PROGRAM, {"--data-dir", folder.path(), "set-password", "ann@example.com"});
+    admin.write("a new password\n");
+    admin.closeWriteChannel();
+    ASSERT_TRUE(admin.waitForFinished(60000));
+    EXPECT_EQ(admin.exitCode(), 0) << admin.readAllStandardError().toStdString();
+    EXPECT_EQ(restarted.ask("check"), "user-token-expired");
+    EXPECT_EQ(restarted.ask("user"), "nobody");
+    EXPECT_EQ(another.ask("check"), "user-token-expired");
+    EXPECT_EQ(third.ask("check"), "ok");
+    EXPECT_EQ(PeerWindow(folder.path()).startedAs(), "nobody");
+}
+
+TEST_F(AuthTest, AuthenticatorSecretsAreSealedWithAKeyOutsideTheDatabase) {
+    provision(*backend, "advisor@velmora.example", true);
+    await(auth().signInWithEmailAndPassword("advisor@velmora.example", password));
+    const TotpSecret secret = await(auth().generateTotpSecret());
+    const QByteArray key = Totp::decodeSecret(secret.secretKey);
+    await(auth().enrollTotp(secret, Totp::code(key, nowSeconds())));
+    const auto storedSecret = [&] {
+        return backend->worker().runBlocking([](SqliteConnection& db) {
+            auto select = db.prepare("SELECT secret FROM auth_factors");
+            select.step();
+            return select.text(0);
+        });
+    };
+    EXPECT_TRUE(storedSecret().startsWith("sealed:"));
+    const auto databaseBytes = [&] {
+        QByteArray bytes;
+        for (const char* name : {"velmora.db", "velmora.db-wal"}) {
+            QFile db(folder.path() + "/" + name);
+            if (db.open(QIODevice::ReadOnly))
+                bytes += db.readAll();
+        }
+        return bytes;
+    };
+    EXPECT_FALSE(databaseBytes().contains(secret.secretKey.toLatin1()));
+    struct stat info {};
+    ASSERT_EQ(::stat((folder.path() + "/factor-secrets.key").toUtf8().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A secret stored in the clear before secrets were sealed keeps working, and opening seals it.
+    backend->worker().runBlocking([&](SqliteConnection& db) {
+        db.prepare("UPDATE auth_factors SET secret = ?1").bind(1, secret.secretKey).run();
+    });
+    await(auth().signOut());
+    backend.reset();
+    backend = folder.openChecked();
+    EXPECT_TRUE(storedSecret().startsWith("sealed:"));
+    clock.advance(30'000'000);
+    std::shared_ptr<MultiFactorError> challenge;
+    try {
+        await(auth().signInWithEmailAndPassword("advisor@velmora.example", password));
+    } catch (const MultiFactorError& e) {
+        challenge = std::make_shared<MultiFactorError>(e);
+    }
+    ASSERT_TRUE(challenge);
+    MultiFactorResolver& resolver = challenge->resolver();
+    EXPECT_EQ(failureCode(resolver.resolveSignIn(resolver.hints()[0].uid, Totp::code(key, nowSeconds()))),
+              "ok");
+
+    // The database copied into another folder, without the key, does not open the secret.
+    backend.reset();
+    TempDataDir elsewhere;
+    ASSERT_TRUE(QDir().mkpath(elsewhere.path()));
+    ASSERT_TRUE(QFile::copy(folder.path() + "/velmora.db", elsewhere.path() + "/velmora.db"));
+    auto copied = elsewhere.openChecked();
+    clock.advance(30'000'000);
+    std::shared_ptr<MultiFactorError> again;
+    try {
+        await(copied->auth().signInWithEmailAndPassword("advisor@velmora.example", password));
+    } catch (const MultiFactorError& e) {
+        again = std::make_shared<MultiFactorError>(e);
+    }
+    ASSERT_TRUE(again);
+    EXPECT_EQ(failureCode(again->resolver().resolveSignIn(again->resolver().hints()[0].uid,
+                                                          Totp::code(key, nowSeconds()))),
+              "data-loss");
 }

@@ -326,7 +326,7 @@ TEST_F(DatabaseTest, WritesNestedTooDeeplyOrTooLargeAreRefused) {
     EXPECT_FALSE(stored.contains("other half"));
 }
 
-TEST(DamagedFolder, ADocumentTooDeepIsAnErrorForItsReadersOnly) {
+TEST(DamagedFolder, ADocumentTooDeepIsSetAsideWhenOpeningRebuildsTheIndexes) {
     TempDataDir folder;
     const std::string deep =
         R"({"text":"x","list":)" + std::string(200'000, '[') + std::string(200'000, ']') + "}";
@@ -345,8 +345,9 @@ TEST(DamagedFolder, ADocumentTooDeepIsAnErrorForItsReadersOnly) {
     }
     auto backend = folder.open();
     Database& db = backend->database();
-    EXPECT_EQ(errorCode([&] { await(db.get(Path{"communityPosts", "deep"})); }), "data-loss");
-    EXPECT_EQ(errorCode([&] { await(db.query(Query(Path{"communityPosts"}))); }), "data-loss");
+    // SQLite cannot read it as JSON, so it would stop the indexes: it is kept aside, out of every read.
+    EXPECT_FALSE(await(db.get(Path{"communityPosts", "deep"})).exists);
+    EXPECT_EQ(await(db.query(Query(Path{"communityPosts"}))).size(), 1u);
     EXPECT_EQ(await(db.get(Path{"communityPosts", "fine"})).data["text"], Value("hello"));
     await(db.set(Path{"consultations", "c-1"}, Map{{"studentEmail", "ann@example.com"}}));
     EXPECT_EQ(await(db.query(Query(Path{"consultations"}).where("studentEmail", "ann@example.com"))).size(),

@@ -1,8 +1,10 @@
 // A second process on a data folder: "peer DIR set COLLECTION ID JSON", "peer DIR get COLLECTION ID",
 // "peer DIR signin EMAIL PASSWORD [CODE]" (prints "ok" or the failure's code; with CODE the second
-// factor's challenge is answered with it), or "peer DIR create COLLECTION PREFIX COUNT MICROS" (creates
+// factor's challenge is answered with it), "peer DIR create COLLECTION PREFIX COUNT MICROS" (creates
 // COUNT documents under identifiers of cloud::Ids with the clock standing at MICROS, and prints the
-// identifiers written, one a line).
+// identifiers written, one a line), or "peer DIR window": a window that prints who it starts signed in
+// as (an address or "nobody"), then answers one line for each command line on its input: "signin EMAIL
+// PASSWORD", "signout", "check" (a call that checks the sign-in), "user"; "quit" ends it.
 #include "cloud/Backend.h"
 #include "cloud/Clock.h"
 #include "cloud/CloudError.h"
@@ -37,12 +39,46 @@ QCoro::Task<QString> signIn(cloud::Auth& auth, QString email, QString password, 
     co_return QStringLiteral("ok");
 }
 
+template <class T> QCoro::Task<QString> outcome(QCoro::Task<T> task) {
+    try {
+        co_await task;
+    } catch (const cloud::CloudError& e) {
+        co_return e.code();
+    }
+    co_return QStringLiteral("ok");
+}
+
+QString userOf(const cloud::Auth& auth) {
+    return auth.currentUser() ? auth.currentUser()->email : QStringLiteral("nobody");
+}
+
+void window(cloud::Auth& auth) {
+    std::cout << userOf(auth).toStdString() << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const QStringList words = QString::fromStdString(line).split(' ', Qt::SkipEmptyParts);
+        const QString command = words.value(0);
+        QString answer = QStringLiteral("unknown");
+        if (command == "quit")
+            return;
+        if (command == "signin" && words.size() == 3)
+            answer = QCoro::waitFor(signIn(auth, words[1], words[2], QString()));
+        else if (command == "signout")
+            answer = QCoro::waitFor(outcome(auth.signOut()));
+        else if (command == "check")
+            answer = QCoro::waitFor(outcome(auth.idTokenResult()));
+        else if (command == "user")
+            answer = userOf(auth);
+        std::cout << answer.toStdString() << std::endl;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 5)
+    if (args.size() < 5 && args.value(2) != "window")
         return 2;
     cloud::Settings settings = cloud::Settings::defaults();
     settings.set("data_dir", args[1]);
@@ -60,6 +96,10 @@ int main(int argc, char** argv) {
             return 0;
         }
         auto backend = cloud::Backend::open(settings);
+        if (args[2] == "window") {
+            window(backend->auth());
+            return 0;
+        }
         if (args[2] == "signin") {
             std::cout
                 << QCoro::waitFor(signIn(backend->auth(), args[3], args[4], args.value(5))).toStdString()

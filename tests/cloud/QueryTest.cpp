@@ -148,3 +148,44 @@ TEST(DocumentIndexes, OpeningDropsIndexesOutsideTheDeclaredList) {
     // The declared indexes and the primary key's own.
     EXPECT_EQ(indexCount(*reopened), qint64(DocumentStore::indexedFields().size()) + 1);
 }
+
+TEST(DocumentIndexes, ADamagedDocumentIsNamedByQueriesAndSetAsideWhenOpeningRebuildsTheIndexes) {
+    TempDataDir folder;
+    const auto failure = [](QCoro::Task<std::vector<DocumentSnapshot>>&& task) {
+        try {
+            await(std::move(task));
+        } catch (const CloudError& e) {
+            return e.code() + ": " + e.message();
+        }
+        return QStringLiteral("ok");
+    };
+    const QString named = "data-loss: The stored document things/broken is damaged and cannot be read.";
+    {
+        auto backend = folder.open();
+        await(backend->database().set(Path{"things", "kept"}, Map{{"studentEmail", "ann@example.com"}}));
+        // Damage gets in only while the indexes are missing.
+        backend->worker().runBlocking([](SqliteConnection& connection) {
+            for (const QString& field : DocumentStore::indexedFields())
+                connection.exec(("DROP INDEX \"documents_by_" + field.toStdString() + "\"").c_str());
+            connection.exec(
+                "INSERT INTO documents (collection, id, data) VALUES ('things', 'broken', '{\"stud')");
+        });
+        Database& db = backend->database();
+        EXPECT_EQ(failure(db.query(Query(Path{"things"}).where("studentEmail", "ann@example.com"))), named);
+        EXPECT_EQ(failure(db.query(Query(Path{"things"}).orderBy("studentEmail"))), named);
+        EXPECT_EQ(failure(db.query(Query(Path{"things"}))), named);
+        EXPECT_EQ(failure(db.query(Query(Path{"others"}))), "ok");
+    }
+    auto reopened = folder.open();
+    EXPECT_EQ(indexCount(*reopened), qint64(DocumentStore::indexedFields().size()) + 1);
+    const Query owned = Query(Path{"things"}).where("studentEmail", "ann@example.com");
+    const auto found = await(reopened->database().query(owned));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].id(), "kept");
+    const QString kept = reopened->worker().runBlocking([](SqliteConnection& connection) {
+        auto select =
+            connection.prepare("SELECT collection || '/' || id || ' ' || data FROM damaged_documents");
+        return select.step() ? select.text(0) : QString();
+    });
+    EXPECT_EQ(kept, "things/broken {\"stud");
+}

@@ -563,3 +563,45 @@ TEST_F(StudentsLoadTest, TheWorkerJobAppliesTheAccessRules) {
 }
 
 } // namespace
+
+TEST_F(LoadersTest, UnreadableDocumentsAreCapturedOnceAndAFewOneByOne) {
+    signInStaff();
+    for (int i = 0; i < 30; ++i)
+        seed(Path{"leads", QStringLiteral("bad%1").arg(i, 2, 10, QLatin1Char('0'))},
+             Map{{"lastUpdated", at(i)}, {"name", 5}});
+    const auto capturesOf = [&] {
+        QList<records::AppErrorRecord> captures;
+        for (const auto& error : store->appErrors())
+            if (error.source == "loadLeadsFromCloud")
+                captures << error;
+        return captures;
+    };
+    const auto storedCaptures = [&] {
+        settle();
+        auto all = [&](cloud::SqliteConnection& db) {
+            return backend->database().store().query(db, cloud::Query(Path{"appErrors"}));
+        };
+        return backend->worker().runBlocking(all).size();
+    };
+
+    await(store->loadLeadsFromCloud());
+    settle();
+    const QList<records::AppErrorRecord> first = capturesOf();
+    ASSERT_EQ(first.size(), 21);
+    EXPECT_EQ(first.first().title, "10 more stored records could not be read and were left out");
+    EXPECT_EQ(first.first().context.value("count"), "10");
+    EXPECT_EQ(first.first().context.value("collection"), "leads");
+    EXPECT_EQ(std::count_if(first.begin(), first.end(),
+                            [](const auto& e) { return e.context.contains("documentId"); }),
+              20);
+    EXPECT_EQ(storedCaptures(), 21u);
+
+    // The next loads meet the same documents and capture nothing more; a new reason is captured.
+    await(store->loadLeadsFromCloud());
+    await(store->loadLeadsFromCloud());
+    EXPECT_EQ(storedCaptures(), 21u);
+    seed(Path{"leads", "bad00"}, Map{{"lastUpdated", at(0)}, {"name", true}});
+    await(store->loadLeadsFromCloud());
+    EXPECT_EQ(storedCaptures(), 22u);
+    EXPECT_NE(captured("loadLeadsFromCloud", "bad00"), nullptr);
+}

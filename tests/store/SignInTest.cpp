@@ -184,6 +184,8 @@ TEST_F(SignInTest, registrationFailuresReachThePageAndWriteNothing) {
     const Case cases[] = {
         {"taken@student.example", "secret-pass", "This email is already registered. Try logging in instead."},
         {"new@student.example", "abc", "The password is too weak. Use at least 6 characters."},
+        {"new@student.example", "      ",
+         "The password cannot be only spaces. Use letters, digits or symbols too."},
         {"no at sign", "secret-pass", "The email address format is invalid."},
     };
     for (const Case& c : cases) {
