@@ -40,7 +40,11 @@ QCoro::Task<QString> directMessage(Backend& backend, const QString& email) {
 
 QCoro::Task<QString> post(Backend& backend, const QString& email) {
     const Path posts{"communityPosts"};
-    const Map data{{"authorEmail", email}, {"text", "Hello"}};
+    // As posting makes it; a student without a stored document posts as "Student".
+    const Map data{{"authorEmail", email},
+                   {"authorLabel", "Student"},
+                   {"text", "Hello"},
+                   {"createdAt", ServerTimestamp{}}};
     co_return co_await backend.database().add(posts, data);
 }
 

@@ -41,7 +41,7 @@ TEST(ConsultationSlotIdFromLabel, LabelWithoutLettersOrDigitsGetsATimeIdThatNeve
     ScopedClock installed(fixed);
     const QString first = consultationSlotIdFromLabel("!!!");
     ASSERT_TRUE(first.startsWith("slot-")) << first.toStdString();
-    EXPECT_GE(first.mid(5).toLongLong(), nowMicros) << first.toStdString();
+    EXPECT_GE(first.section(u'-', 1, 1).toLongLong(), nowMicros) << first.toStdString();
     EXPECT_NE(consultationSlotIdFromLabel("   "), first);
 }
 

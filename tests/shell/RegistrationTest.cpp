@@ -166,7 +166,7 @@ TEST_F(RegisterPageTest, NewAccountCarriesTheTrimmedDetailsAndAFreshRouterTakesT
     // No country is assumed: the student names it.
     EXPECT_EQ(page->countryField()->text(), "");
     EXPECT_EQ(page->intakeField()->text(), "Next available intake");
-    fill(page, "  Ana Perera ", "  Ana@Student.Example ", "      ");
+    fill(page, "  Ana Perera ", "  Ana@Student.Example ", "  secret  ");
     page->phoneField()->setText(" +94 77 123 4567 ");
     page->countryField()->setText("  ");
     page->intakeField()->setText("");
@@ -190,9 +190,9 @@ TEST_F(RegisterPageTest, NewAccountCarriesTheTrimmedDetailsAndAFreshRouterTakesT
     EXPECT_TRUE(student->acceptedPolicies);
     EXPECT_TRUE(stored(cloud::Path{"students", "ana@student.example"}).exists);
 
-    // The password of blanks was sent as typed.
+    // The password was sent as typed, its blanks included.
     await(backend->auth().signOut());
-    EXPECT_NO_THROW(await(backend->auth().signInWithEmailAndPassword("ana@student.example", "      ")));
+    EXPECT_NO_THROW(await(backend->auth().signInWithEmailAndPassword("ana@student.example", "  secret  ")));
 }
 
 TEST_F(RegisterPageTest, SignInLinkAndBackReturnToTheSignInPage) {

@@ -210,15 +210,15 @@ TEST_F(StudentSupportHubTest, ARefusedOrFailedBookingShowsItsSentenceAndTheButto
         // Runs after the page showed "Book" enabled, before the press.
         std::function<void()> meanwhile;
         QString sentence;
-        bool bookedInMemory;
         QString pill;
+        bool bookable;
     } cases[] = {
         {"the last place was taken at another desk",
          [&] { bookedElsewhere("bea@student.example", {"last-place"}); },
-         QString::fromUtf8(VelmoraStore::eventFullSentence), false, "1/1 booked"},
-        // The place is kept in memory, as every store operation keeps what it changed before a failure.
+         QString::fromUtf8(VelmoraStore::eventFullSentence), "1/1 booked", false},
+        // The booking is one transaction: a failed write books nothing, here or in memory.
         {"the student's record cannot be saved", [&] { backend->database().store().failNthWrite(1); },
-         QStringLiteral("The write was interrupted."), true, "1/1 booked"},
+         QStringLiteral("The write was interrupted."), "0/1 booked", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,12 +235,12 @@ TEST_F(StudentSupportHubTest, ARefusedOrFailedBookingShowsItsSentenceAndTheButto
         ASSERT_TRUE(waitUntil([&] { return messages().size() > before.size(); }));
         settle();
         EXPECT_EQ(messages().mid(before.size()), QStringList{c.sentence});
-        EXPECT_EQ(store->isBookedIntoEvent("last-place", email), c.bookedInMemory);
+        EXPECT_FALSE(store->isBookedIntoEvent("last-place", email));
         EXPECT_EQ(bookedPill("Last place"), c.pill) << "the card shows the count the press found";
         QAbstractButton* after = bookingButton("Last place");
         ASSERT_NE(after, nullptr);
-        EXPECT_EQ(after->text(), c.bookedInMemory ? "Cancel" : "Book");
-        EXPECT_EQ(after->isEnabled(), c.bookedInMemory) << "a full event stays closed to a new booking";
+        EXPECT_EQ(after->text(), "Book");
+        EXPECT_EQ(after->isEnabled(), c.bookable) << "a full event stays closed to a new booking";
     }
 }
 
