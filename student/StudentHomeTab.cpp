@@ -176,14 +176,20 @@ HomeMetricTiles::HomeMetricTiles(QList<HomeWorkspaceMetricCard*> tiles, QWidget*
 HomeMetricTiles::Arrangement HomeMetricTiles::arrangementFor(int width) const {
     Arrangement arrangement{2, (width - 12) / 2.0, 0};
     double aspect = 1.18;
-    if (ui::isCompactWidth(windowWidth_))
+    // Rows that wrap on a wide window are as high as a 172 px tile: a wider tile is no taller.
+    double ratioWidth = std::min<double>(arrangement.tileWidth, minimumWideTileWidth);
+    if (ui::isCompactWidth(windowWidth_)) {
         aspect = 1.45;
-    else if (width >= 1080)
+        ratioWidth = arrangement.tileWidth;
+    } else if (width >= 1080) {
         arrangement = {6, (width - 60) / 6.0, 0};
-    else if ((width - 24) / 3.0 >= minimumWideTileWidth)
+        ratioWidth = arrangement.tileWidth;
+    } else if ((width - 24) / 3.0 >= minimumWideTileWidth) {
         arrangement = {3, (width - 24) / 3.0, 0};
+        ratioWidth = minimumWideTileWidth;
+    }
     // A tile whose label and value need more height than the ratio gives grows, and its rows with it.
-    arrangement.tileHeight = int(std::lround(arrangement.tileWidth / aspect));
+    arrangement.tileHeight = int(std::lround(ratioWidth / aspect));
     for (const HomeWorkspaceMetricCard* tile : tiles_)
         arrangement.tileHeight = std::max(arrangement.tileHeight,
                                           AdaptiveWrapGrid::contentHeight(tile, int(arrangement.tileWidth)));

@@ -58,9 +58,9 @@ std::optional<ResolvedTaskAction> resolveTaskAction(const StudentSetupTask& task
 
 // The overview's six metric tiles, arranged by the width they are given (W) and the window's width, in
 // rows that wrap: two to a row on compact windows ((W - 12) / 2 wide, width : height 1.45); on wide windows
-// six to a row when W is at least 1080 ((W - 60) / 6 wide), else three while they are at least 172 px
-// wide, else two (all 1.18). A tile grows past its ratio where its label and value need it: every label
-// stays whole.
+// six to a row when W is at least 1080 ((W - 60) / 6 wide, 1.18), else three while they are at least
+// 172 px wide, else two, as high as a 172 px tile at 1.18. A tile grows past that where its label and
+// value need it: every label stays whole.
 class HomeMetricTiles : public QWidget {
     Q_OBJECT
 public:

@@ -311,14 +311,19 @@ TEST_F(StudentHomeTabTest, MetricTilesFollowTheirWidthAndTheWindow) {
         int width;
         double tileWidth;
         int perRow;
-        double aspect;
+        // The height the ratio gives, before a tile's content asks for more.
+        double ratioHeight;
     };
-    // Rows wrap at every width: no tile is left out of view.
+    // Rows wrap at every width: no tile is left out of view. Wrapped rows of a wide window are as high
+    // as a 172 px tile, however wide their tiles.
     const Case cases[] = {
-        {1280, 1080, (1080 - 60) / 6.0, 6, 1.18}, {1280, 1079, (1079 - 24) / 3.0, 3, 1.18},
-        {1024, 900, (900 - 24) / 3.0, 3, 1.18},   {760, 540, (540 - 24) / 3.0, 3, 1.18},
-        {760, 539, (539 - 12) / 2.0, 2, 1.18},    {759, 700, (700 - 12) / 2.0, 2, 1.45},
-        {390, 300, (300 - 12) / 2.0, 2, 1.45},
+        {1280, 1080, (1080 - 60) / 6.0, 6, (1080 - 60) / 6.0 / 1.18},
+        {1280, 1079, (1079 - 24) / 3.0, 3, 172 / 1.18},
+        {1024, 900, (900 - 24) / 3.0, 3, 172 / 1.18},
+        {760, 540, (540 - 24) / 3.0, 3, 172 / 1.18},
+        {760, 539, (539 - 12) / 2.0, 2, 172 / 1.18},
+        {759, 700, (700 - 12) / 2.0, 2, (700 - 12) / 2.0 / 1.45},
+        {390, 300, (300 - 12) / 2.0, 2, (300 - 12) / 2.0 / 1.45},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.window) + " / " + std::to_string(c.width));
@@ -341,13 +346,13 @@ TEST_F(StudentHomeTabTest, MetricTilesFollowTheirWidthAndTheWindow) {
             EXPECT_NEAR(cards[i]->x(), (i % c.perRow) * (c.tileWidth + 12), 1);
             EXPECT_EQ(cards[i]->y(), (i / c.perRow) * (cards[0]->height() + 12));
             EXPECT_EQ(cards[i]->height(), cards[0]->height());
-            EXPECT_GE(cards[i]->height(), std::lround(c.tileWidth / c.aspect));
+            EXPECT_GE(cards[i]->height(), std::lround(c.ratioHeight));
             EXPECT_LE(cards[i]->geometry().right(), c.width) << "inside the width, none scrolled away";
             // The label whole: not cut, its lines all shown.
             EXPECT_FALSE(cards[i]->label()->isElided()) << cards[i]->label()->text().toStdString();
         }
         // The ratio holds unless the content needs more; then no more than the content needs.
-        int needed = int(std::lround(c.tileWidth / c.aspect));
+        int needed = int(std::lround(c.ratioHeight));
         for (HomeWorkspaceMetricCard* card : cards)
             needed = std::max(needed, AdaptiveWrapGrid::contentHeight(card, int(c.tileWidth)));
         EXPECT_EQ(cards[0]->height(), needed);
