@@ -1,0 +1,13 @@
+#include "staff/StaffUpdatesPage.h"
+
+#include "student/StudentPlaceholderPage.h"
+
+#include <QVBoxLayout>
+
+StaffUpdatesPage::StaffUpdatesPage(QString email, QWidget* parent)
+    : QWidget(parent) {
+    Q_UNUSED(email);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new StudentPlaceholderPage(QStringLiteral("Staff notifications")));
+}
