@@ -2,6 +2,7 @@
 
 #include "ui/Icon.h"
 #include "ui/IconCodepoints.h"
+#include "ui/Responsive.h"
 #include "ui/Theme.h"
 
 #include <QHelpEvent>
@@ -55,10 +56,49 @@ QStaticText wrapped(const QString& text, const QFont& font, int width) {
     return laidOut;
 }
 
-// The width left for the name and detail in a row of this width with this status chip.
-int textWidth(int rowWidth, const QString& status) {
-    const int chip = UpcomingConsultationDelegate::chipRect(QRect(0, 0, rowWidth, 60), status).width();
-    return rowWidth - 2 * sidePadding - badgeSize - gap - chip - gap;
+// Where the parts of a row lie in its rectangle: the status chip at the right, or under the texts on a
+// narrow row, where the texts need the width more.
+struct RowLayout {
+    QStaticText name;
+    QStaticText detail;
+    QPoint text;
+    QRect chip;
+    QString chipText;
+    int height = 0;
+};
+
+RowLayout layOutRow(const QRect& rect, const QString& name, const QString& detail, const QString& status) {
+    RowLayout row;
+    const QRect content = rect.adjusted(sidePadding, verticalPadding, -sidePadding, 0);
+    const int chipWidth =
+        QFontMetrics(chipFont()).horizontalAdvance(UpcomingConsultationDelegate::shownStatus(status)) +
+        2 * chipPadding;
+    const bool chipBelow = content.width() < ui::narrowBreakpoint - 2 * sidePadding;
+    const int left = content.left() + badgeSize + gap;
+    const int width = content.right() + 1 - left - (chipBelow ? 0 : chipWidth + gap);
+    row.name = wrapped(name, titleFont(), width);
+    row.detail = wrapped(detail, detailFont(), width);
+    row.text = QPoint(left, content.top());
+    const int texts = int(std::ceil(row.name.size().height() + lineGap + row.detail.size().height()));
+    row.chipText = UpcomingConsultationDelegate::shownStatus(status);
+    if (chipBelow) {
+        row.chip = QRect(left, content.top() + texts + 6, std::min(chipWidth, width), chipHeight);
+        if (row.chip.width() < chipWidth)
+            row.chipText =
+                QFontMetrics(chipFont()).elidedText(status, Qt::ElideRight, width - 2 * chipPadding);
+        row.height = std::max(badgeSize, texts + 6 + chipHeight);
+    } else {
+        row.chip = QRect(content.right() + 1 - chipWidth, content.top() + (badgeSize - chipHeight) / 2,
+                         chipWidth, chipHeight);
+        row.height = std::max(badgeSize, texts);
+    }
+    return row;
+}
+
+RowLayout layOutRow(const QRect& rect, const QModelIndex& index) {
+    return layOutRow(rect, index.data(UpcomingConsultationModel::studentNameRole).toString(),
+                     index.data(UpcomingConsultationModel::detailRole).toString(),
+                     index.data(UpcomingConsultationModel::statusRole).toString());
 }
 
 UpcomingConsultationModel::Row rowOf(const records::ConsultationRecord& consultation) {
@@ -138,13 +178,6 @@ QString UpcomingConsultationDelegate::shownStatus(const QString& status) {
     return QFontMetrics(chipFont()).elidedText(status, Qt::ElideRight, widestChip - 2 * chipPadding);
 }
 
-QRect UpcomingConsultationDelegate::chipRect(const QRect& rect, const QString& status) {
-    const int width = QFontMetrics(chipFont()).horizontalAdvance(shownStatus(status)) + 2 * chipPadding;
-    const QRect row =
-        rect.adjusted(sidePadding, verticalPadding, -sidePadding, -verticalPadding - rowSpacing);
-    return {row.right() + 1 - width, row.top() + (badgeSize - chipHeight) / 2, width, chipHeight};
-}
-
 QSize UpcomingConsultationDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const QString name = index.data(UpcomingConsultationModel::studentNameRole).toString();
     const QString detail = index.data(UpcomingConsultationModel::detailRole).toString();
@@ -153,12 +186,8 @@ QSize UpcomingConsultationDelegate::sizeHint(const QStyleOptionViewItem&, const 
     const QString key =
         QString::number(itemWidth_) + separator + name + separator + detail + separator + status;
     auto found = heights_.constFind(key);
-    if (found == heights_.constEnd()) {
-        const int width = textWidth(itemWidth_, status);
-        const double texts = wrapped(name, titleFont(), width).size().height() + lineGap +
-                             wrapped(detail, detailFont(), width).size().height();
-        found = heights_.insert(key, std::max(badgeSize, int(std::ceil(texts))));
-    }
+    if (found == heights_.constEnd())
+        found = heights_.insert(key, layOutRow(QRect(0, 0, itemWidth_, 0), name, detail, status).height);
     return {itemWidth_, *found + 2 * verticalPadding + rowSpacing};
 }
 
@@ -183,30 +212,21 @@ void UpcomingConsultationDelegate::paint(QPainter* painter, const QStyleOptionVi
     painter->setPen(ui::palette::seed);
     painter->drawText(badge, Qt::AlignCenter, ui::icons::calendar_month.text());
 
-    const QString status = index.data(UpcomingConsultationModel::statusRole).toString();
-    const QRect chip = chipRect(option.rect, status);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(ui::palette::neutralCard);
-    painter->drawRoundedRect(QRectF(chip), chipHeight / 2.0, chipHeight / 2.0);
+    const RowLayout layout = layOutRow(option.rect, index);
+    const QRectF chip(layout.chip);
     painter->setPen(QPen(ui::palette::cardBorder, 1));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRoundedRect(QRectF(chip).adjusted(0.5, 0.5, -0.5, -0.5), chipHeight / 2.0, chipHeight / 2.0);
+    painter->setBrush(ui::palette::neutralCard);
+    painter->drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), chipHeight / 2.0, chipHeight / 2.0);
     painter->setFont(chipFont());
     painter->setPen(ui::palette::ink);
-    painter->drawText(chip, Qt::AlignCenter, shownStatus(status));
+    painter->drawText(chip, Qt::AlignCenter, layout.chipText);
 
-    const int left = content.left() + badgeSize + gap;
-    const int width = textWidth(option.rect.width(), status);
     painter->setPen(ui::palette::ink);
-    const QStaticText name =
-        wrapped(index.data(UpcomingConsultationModel::studentNameRole).toString(), titleFont(), width);
     painter->setFont(titleFont());
-    painter->drawStaticText(QPointF(left, content.top()), name);
+    painter->drawStaticText(layout.text, layout.name);
     painter->setPen(ui::palette::mutedInk);
-    const QStaticText detail =
-        wrapped(index.data(UpcomingConsultationModel::detailRole).toString(), detailFont(), width);
     painter->setFont(detailFont());
-    painter->drawStaticText(QPointF(left, content.top() + name.size().height() + lineGap), detail);
+    painter->drawStaticText(layout.text + QPointF(0, layout.name.size().height() + lineGap), layout.detail);
     painter->restore();
 }
 
@@ -216,7 +236,8 @@ bool UpcomingConsultationDelegate::helpEvent(QHelpEvent* event, QAbstractItemVie
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const QString status = index.data(UpcomingConsultationModel::statusRole).toString();
     // Only a cut status has more to show; the names and details wrap whole.
-    if (shownStatus(status) == status || !chipRect(option.rect, status).contains(event->pos())) {
+    const RowLayout layout = layOutRow(option.rect, index);
+    if (layout.chipText == status || !layout.chip.contains(event->pos())) {
         QToolTip::hideText();
         return true;
     }

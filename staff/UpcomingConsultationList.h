@@ -37,8 +37,9 @@ private:
 };
 
 // Paints a booking as a list row: a calendar badge, the student name in bold over the topic and time
-// slot (both plain and wrapped), and the status as a chip at the right, cut when it is long and then
-// whole in a plain-text tooltip. Heights are remembered per row's texts and width.
+// slot (both plain and wrapped), and the status as a chip at the right (under the texts on a narrow row),
+// cut when it is long and then whole in a plain-text tooltip. Heights are remembered per row's texts and
+// width.
 class UpcomingConsultationDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -51,8 +52,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The width rows are measured at (the view's).
     void setItemWidth(int width) { itemWidth_ = width; }
-    // The status chip of a row drawn in rect, and the status as the chip shows it.
-    static QRect chipRect(const QRect& rect, const QString& status);
+    // The status as the chip shows it: cut when it is long.
     static QString shownStatus(const QString& status);
 
 protected:

@@ -11,6 +11,8 @@
 #include "shell/StatusBanner.h"
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
+#include "staff/ConsultationAvailabilityDialog.h"
+#include "staff/StaffConsultationsTab.h"
 #include "staff/StaffDashboard.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
@@ -437,6 +439,59 @@ QWidget* communityMemberScreen() {
     return buildStudentStandaloneRoute(makeStudentCommunityPage(student), QStringLiteral("Community"));
 }
 
+// The Consults tab of a staff member (or the main administrator): three advisors' calendars, one of them
+// the viewer's with a closed slot and a long label, and bookings of each topic, one cancelled.
+QWidget* staffConsultsScreen(const QString& viewer) {
+    VelmoraStore& store = VelmoraScope::store();
+    StoreTestAccess::setSession(store, viewer, records::UserRole::staff);
+    const QString grace = QStringLiteral("grace@velmora.example");
+    const QString alan = QStringLiteral("alan@velmora.example");
+    const QString amy = QStringLiteral("amy@velmora.example");
+    StoreTestAccess::setStaffAdvisors(
+        store, {records::StaffAdvisor{grace, "Grace Hopper", "Admissions", true, true, {}, {}},
+                records::StaffAdvisor{alan, "Alan Turing", "Visas", true, false, {}, {}},
+                records::StaffAdvisor{amy, "Amy Shaw", "Accommodation", true, true, {}, {}}});
+    records::ConsultationAvailabilityConfig availability;
+    availability.guidanceNote =
+        QStringLiteral("Sessions run on video; the link arrives by e-mail a day ahead.");
+    availability.staffCalendars = {
+        {grace,
+         "Grace Hopper",
+         {{"g-1", "Monday, 10:00 AM", true},
+          {"g-2", "Wednesday, 11:30 AM", true},
+          {"g-3", "Thursday evening, after the pre-departure briefing for the September intake, 6:30 PM",
+           true},
+          {"g-4", "Friday, 4:00 PM", false}}},
+        {alan, "Alan Turing", {{"a-1", "Tuesday, 2:00 PM", true}, {"a-2", "Thursday, 9:00 AM", false}}},
+    };
+    StoreTestAccess::setConsultationAvailability(store, availability);
+    const auto booking = [](const char* id, const char* name, const char* topic, const char* slot,
+                            const char* status) {
+        records::ConsultationRecord record;
+        record.id = QString::fromUtf8(id);
+        record.studentName = QString::fromUtf8(name);
+        record.topic = QString::fromUtf8(topic);
+        record.timeSlot = QString::fromUtf8(slot);
+        record.status = QString::fromUtf8(status);
+        return record;
+    };
+    StoreTestAccess::setConsultations(
+        store,
+        {booking("c6", "Ada Lovelace", "Visa guidance", "Monday, 10:00 AM · Grace Hopper", "Scheduled"),
+         booking("c5", "Tunde Bakare", "University & course guidance", "Tuesday, 2:00 PM · Alan Turing",
+                 "Scheduled"),
+         booking("c4", "Chioma Eze", "Document review", "Wednesday, 11:30 AM · Grace Hopper", "Scheduled"),
+         booking("c3", "Li Wei", "University & course guidance", "Monday, 10:00 AM · Grace Hopper",
+                 "Cancelled"),
+         booking("c2", "Maria Gonzalez", "Visa guidance", "Thursday, 9:00 AM · Alan Turing", "Scheduled"),
+         booking("c1", "Sam Okafor", "Post-offer support", "Friday, 4:00 PM · Grace Hopper", "Completed")});
+    return scrollingStudentPage(new StaffConsultationsTab);
+}
+
+void openAvailabilityDialog(QWidget* page) {
+    page->findChild<StaffConsultationsTab*>()->manageButton()->click();
+}
+
 const QList<Screen>& screens() {
     using records::LegalDocumentKind;
     using records::UserRole;
@@ -582,6 +637,19 @@ const QList<Screen>& screens() {
         {"student-community-joined", communityMemberScreen},
         {"student-community-feed", communityMemberScreen,
          [](QWidget* page) { scrollToSection(page, QStringLiteral("Nigeria students feed")); }},
+        {"staff-consults", [] { return staffConsultsScreen(QStringLiteral("grace@velmora.example")); }},
+        {"staff-consults-availability",
+         [] { return staffConsultsScreen(QStringLiteral("grace@velmora.example")); },
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Student booking availability")); }},
+        {"staff-consults-admin-availability",
+         [] { return staffConsultsScreen(QStringLiteral("admin@velmora.example")); },
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Student booking availability")); }},
+        {"staff-availability-dialog",
+         [] { return staffConsultsScreen(QStringLiteral("grace@velmora.example")); }, nullptr,
+         openAvailabilityDialog},
+        {"staff-availability-dialog-selector",
+         [] { return staffConsultsScreen(QStringLiteral("admin@velmora.example")); }, nullptr,
+         openAvailabilityDialog},
     };
     return all;
 }
