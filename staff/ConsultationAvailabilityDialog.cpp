@@ -136,6 +136,8 @@ ConsultationAvailabilityDialog::ConsultationAvailabilityDialog(QWidget* parent)
     note_->setText(store_->consultationAvailability().guidanceNote);
     showCounts();
     refresh();
+    // The slot cards were made after the controls below them: Tab follows the layout instead.
+    ui::orderTabsAlongLayouts(this);
 }
 
 QCoro::Task<void> ConsultationAvailabilityDialog::open(QWidget* context) {
@@ -196,6 +198,7 @@ void ConsultationAvailabilityDialog::addSlot() {
         makeDraft(cloud::Ids::microsId(QStringLiteral("slot")), QString(), true);
     slots_.append(draft);
     slotsColumn_->layout()->addWidget(draft.card);
+    ui::orderTabsAlongLayouts(this);
     showCounts();
     fitHeight();
     draft.label->lineEdit()->setFocus(Qt::OtherFocusReason);
@@ -234,6 +237,7 @@ void ConsultationAvailabilityDialog::updateDrafts(const records::StaffConsultati
     for (const EditableConsultationSlotDraft& draft : slots_)
         cards.append(draft.card);
     ui::replaceColumnItems(slotsColumn_, cards);
+    ui::orderTabsAlongLayouts(this);
     showCounts();
     refresh();
     fitHeight();

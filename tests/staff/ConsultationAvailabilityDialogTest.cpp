@@ -10,6 +10,7 @@
 #include "ui/TextArea.h"
 #include "ui/TextField.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -268,6 +269,22 @@ TEST_F(ConsultationAvailabilityDialogTest, SlotsAreAddedRenamedClosedAndRemoved)
     click(dialog->removeSlotButton(2));
     EXPECT_EQ(labels(dialog), (QStringList{"Monday, 11:00 AM+", "Tuesday, 2:00 PM-", "Saturday, 9:00 AM+"}));
     const QString added = dialog->slotId(2);
+
+    // Tab walks the cards in order, the added one included, then on to the add button and the note.
+    QList<QWidget*> walk;
+    dialog->slotLabelField(0)->lineEdit()->setFocus(Qt::OtherFocusReason);
+    for (int step = 0; step < 10; ++step) {
+        walk.append(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const QList<QWidget*> expectedWalk{
+        dialog->slotLabelField(0)->lineEdit(), dialog->removeSlotButton(0),
+        dialog->slotSwitch(0)->control(),      dialog->slotLabelField(1)->lineEdit(),
+        dialog->removeSlotButton(1),           dialog->slotSwitch(1)->control(),
+        dialog->slotLabelField(2)->lineEdit(), dialog->removeSlotButton(2),
+        dialog->slotSwitch(2)->control(),      dialog->addSlotButton()};
+    EXPECT_EQ(walk, expectedWalk);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->bookingNoteField()->editor());
 
     // Enter in a label presses "Save availability".
     QTest::keyClick(dialog->slotLabelField(2)->lineEdit(), Qt::Key_Return);
