@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QToolButton>
 
@@ -328,6 +329,24 @@ TEST_F(ConsultationAvailabilityDialogTest, DismissingWritesNothing) {
         EXPECT_EQ(stored(availabilityDocument).data, before);
         EXPECT_EQ(store->consultationAvailability(), inMemory);
     }
+}
+
+// A dialog closed while its save runs is gone when the save ends: the save completes and touches nothing
+// of it.
+TEST_F(ConsultationAvailabilityDialogTest, ADialogClosedWhileItSavesIsLeftAlone) {
+    saveOwnCalendar(lee, QStringLiteral("Lee Park"), {slot("lee-1", "Monday, 10:00 AM")});
+    ConsultationAvailabilityDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    typeLabel(dialog, 0, QStringLiteral("Monday, 11:00 AM"));
+    QPointer<ConsultationAvailabilityDialog> watched = dialog;
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->saveButton()->isEnabled()) << "busy while it saves";
+    dialog->finish();
+    ASSERT_TRUE(waitUntil([&] { return !watched; }));
+    ASSERT_TRUE(waitUntil([&] { return !storedCalendars().filter("Monday, 11:00 AM").isEmpty(); }));
+    settle();
+    EXPECT_TRUE(store->appErrors().isEmpty());
+    EXPECT_TRUE(closed());
 }
 
 // Two windows on one data folder: a calendar the other one saved meanwhile is kept, and this window then
