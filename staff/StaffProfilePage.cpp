@@ -66,12 +66,13 @@ StaffProfilePage::StaffProfilePage(QString email, QWidget* parent)
     wrap->addWidget(available_);
     cardColumn->addWidget(inputs);
     save_ = ui::filledButton(QStringLiteral("Save Staff Settings"), ui::icons::save);
+    // As wide as the two inputs beside each other, or the card where that is narrower.
     save_->setMaximumWidth(656);
     save_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(save_, &QPushButton::clicked, this, [this] {
         store_->startDetached(save(), pageSource, QStringLiteral("Staff profile save failed"));
     });
-    cardColumn->addWidget(save_, 0, Qt::AlignLeft);
+    cardColumn->addWidget(save_);
     new ui::Form({name_}, save_, this);
     scroll->add(card);
 
