@@ -220,7 +220,6 @@ void StaffUpdatesPage::refresh() {
     QList<StaffAlertRow> caseRows;
     for (const records::SupportCase& supportCase : cases.mid(0, shownRows))
         caseRows.append(supportCaseAlertRow(supportCase));
-    bool redrawn = false;
     if (!refreshed_ || caseRows != shownCases_) {
         shownCases_ = caseRows;
         QList<QWidget*> tiles;
@@ -229,7 +228,6 @@ void StaffUpdatesPage::refresh() {
         if (tiles.isEmpty())
             tiles.append(ui::textLabel(noCasesText, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
         ui::replaceColumnItems(casesColumn_, tiles);
-        redrawn = true;
     }
 
     QList<StaffAlertRow> taskRows;
@@ -244,9 +242,6 @@ void StaffUpdatesPage::refresh() {
             tiles.append(ui::textLabel(noTasksText, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
         ui::replaceColumnItems(tasksColumn_, tiles);
     }
-    // The case rows take the focus; new ones take their place in the Tab order.
-    if (redrawn && refreshed_)
-        ui::orderTabsAlongLayouts(this);
     refreshed_ = true;
 }
 

@@ -280,10 +280,15 @@ TEST_F(StaffUpdatesPageTest, ACaseRowOpensTheChatOfItsStudentForTheViewer) {
 
     stack->pop();
     ASSERT_TRUE(waitUntil([&] { return stack->top() != chat; }));
+    // By keyboard: Tab walks the rows in the order shown, and Enter opens the focused one.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    page->caseRows()[0]->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     row = caseRowOf(page, ada);
-    ASSERT_NE(row, nullptr);
-    row->setFocus();
-    QTest::keyClick(row, Qt::Key_Return);
+    ASSERT_EQ(page->caseRows()[1], row);
+    EXPECT_TRUE(row->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     settle();
     ASSERT_NE(shownChat(), nullptr);
     EXPECT_EQ(shownChat()->studentEmail(), ada);
