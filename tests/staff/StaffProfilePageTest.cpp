@@ -1,3 +1,4 @@
+#include "HeroStats.h"
 #include "WindowFixture.h"
 
 #include "cloud/Clock.h"
@@ -36,15 +37,6 @@ protected:
     StaffProfilePage* openPage() {
         open(new QWidget);
         return open(new StaffProfilePage(lee));
-    }
-    static QStringList statsOf(const HeroSummary* hero) {
-        QStringList stats;
-        for (QWidget* tile : hero->tiles()) {
-            const auto labels = tile->findChildren<ui::ElidedLabel*>();
-            if (labels.size() >= 2)
-                stats.append(labels[1]->text() + "=" + labels[0]->text());
-        }
-        return stats;
     }
     // The stored staff document as "name|specialty|available".
     QString storedAdvisor() {

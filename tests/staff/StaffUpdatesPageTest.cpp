@@ -1,3 +1,4 @@
+#include "HeroStats.h"
 #include "WindowFixture.h"
 
 #include "cloud/Clock.h"
@@ -193,15 +194,6 @@ protected:
     StaffUpdatesPage* openPage(const QString& email = lee) {
         open(new QWidget);
         return open(new StaffUpdatesPage(email));
-    }
-    static QStringList statsOf(const HeroSummary* hero) {
-        QStringList stats;
-        for (QWidget* tile : hero->tiles()) {
-            const auto labels = tile->findChildren<ui::ElidedLabel*>();
-            if (labels.size() >= 2)
-                stats.append(labels[1]->text() + "=" + labels[0]->text());
-        }
-        return stats;
     }
     // The row of the page's case list that opens this student's chat.
     static QWidget* caseRowOf(StaffUpdatesPage* page, const QString& student) {
