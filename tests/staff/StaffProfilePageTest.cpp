@@ -98,7 +98,8 @@ TEST_F(StaffProfilePageTest, TheChoicesShowInTheHeaderAndABlankNameSavesTheLocal
     EXPECT_EQ(statsOf(page->header()),
               QStringList({"Availability=Offline", "Specialty=Visa", "Source=Velmora backend"}));
 
-    click(page->saveButton());
+    // Enter in the name saves, as the button does.
+    QTest::keyClick(page->nameField()->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return message() == "Staff profile updated."; }));
     EXPECT_EQ(storedAdvisor(), "lee|Visa|no");
     EXPECT_EQ(page->nameField()->text(), "lee") << "the stored values changed, so the inputs show them";
