@@ -41,7 +41,7 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(14, 12, 12, 12);
         layout->setSpacing(12);
-        // The selected look of a highlighted row: badge and title in the seed colour.
+        // The selected look of a highlighted row: the title in the seed colour, the badge on white.
         const QColor badgeTone = row.highlighted ? ui::palette::white : ui::palette::calm;
         layout->addWidget(ui::iconTile(row.badge, 20, 40, ui::palette::seed, badgeTone, 20), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
