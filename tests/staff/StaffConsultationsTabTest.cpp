@@ -1,3 +1,4 @@
+#include "HeroStats.h"
 #include "StaffCalendarFixture.h"
 
 #include "shell/HeroSummary.h"
@@ -40,16 +41,6 @@ protected:
         auto* tab = new StaffConsultationsTab;
         page = open(scrollingStudentPage(tab));
         return tab;
-    }
-
-    static QStringList statsOf(const HeroSummary* hero) {
-        QStringList stats;
-        for (QWidget* tile : hero->tiles()) {
-            const auto labels = tile->findChildren<ui::ElidedLabel*>();
-            if (labels.size() >= 2)
-                stats.append(labels[1]->text() + "=" + labels[0]->text());
-        }
-        return stats;
     }
 
     static QStringList rowsOf(const UpcomingConsultationView* view) {
