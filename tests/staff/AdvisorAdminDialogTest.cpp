@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -213,19 +214,21 @@ TEST_F(AdvisorAdminDialogTest, ASaveFinishingAfterTheDialogClosedShowsNothing) {
     EXPECT_TRUE(messages().isEmpty());
 }
 
-TEST_F(AdvisorAdminDialogTest, TheCardFollowsTheWindowsWidthWhileOpen) {
-    AdvisorAdminDialog* dialog = adding();
+TEST_F(AdvisorAdminDialogTest, TheCardFollowsTheWindowsWidthWhileOpenAndFitsItsContentAgain) {
+    AdvisorAdminDialog* dialog = editing("bea@velmora.example");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->width(), int(responsiveDialogWidth(QSizeF(1280, 720), 540)));
     resizeWindow(390, 844);
     ui::settleLayouts();
     settle();
     EXPECT_EQ(dialog->width(), int(responsiveDialogWidth(QSizeF(390, 844), 540)));
+    EXPECT_GE(dialog->geometry().left(), 0);
     EXPECT_LE(dialog->geometry().right(), dialog->parentWidget()->width());
     auto* scroll = dialog->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     EXPECT_LE(scroll->widget()->width(), dialog->width() - 48);
-    EXPECT_LE(dialog->nameField()->width(), dialog->width() - 48);
+    // The texts wrap onto more lines at the narrow width; the window is tall enough to show them all.
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 } // namespace
