@@ -624,6 +624,8 @@ const QList<Screen>& screens() {
         {"student-community-feed", communityMemberScreen,
          [](QWidget* page) { scrollToSection(page, QStringLiteral("Nigeria students feed")); }},
         {"staff-team", staffTeamScreen},
+        {"staff-team-status", staffTeamScreen,
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Live team status")); }},
         {"staff-team-advisors", staffTeamScreen,
          [](QWidget* page) { scrollToSection(page, QStringLiteral("Manage advisors")); }},
         {"staff-advisor-add-dialog", staffTeamScreen, nullptr,

@@ -108,6 +108,27 @@ TEST_F(StaffTeamTabTest, OnlineAdvisorsShowTheirHoldAndEveryAdvisorIsListedWithO
     EXPECT_TRUE(tab->advisorList()->isVisibleTo(&window));
 }
 
+TEST_F(StaffTeamTabTest, NamesWithMarkupAreShownAsWritten) {
+    addAdvisor("bea@velmora.example", "<b>Bea</b> & <i>Co</i>", "<u>Visa</u>");
+    markOnline("bea@velmora.example");
+    StaffTeamTab* tab = openTab();
+    for (QLabel* shown : tab->liveStatus()->findChildren<QLabel*>())
+        EXPECT_EQ(shown->textFormat(), Qt::PlainText) << shown->text().toStdString();
+    EXPECT_NE(label("<b>Bea</b> & <i>Co</i>", tab->liveStatus()), nullptr);
+    EXPECT_EQ(tab->advisorList()->advisors()->rows().first().details.left(12), "<u>Visa</u> ");
+}
+
+TEST_F(StaffTeamTabTest, TabWalksTheChoiceTheAddButtonAndTheAdvisorList) {
+    addAdvisor("bea@velmora.example", "Bea Stone");
+    StaffTeamTab* tab = openTab();
+    tab->modeChoice()->comboBox()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), tab->addButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), tab->advisorList());
+    EXPECT_EQ(tab->advisorList()->currentIndex().row(), 0);
+}
+
 TEST_F(StaffTeamTabTest, ARefreshWithTheSameRowsTouchesNothingAndAChangeKeepsThePlace) {
     for (int i = 0; i < 30; ++i)
         addAdvisor(QStringLiteral("advisor%1@velmora.example").arg(i, 2, 10, QChar('0')),

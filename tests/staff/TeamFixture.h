@@ -25,6 +25,9 @@ protected:
 
     void SetUp() override {
         WindowFixture::SetUp();
+        // Focus checks need an active window, also in a real X session.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         provision(admin, true, QStringLiteral("Main Admin"));
         provision(lee, true, QStringLiteral("Lee Park"));
         signIn(admin);
