@@ -1,14 +1,13 @@
 #pragma once
 
+#include "HeroStats.h"
 #include "WindowFixture.h"
 
 #include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
-#include "shell/HeroSummary.h"
 #include "staff/AdvisorAdminDialog.h"
 #include "staff/AdvisorList.h"
 #include "staff/StaffTeamTab.h"
-#include "ui/ElidedLabel.h"
 #include "ui/Form.h"
 #include "ui/Page.h"
 #include "ui/TextField.h"
@@ -65,16 +64,5 @@ protected:
         backend->worker().runBlocking(
             [&](cloud::SqliteConnection& db) { found = cloud::AuthStore::findAccount(db, email).has_value(); });
         return found;
-    }
-
-    // The header's statistics as "label=value", in order.
-    static QStringList statsOf(const HeroSummary* hero) {
-        QStringList stats;
-        for (QWidget* tile : hero->tiles()) {
-            const auto labels = tile->findChildren<ui::ElidedLabel*>();
-            if (labels.size() >= 2)
-                stats.append(labels[1]->text() + "=" + labels[0]->text());
-        }
-        return stats;
     }
 };
