@@ -36,9 +36,6 @@ public:
     // "No advisors found ..."; shown while no advisor is loaded.
     QLabel* noAdvisorsLabel() const { return noAdvisors_; }
 
-    // Sets the routing mode and, while the tab is still shown, confirms it.
-    QCoro::Task<void> chooseMode(records::SupportAssignmentMode mode);
-
 private:
     // One row of "Live team status" as shown.
     struct LiveRow {
@@ -48,6 +45,8 @@ private:
         bool operator==(const LiveRow&) const = default;
     };
     void refresh();
+    // Sets the routing mode and, while the tab is still shown, confirms it.
+    QCoro::Task<void> chooseMode(records::SupportAssignmentMode mode);
     void refreshLiveStatus(const QList<records::StaffAdvisor>& online);
     void manage(const QString& email);
 
