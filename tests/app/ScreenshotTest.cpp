@@ -11,10 +11,12 @@
 #include "shell/StatusBanner.h"
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
+#include "staff/AdvisorAdminDialog.h"
 #include "staff/ConsultationAvailabilityDialog.h"
 #include "staff/StaffConsultationsTab.h"
 #include "staff/StaffDashboard.h"
 #include "staff/StaffProfilePage.h"
+#include "staff/StaffTeamTab.h"
 #include "staff/StaffUpdatesPage.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
@@ -494,6 +496,45 @@ void openAvailabilityDialog(QWidget* page) {
     page->findChild<StaffConsultationsTab*>()->manageButton()->click();
 }
 
+// The Team tab of a consultancy with five advisors: three online (one on hold), two offline, with open
+// cases; shown standalone in a scrolling column as the shell shows it.
+QWidget* staffTeamScreen() {
+    VelmoraStore& store = VelmoraScope::store();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto advisor = [&](const char* email, const char* name, const char* specialty, bool available,
+                             bool online, qint64 secondsAgo) {
+        return records::StaffAdvisor{QString::fromUtf8(email), QString::fromUtf8(name), QString::fromUtf8(specialty),
+                                     available, online, now.addSecs(-secondsAgo), std::nullopt};
+    };
+    StoreTestAccess::setStaffAdvisors(
+        store, {advisor("amy@velmora.example", "Amy Shaw", "Visa", true, true, 60),
+                advisor("bo@velmora.example", "Bo Chen", "Accommodation", false, true, 900),
+                advisor("grace@velmora.example", "Grace Hopper", "Admissions", true, true, 30),
+                advisor("kofi@velmora.example", "Kofi Mensah", "Jobs", true, false, 3 * 86400),
+                advisor("lena@velmora.example", "Lena Fischer", "Documents", false, false, 8 * 3600)});
+    QList<records::SupportCase> cases;
+    const char* assignees[] = {"amy@velmora.example", "amy@velmora.example", "bo@velmora.example",
+                               "grace@velmora.example", "kofi@velmora.example"};
+    for (const char* assignee : assignees) {
+        records::SupportCase c;
+        c.id = QStringLiteral("case-%1").arg(cases.size());
+        c.studentEmail = student;
+        c.category = QStringLiteral("Visa");
+        c.assignedStaffEmail = QString::fromUtf8(assignee);
+        c.status = QStringLiteral("Open");
+        c.createdAt = now;
+        cases.append(c);
+    }
+    StoreTestAccess::setSupportCases(store, cases);
+    StoreTestAccess::setSupportAssignmentMode(store, records::SupportAssignmentMode::roundRobin);
+    return scrollingStudentPage(new StaffTeamTab);
+}
+
+void openAdvisorDialog(QWidget* page, std::optional<records::StaffAdvisor> advisor) {
+    VelmoraScope::store().startDetached(AdvisorAdminDialog::open(page, std::move(advisor)),
+                                        QStringLiteral("ScreenshotTest"), QStringLiteral("Advisor dialog"));
+}
+
 // The staff notifications and settings pages of Grace: cases assigned to her (one a privacy request),
 // a shared chat request, a colleague's case, and her tasks of each priority.
 const QString staffViewer = QStringLiteral("grace@velmora.example");
@@ -720,6 +761,19 @@ const QList<Screen>& screens() {
         {"staff-availability-dialog-selector",
          [] { return staffConsultsScreen(QStringLiteral("admin@velmora.example")); }, nullptr,
          openAvailabilityDialog},
+        {"staff-team", staffTeamScreen},
+        {"staff-team-status", staffTeamScreen,
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Live team status")); }},
+        {"staff-team-advisors", staffTeamScreen,
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Manage advisors")); }},
+        {"staff-advisor-add-dialog", staffTeamScreen, nullptr,
+         [](QWidget* page) { openAdvisorDialog(page, std::nullopt); }},
+        {"staff-advisor-manage-dialog", staffTeamScreen, nullptr,
+         [](QWidget* page) {
+             records::StaffAdvisor bo = VelmoraScope::store().staffAdvisors().at(1);
+             bo.specialty = QStringLiteral("Career coaching");
+             openAdvisorDialog(page, bo);
+         }},
     };
     return all;
 }
