@@ -1,3 +1,4 @@
+#include "StaffFixture.h"
 #include "StudentFixture.h"
 #include "WindowFixture.h"
 
@@ -12,6 +13,8 @@
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
 #include "staff/StaffDashboard.h"
+#include "staff/StaffMoreTab.h"
+#include "staff/StaffShell.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
 #include "student/AccommodationPage.h"
@@ -54,9 +57,14 @@ namespace {
 
 // Every page of the window, shown at the desktop size and at a phone's, written to
 // <build>/screenshots/<page>-<width>x<height>.png for people to look at.
+struct Screen;
+
 class ScreenshotTest : public WindowFixture {
 protected:
     ScopedTheme theme;
+
+    // Each screen at both sizes, written to the folder and checked for a blank page and a cut right edge.
+    void shootAll(const QList<Screen>& screens);
 };
 
 // The student of the workspace pages, with something in every section.
@@ -479,7 +487,6 @@ const QList<Screen>& screens() {
              const records::AccommodationListing listing = accommodationRepository().first();
              return buildStudentStandaloneRoute(new AccommodationDetailPage(listing, student), listing.title);
          }},
-        {"staff-dashboard", [] { return new StaffDashboard(QStringLiteral("grace@velmora.example")); }},
         {"success-wall", [] { return new SuccessStoriesPage; }},
         {"private-chat-student", [] { return chatWithAda(false); }},
         {"private-chat-staff", [] { return chatWithAda(true); }},
@@ -586,6 +593,53 @@ const QList<Screen>& screens() {
     return all;
 }
 
+// The staff workspace over the consultancy, signed in as email, on the destination at index.
+std::function<QWidget*()> staffWorkspace(const QString& email, int index = 0) {
+    return [email, index] {
+        VelmoraStore& store = VelmoraScope::store();
+        if (store.currentEmail() != email) {
+            if (store.currentEmail())
+                await(store.signOut());
+            await(store.signInStaff(email, QString::fromUtf8(consultancy::password)));
+        }
+        auto* dashboard = new StaffDashboard(email);
+        if (auto* shell = qobject_cast<StaffShell*>(dashboard->shownView()))
+            shell->openDestination(index);
+        return static_cast<QWidget*>(dashboard);
+    };
+}
+
+// The segment of More, where the window is narrow enough to show More.
+template <int value> void moreSegment(QWidget* page) {
+    if (auto* more = page->findChild<StaffMoreTab*>())
+        more->choose(value);
+}
+
+// The staff rows: each destination of the wide bar, More and its segments (shown at the phone's size;
+// the desktop shows the page at that index of the wide bar), for staff and, where it differs, for the
+// main administrator.
+const QList<Screen>& staffScreens() {
+    using consultancy::admin;
+    using consultancy::staff;
+    static const QList<Screen> all = {
+        {"staff-dashboard", staffWorkspace(staff)},
+        {"staff-admin-overview", staffWorkspace(admin)},
+        {"staff-students", staffWorkspace(staff, 1)},
+        {"staff-consults", staffWorkspace(staff, 2)},
+        {"staff-support", staffWorkspace(staff, 3)},
+        {"staff-ops", staffWorkspace(staff, 4)},
+        {"staff-catalogue", staffWorkspace(staff, 5)},
+        {"staff-admin-team", staffWorkspace(admin, 5)},
+        {"staff-admin-catalogue", staffWorkspace(admin, 6)},
+        {"staff-more-consults", staffWorkspace(staff, 3), moreSegment<StaffMoreTab::consultsSegment>},
+        {"staff-more-ops", staffWorkspace(staff, 3), moreSegment<StaffMoreTab::opsSegment>},
+        {"staff-more-catalogue", staffWorkspace(staff, 3), moreSegment<2>},
+        {"staff-admin-more-team", staffWorkspace(admin, 3), moreSegment<StaffMoreTab::teamSegment>},
+        {"staff-admin-more-catalogue", staffWorkspace(admin, 3), moreSegment<3>},
+    };
+    return all;
+}
+
 // Blank: the page painted (nearly) nothing but a flat fill. Text and icons, even a few words on a
 // sparse page, bring dozens of antialiased shades.
 bool looksBlank(const QImage& image) {
@@ -629,12 +683,21 @@ QStringList cutAtTheRight(QWidget* page) {
 }
 
 TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
+    seedBusyStudent(*store, student);
+    shootAll(screens());
+}
+
+TEST_F(ScreenshotTest, EveryStaffPageAtDesktopAndPhoneSizes) {
+    consultancy::seed(folder);
+    shootAll(staffScreens());
+}
+
+void ScreenshotTest::shootAll(const QList<Screen>& screens) {
     const QDir folder(QCoreApplication::applicationDirPath() + "/screenshots");
     ASSERT_TRUE(QDir().mkpath(folder.path()));
     const QList<QSize> sizes = {{1280, 720}, {390, 844}};
 
-    seedBusyStudent(*store, student);
-    for (const Screen& screen : screens()) {
+    for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
         resizeWindow(sizes.first().width(), sizes.first().height());
         stack->replaceAll(screen.make());
