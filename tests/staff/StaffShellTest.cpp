@@ -14,6 +14,7 @@
 #include "ui/Page.h"
 #include "ui/SegmentedControl.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>
@@ -366,6 +367,24 @@ TEST_F(StaffShellTest, signingOutInOneWindowLeavesAnotherOnTheSameDataFolderSign
     await(other->upsertStaffTaskAndSync(
         consultancy::task("task-after", "Still signed in", adminEmail, "Open", consultancy::ada, 1)));
     EXPECT_TRUE(stored(cloud::Path{"staffTasks", "task-after"}).exists);
+}
+
+TEST_F(StaffShellTest, tabWalksTheAppBarThenTheDestinationsInOrderAfterASwitch) {
+    signInStaff(staffEmail);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    StaffShell* shell = openShell(staffEmail);
+    chooseDestination(shell, "Support");
+    shell->bell()->button()->setFocus();
+    QList<QWidget*> walked{QApplication::focusWidget()};
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked.append(QApplication::focusWidget());
+    }
+    QList<QWidget*> expected{shell->bell()->button(), shell->settingsButton()};
+    for (NavigationTab* tab : shell->destinations())
+        expected.append(tab);
+    EXPECT_EQ(walked, expected.mid(0, 8));
 }
 
 TEST_F(StaffShellTest, theConsultancyFillsEveryStaffSection) {
