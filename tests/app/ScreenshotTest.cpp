@@ -14,7 +14,9 @@
 #include "shell/SuccessStoriesPage.h"
 #include "staff/StaffDashboard.h"
 #include "staff/StaffMoreTab.h"
+#include "staff/StaffProfilePage.h"
 #include "staff/StaffShell.h"
+#include "staff/StaffUpdatesPage.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
 #include "student/AccommodationPage.h"
@@ -445,6 +447,68 @@ QWidget* communityMemberScreen() {
     return buildStudentStandaloneRoute(makeStudentCommunityPage(student), QStringLiteral("Community"));
 }
 
+// The staff notifications and settings pages of Grace: cases assigned to her (one a privacy request),
+// a shared chat request, a colleague's case, and her tasks of each priority.
+const QString staffViewer = QStringLiteral("grace@velmora.example");
+
+QWidget* staffUpdatesScreen() {
+    VelmoraStore& store = VelmoraScope::store();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto supportCase = [&](const char* id, const char* name, const char* category, const char* summary,
+                                 const QString& assignee, const char* status, qint64 secondsAgo) {
+        records::SupportCase c;
+        c.id = QString::fromUtf8(id);
+        c.studentEmail = QString::fromUtf8(id) + QStringLiteral("@student.example");
+        c.studentName = QString::fromUtf8(name);
+        c.category = QString::fromUtf8(category);
+        c.summary = QString::fromUtf8(summary);
+        c.assignedStaffEmail = assignee;
+        c.status = QString::fromUtf8(status);
+        c.createdAt = now.addSecs(-secondsAgo);
+        return c;
+    };
+    StoreTestAccess::setSupportCases(
+        store,
+        {supportCase("ben", "Ben Okafor", "Staff chat",
+                     "Student opened private chat with Velmora staff from the support hub.", {}, "Open", 240),
+         supportCase("ada", "Ada Lovelace", "Visa",
+                     "Asked whether the bank statement must cover 28 consecutive days.", staffViewer,
+                     "In progress", 3 * 3600),
+         supportCase("chioma", "Chioma Eze", "Privacy & data rights",
+                     "Data copy or export request submitted by Chioma Eze.", staffViewer, "Open", 2 * 86400),
+         supportCase("dev", "Dev Patel", "Accommodation", "Needs a room near campus from September.",
+                     staffViewer, "Waiting", 5 * 86400),
+         supportCase("tunde", "Tunde Bello", "Admissions", "Asked for the deposit deadline.",
+                     QStringLiteral("alan@velmora.example"), "Open", 3600)});
+    const auto task = [&](const char* id, const char* title, const char* detail, const char* priority,
+                          const char* status, int dueInDays) {
+        records::StaffTaskEntry t;
+        t.id = QString::fromUtf8(id);
+        t.title = QString::fromUtf8(title);
+        t.detail = QString::fromUtf8(detail);
+        t.assignedToEmail = staffViewer;
+        t.priority = QString::fromUtf8(priority);
+        t.status = QString::fromUtf8(status);
+        t.deadline = now.addDays(dueInDays);
+        return t;
+    };
+    StoreTestAccess::setStaffTasks(
+        store,
+        {task("t1", "Check Ada's financial evidence", "Bank statement and sponsor letter for the CAS.",
+              "High", "Open", 1),
+         task("t2", "Call Dev about halls", "Compare the two offers from the partner feed.", "Medium",
+              "Waiting", 3),
+         task("t3", "Send the visa briefing slides", "To everyone booked on Thursday.", "Low", "Done", 4)});
+    return new StaffUpdatesPage(staffViewer);
+}
+
+QWidget* staffSettingsScreen() {
+    StoreTestAccess::setStaffAdvisors(
+        VelmoraScope::store(),
+        {records::StaffAdvisor{staffViewer, "Grace Hopper", "Visa", true, true, {}, {}}});
+    return new StaffProfilePage(staffViewer);
+}
+
 const QList<Screen>& screens() {
     using records::LegalDocumentKind;
     using records::UserRole;
@@ -487,6 +551,12 @@ const QList<Screen>& screens() {
              const records::AccommodationListing listing = accommodationRepository().first();
              return buildStudentStandaloneRoute(new AccommodationDetailPage(listing, student), listing.title);
          }},
+        {"staff-notifications", staffUpdatesScreen},
+        {"staff-notifications-tasks", staffUpdatesScreen,
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Staff tasks")); }},
+        {"staff-settings", staffSettingsScreen},
+        {"staff-settings-access", staffSettingsScreen,
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Workspace access")); }},
         {"success-wall", [] { return new SuccessStoriesPage; }},
         {"private-chat-student", [] { return chatWithAda(false); }},
         {"private-chat-staff", [] { return chatWithAda(true); }},
