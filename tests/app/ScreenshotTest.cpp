@@ -805,7 +805,7 @@ void ScreenshotTest::shootAll(const QList<Screen>& screens) {
 }
 
 // The theme's pieces that open in windows of their own, which a grab of the main window leaves out: an
-// open drop-down of Explore, the narrow shell's "More" menu and a tooltip.
+// open drop-down of Explore, the narrow shell's "More" menu, the staff settings menu and a tooltip.
 TEST_F(ScreenshotTest, PopupsOfTheTheme) {
     const QDir folder(QCoreApplication::applicationDirPath() + "/screenshots");
     ASSERT_TRUE(QDir().mkpath(folder.path()));
@@ -848,6 +848,17 @@ TEST_F(ScreenshotTest, PopupsOfTheTheme) {
         if (top->windowType() == Qt::ToolTip && top->isVisible())
             save(top, "tooltip");
     QToolTip::hideText();
+
+    auto* staffShell = new StaffShell(consultancy::admin);
+    stack->replaceAll(staffShell);
+    settle();
+    QMenu* settings = staffShell->settingsMenu();
+    settings->popup(staffShell->mapToGlobal(QPoint(200, 60)));
+    settle();
+    settings->setActiveAction(settings->actions().value(1));
+    settle();
+    save(settings, "staff-settings-menu");
+    settings->hide();
 }
 
 } // namespace
