@@ -1,7 +1,7 @@
 #include "StaffDashboard.h"
 
-#include "shell/SignedInPlaceholder.h"
 #include "shell/StaffMfaRequiredScaffold.h"
+#include "staff/StaffShell.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "ui/Theme.h"
@@ -39,6 +39,6 @@ void StaffDashboard::refresh() {
     if (gate)
         shown_ = new StaffMfaRequiredScaffold(email_, isMainAdminEmail(email_));
     else
-        shown_ = new SignedInPlaceholder(email_);
+        shown_ = new StaffShell(email_);
     layout()->addWidget(shown_);
 }

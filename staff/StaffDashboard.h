@@ -6,7 +6,7 @@ class VelmoraStore;
 
 // The staff workspace of the signed-in staff member. While the store requires a second factor that the
 // staff session does not carry, the second-factor gate stands in its place; it gives way as soon as
-// the store says so. For now the workspace shows the address and a sign-out action.
+// the store says so.
 class StaffDashboard : public QWidget {
     Q_OBJECT
 public:

@@ -1,3 +1,4 @@
+#include "StaffFixture.h"
 #include "StudentFixture.h"
 #include "WindowFixture.h"
 
@@ -15,7 +16,9 @@
 #include "staff/ConsultationAvailabilityDialog.h"
 #include "staff/StaffConsultationsTab.h"
 #include "staff/StaffDashboard.h"
+#include "staff/StaffMoreTab.h"
 #include "staff/StaffProfilePage.h"
+#include "staff/StaffShell.h"
 #include "staff/StaffTeamTab.h"
 #include "staff/StaffUpdatesPage.h"
 #include "store/SeedCatalogue.h"
@@ -60,9 +63,14 @@ namespace {
 
 // Every page of the window, shown at the desktop size and at a phone's, written to
 // <build>/screenshots/<page>-<width>x<height>.png for people to look at.
+struct Screen;
+
 class ScreenshotTest : public WindowFixture {
 protected:
     ScopedTheme theme;
+
+    // Each screen at both sizes, written to the folder and checked for a blank page and a cut right edge.
+    void shootAll(const QList<Screen>& screens);
 };
 
 // The student of the workspace pages, with something in every section.
@@ -639,7 +647,6 @@ const QList<Screen>& screens() {
              const records::AccommodationListing listing = accommodationRepository().first();
              return buildStudentStandaloneRoute(new AccommodationDetailPage(listing, student), listing.title);
          }},
-        {"staff-dashboard", [] { return new StaffDashboard(QStringLiteral("grace@velmora.example")); }},
         {"staff-notifications", staffUpdatesScreen},
         {"staff-notifications-tasks", staffUpdatesScreen,
          [](QWidget* page) { scrollToSection(page, QStringLiteral("Staff tasks")); }},
@@ -778,6 +785,53 @@ const QList<Screen>& screens() {
     return all;
 }
 
+// The staff workspace over the consultancy, signed in as email, on the destination at index.
+std::function<QWidget*()> staffWorkspace(const QString& email, int index = 0) {
+    return [email, index] {
+        VelmoraStore& store = VelmoraScope::store();
+        if (store.currentEmail() != email) {
+            if (store.currentEmail())
+                await(store.signOut());
+            await(store.signInStaff(email, QString::fromUtf8(consultancy::password)));
+        }
+        auto* dashboard = new StaffDashboard(email);
+        if (auto* shell = qobject_cast<StaffShell*>(dashboard->shownView()))
+            shell->openDestination(index);
+        return static_cast<QWidget*>(dashboard);
+    };
+}
+
+// The segment of More, where the window is narrow enough to show More.
+template <int value> void moreSegment(QWidget* page) {
+    if (auto* more = page->findChild<StaffMoreTab*>())
+        more->choose(value);
+}
+
+// The staff rows: each destination of the wide bar, More and its segments (shown at the phone's size;
+// the desktop shows the page at that index of the wide bar), for staff and, where it differs, for the
+// main administrator.
+const QList<Screen>& staffScreens() {
+    using consultancy::admin;
+    using consultancy::staff;
+    static const QList<Screen> all = {
+        {"staff-dashboard", staffWorkspace(staff)},
+        {"staff-admin-overview", staffWorkspace(admin)},
+        {"staff-students", staffWorkspace(staff, 1)},
+        {"staff-consults", staffWorkspace(staff, 2)},
+        {"staff-support", staffWorkspace(staff, 3)},
+        {"staff-ops", staffWorkspace(staff, 4)},
+        {"staff-catalogue", staffWorkspace(staff, 5)},
+        {"staff-admin-team", staffWorkspace(admin, 5)},
+        {"staff-admin-catalogue", staffWorkspace(admin, 6)},
+        {"staff-more-consults", staffWorkspace(staff, 3), moreSegment<StaffMoreTab::consultsSegment>},
+        {"staff-more-ops", staffWorkspace(staff, 3), moreSegment<StaffMoreTab::opsSegment>},
+        {"staff-more-catalogue", staffWorkspace(staff, 3), moreSegment<2>},
+        {"staff-admin-more-team", staffWorkspace(admin, 3), moreSegment<StaffMoreTab::teamSegment>},
+        {"staff-admin-more-catalogue", staffWorkspace(admin, 3), moreSegment<3>},
+    };
+    return all;
+}
+
 // Blank: the page painted (nearly) nothing but a flat fill. Text and icons, even a few words on a
 // sparse page, bring dozens of antialiased shades.
 bool looksBlank(const QImage& image) {
@@ -821,12 +875,21 @@ QStringList cutAtTheRight(QWidget* page) {
 }
 
 TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
+    seedBusyStudent(*store, student);
+    shootAll(screens());
+}
+
+TEST_F(ScreenshotTest, EveryStaffPageAtDesktopAndPhoneSizes) {
+    consultancy::seed(folder);
+    shootAll(staffScreens());
+}
+
+void ScreenshotTest::shootAll(const QList<Screen>& screens) {
     const QDir folder(QCoreApplication::applicationDirPath() + "/screenshots");
     ASSERT_TRUE(QDir().mkpath(folder.path()));
     const QList<QSize> sizes = {{1280, 720}, {390, 844}};
 
-    seedBusyStudent(*store, student);
-    for (const Screen& screen : screens()) {
+    for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
         resizeWindow(sizes.first().width(), sizes.first().height());
         stack->replaceAll(screen.make());
@@ -864,7 +927,7 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
 }
 
 // The theme's pieces that open in windows of their own, which a grab of the main window leaves out: an
-// open drop-down of Explore, the narrow shell's "More" menu and a tooltip.
+// open drop-down of Explore, the narrow shell's "More" menu, the staff settings menu and a tooltip.
 TEST_F(ScreenshotTest, PopupsOfTheTheme) {
     const QDir folder(QCoreApplication::applicationDirPath() + "/screenshots");
     ASSERT_TRUE(QDir().mkpath(folder.path()));
@@ -907,6 +970,17 @@ TEST_F(ScreenshotTest, PopupsOfTheTheme) {
         if (top->windowType() == Qt::ToolTip && top->isVisible())
             save(top, "tooltip");
     QToolTip::hideText();
+
+    auto* staffShell = new StaffShell(consultancy::admin);
+    stack->replaceAll(staffShell);
+    settle();
+    QMenu* settings = staffShell->settingsMenu();
+    settings->popup(staffShell->mapToGlobal(QPoint(200, 60)));
+    settle();
+    settings->setActiveAction(settings->actions().value(1));
+    settle();
+    save(settings, "staff-settings-menu");
+    settings->hide();
 }
 
 } // namespace

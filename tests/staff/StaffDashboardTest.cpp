@@ -3,8 +3,13 @@
 #include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "cloud/Totp.h"
+#include "shell/NavigationTab.h"
+#include "shell/NotificationBell.h"
 #include "shell/StaffMfaRequiredScaffold.h"
 #include "staff/StaffDashboard.h"
+#include "staff/StaffShell.h"
+
+#include <QMenu>
 
 namespace {
 
@@ -90,6 +95,14 @@ protected:
     StaffMfaRequiredScaffold* shownGate(StaffDashboard* dashboard) {
         return qobject_cast<StaffMfaRequiredScaffold*>(dashboard->shownView());
     }
+    StaffShell* shownShell(StaffDashboard* dashboard) {
+        return qobject_cast<StaffShell*>(dashboard->shownView());
+    }
+    // Nothing of the workspace's frame: no destination, bell or settings menu anywhere in the window.
+    bool showsNoWorkspace() const {
+        return window.findChildren<StaffShell*>().isEmpty() && window.findChildren<NavigationTab*>().isEmpty() &&
+               window.findChildren<NotificationBell*>().isEmpty();
+    }
 };
 
 struct GateCase {
@@ -111,7 +124,8 @@ TEST_P(StaffDashboardGate, gateStandsInForTheWorkspaceExactlyWhenRequiredAndUnve
     EXPECT_EQ(dashboard->showsGate(), GetParam().gate);
     EXPECT_EQ(shownGate(dashboard) != nullptr, GetParam().gate);
     EXPECT_EQ(label("Staff verification required") != nullptr, GetParam().gate);
-    EXPECT_EQ(button("Sign out") != nullptr, !GetParam().gate);
+    EXPECT_EQ(shownShell(dashboard) != nullptr, !GetParam().gate);
+    EXPECT_EQ(showsNoWorkspace(), GetParam().gate);
     if (GetParam().gate) {
         EXPECT_EQ(shownGate(dashboard)->email(), dashboard->email());
         EXPECT_EQ(shownGate(dashboard)->mainAdmin(), isMainAdminEmail(dashboard->email()));
@@ -150,7 +164,7 @@ TEST_F(StaffDashboardTest, decidesOnEveryNotificationAndRebuildsOnlyWhenTheDecis
     ASSERT_TRUE(dashboard->showsGate());
     QWidget* gate = dashboard->shownView();
     EXPECT_NE(label("Staff verification required"), nullptr);
-    EXPECT_EQ(button("Sign out"), nullptr);
+    EXPECT_TRUE(showsNoWorkspace());
 
     store->notifyListeners();
     settle();
@@ -160,7 +174,8 @@ TEST_F(StaffDashboardTest, decidesOnEveryNotificationAndRebuildsOnlyWhenTheDecis
     await(store->updateRuntimeServiceConfigAndSync(config));
     settle();
     EXPECT_FALSE(dashboard->showsGate());
-    EXPECT_NE(button("Sign out"), nullptr);
+    ASSERT_NE(shownShell(dashboard), nullptr);
+    EXPECT_EQ(shownShell(dashboard)->shownPage(), StaffShell::Page::overview);
 }
 
 TEST_F(StaffDashboardTest, gateGivesWayOnceARefreshFindsTheSecondFactor) {
@@ -180,15 +195,17 @@ TEST_F(StaffDashboardTest, gateGivesWayOnceARefreshFindsTheSecondFactor) {
     settle();
     EXPECT_EQ(label("Staff verification required"), nullptr);
     EXPECT_NE(label(staffEmail), nullptr);
-    EXPECT_NE(button("Sign out"), nullptr);
+    ASSERT_NE(shownShell(dashboard), nullptr);
+    EXPECT_EQ(shownShell(dashboard)->shownPage(), StaffShell::Page::overview);
+    EXPECT_FALSE(showsNoWorkspace());
 }
 
 TEST_F(StaffDashboardTest, signingOutOfTheWorkspaceLeavesOneFreshRouter) {
     requireSecondFactor(false);
     start(Session::staffPasswordOnly);
     open(new QWidget);
-    openDashboard();
-    click(button("Sign out"));
+    StaffDashboard* dashboard = openDashboard();
+    shownShell(dashboard)->settingsMenu()->actions()[1]->trigger();
     ASSERT_TRUE(waitUntil([&] { return handedOverToFreshRouter(); }));
     EXPECT_FALSE(store->currentEmail().has_value());
     EXPECT_FALSE(backend->auth().currentUser().has_value());
