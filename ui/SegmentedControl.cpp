@@ -46,10 +46,10 @@ void SegmentedControl::setSegments(const QList<Segment>& segments) {
         button->setAccessibleName(segment.label);
         button->setObjectName(QStringLiteral("segment"));
         // Only the outer corners are round, so the segments read as one control.
-        const QString left = i == 0 ? QStringLiteral("20px") : QStringLiteral("0px");
-        const QString right = i == segments.size() - 1 ? QStringLiteral("20px") : QStringLiteral("0px");
+        const QString left = i == 0 ? QStringLiteral("14px") : QStringLiteral("0px");
+        const QString right = i == segments.size() - 1 ? QStringLiteral("14px") : QStringLiteral("0px");
         button->setStyleSheet(
-            QStringLiteral("#segment { background: white; color: %1; border: 1px solid %2; padding: 8px 16px; "
+            QStringLiteral("#segment { background: white; color: %1; border: 1px solid %2; padding: 8px 12px; "
                            "font-weight: 600; border-top-left-radius: %4; border-bottom-left-radius: %4; "
                            "border-top-right-radius: %5; border-bottom-right-radius: %5; }"
                            "#segment:checked { background: %3; border-color: %1; }"
