@@ -30,11 +30,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+#include <algorithm>
 
-QString trimmedLower(const QString& text) {
-    return text.trimmed().toLower();
-}
+namespace {
 
 ui::Icon iconOf(StaffShell::Page page) {
     switch (page) {
@@ -62,17 +60,9 @@ ui::Icon iconOf(StaffShell::Page page) {
 
 int staffBellCount(const QList<records::StaffTaskEntry>& advisorTasks, const QList<records::SupportCase>& cases,
                    const QString& email) {
-    int count = 0;
-    for (const records::StaffTaskEntry& task : advisorTasks) {
-        const QString status = trimmedLower(task.status);
-        if (status != QLatin1String("completed") && status != QLatin1String("done"))
-            ++count;
-    }
-    const QString viewer = trimmedLower(email);
-    for (const records::SupportCase& supportCase : cases)
-        if (trimmedLower(supportCase.assignedStaffEmail) == viewer && !isClosedSupportStatus(supportCase.status))
-            ++count;
-    return count;
+    // The bell counts what the notifications page lists, less the shared chat requests.
+    const auto open = std::count_if(advisorTasks.cbegin(), advisorTasks.cend(), isOpenStaffTask);
+    return int(open + openCasesAssignedTo(cases, email).size());
 }
 
 StaffShell::StaffShell(QString email, QWidget* parent)
