@@ -10,6 +10,7 @@
 #include "store/VelmoraStore.h"
 #include "student/AccommodationCard.h"
 #include "student/AccommodationDetailPage.h"
+#include "ui/Choice.h"
 #include "ui/FlowLayout.h"
 #include "ui/Form.h"
 #include "ui/IconCodepoints.h"
@@ -145,22 +146,6 @@ private:
     QList<QWidget*> fields_;
 };
 
-// A labelled dropdown, laid out like the text fields.
-QWidget* dropdownField(const QString& label, QComboBox* box) {
-    auto* field = new QWidget;
-    auto* column = new QVBoxLayout(field);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(ui::textLabel(label, ui::TextStyle::labelLarge, 600, ui::palette::ink));
-    box->setAccessibleName(label);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setMinimumContentsLength(8);
-    box->setMinimumHeight(40);
-    column->addWidget(box);
-    column->addStretch(1);
-    return field;
-}
-
 // The selected-choice cards in columns by the width they are given: 4 from 1280 px, 3 from 900, 2 from
 // 560, else 1, 12 px apart.
 class ChoiceColumns : public QWidget {
@@ -226,19 +211,17 @@ AccommodationPage::AccommodationPage(QString studentEmail, HttpClient& http, QWi
     maximum_->setHint(QStringLiteral("Any"));
     for (ui::TextField* price : {minimum_, maximum_})
         price->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    roomType_ = new QComboBox;
-    availability_ = new QComboBox;
-    connect(roomType_, &QComboBox::activated, this, [this](int index) {
-        filters_.roomType = roomType_->itemText(index);
+    roomType_ = new ui::Choice(QStringLiteral("ROOM TYPE"));
+    availability_ = new ui::Choice(QStringLiteral("AVAILABILITY"));
+    connect(roomType_, &ui::Choice::chosen, this, [this](const QString& value) {
+        filters_.roomType = value;
         refresh();
     });
-    connect(availability_, &QComboBox::activated, this, [this](int index) {
-        filters_.availability = availability_->itemText(index);
+    connect(availability_, &ui::Choice::chosen, this, [this](const QString& value) {
+        filters_.availability = value;
         refresh();
     });
-    auto* panel =
-        new FilterPanel({location_, minimum_, maximum_, dropdownField(QStringLiteral("ROOM TYPE"), roomType_),
-                         dropdownField(QStringLiteral("AVAILABILITY"), availability_)});
+    auto* panel = new FilterPanel({location_, minimum_, maximum_, roomType_, availability_});
 
     search_ = ui::filledButton(QStringLiteral("Search listings"), ui::icons::search);
     connect(search_, &QPushButton::clicked, this,
@@ -314,6 +297,14 @@ AccommodationPage::AccommodationPage(QString studentEmail, HttpClient& http, QWi
     column->addStretch(1);
 
     refresh();
+}
+
+QComboBox* AccommodationPage::roomTypeBox() const {
+    return roomType_->comboBox();
+}
+
+QComboBox* AccommodationPage::availabilityBox() const {
+    return availability_->comboBox();
 }
 
 void AccommodationPage::showEvent(QShowEvent* event) {
@@ -529,19 +520,10 @@ void AccommodationPage::refreshHeader(int selectedCount) {
 }
 
 void AccommodationPage::refreshDropdowns() {
-    const auto fill = [](QComboBox* box, QStringList options, const QString& choice) {
-        // A choice that no longer occurs stays in force, and so stays visible as an entry of its own.
-        if (!options.contains(choice))
-            options.append(choice);
-        QStringList shown;
-        for (int i = 0; i < box->count(); ++i)
-            shown.append(box->itemText(i));
-        if (shown != options) {
-            const QSignalBlocker quiet(box);
-            box->clear();
-            box->addItems(options);
-        }
-        box->setCurrentIndex(int(options.indexOf(choice)));
+    // A choice that no longer occurs stays in force, and so stays visible as an entry of its own.
+    const auto fill = [](ui::Choice* choice, const QStringList& options, const QString& value) {
+        choice->setOptions(options);
+        choice->setValue(value);
     };
     fill(roomType_, roomTypeOptions(listings_), filters_.roomType);
     fill(availability_, availabilityOptions(listings_), filters_.availability);

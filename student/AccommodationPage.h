@@ -22,6 +22,7 @@ class QVBoxLayout;
 class VelmoraStore;
 namespace ui {
 class Button;
+class Choice;
 class Form;
 class TextField;
 } // namespace ui
@@ -55,8 +56,8 @@ public:
     ui::TextField* locationField() const { return location_; }
     ui::TextField* minimumField() const { return minimum_; }
     ui::TextField* maximumField() const { return maximum_; }
-    QComboBox* roomTypeBox() const { return roomType_; }
-    QComboBox* availabilityBox() const { return availability_; }
+    QComboBox* roomTypeBox() const;
+    QComboBox* availabilityBox() const;
 
     // The loads: the first page (reset) or the next one.
     QCoro::Task<void> loadInventories(bool reset);
@@ -107,8 +108,8 @@ private:
     ui::TextField* location_ = nullptr;
     ui::TextField* minimum_ = nullptr;
     ui::TextField* maximum_ = nullptr;
-    QComboBox* roomType_ = nullptr;
-    QComboBox* availability_ = nullptr;
+    ui::Choice* roomType_ = nullptr;
+    ui::Choice* availability_ = nullptr;
     ui::Button* search_ = nullptr;
     ui::Form* form_ = nullptr;
     ui::Button* clear_ = nullptr;

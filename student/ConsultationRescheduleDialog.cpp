@@ -6,6 +6,8 @@
 #include "store/Formatting.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
+#include "ui/Choice.h"
+#include "ui/IconCodepoints.h"
 #include "ui/Messages.h"
 #include "ui/PageStack.h"
 #include "ui/Theme.h"
@@ -22,6 +24,10 @@ namespace {
 constexpr int cardPadding = 24;
 
 } // namespace
+
+QComboBox* ConsultationRescheduleDialog::slotChoice() const {
+    return choice_->comboBox();
+}
 
 ConsultationRescheduleDialog::ConsultationRescheduleDialog(const records::ConsultationRecord& consultation,
                                                            QStringList slots, QSizeF windowSize,
@@ -41,21 +47,18 @@ ConsultationRescheduleDialog::ConsultationRescheduleDialog(const records::Consul
                                         QStringLiteral(" to another available consultation slot."),
                                     ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
     column->addSpacing(8);
-    const QString fieldLabel = QStringLiteral("New date and time");
-    column->addWidget(ui::textLabel(fieldLabel, ui::TextStyle::labelLarge, 600));
-    choice_ = new QComboBox;
-    choice_->setAccessibleName(fieldLabel);
-    choice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    choice_->setMinimumContentsLength(12);
+    choice_ = new ui::Choice(QStringLiteral("New date and time"), ui::icons::event);
     // Labels come from data: shown as they are, never as markup (a combo box never reads rich text). Each
     // reads with its next date; its value stays the display label.
     const QDateTime now = cloud::Clock::dateTime();
+    QList<ui::Choice::Option> options;
     for (const QString& slot : slots)
-        choice_->addItem(datedSlotLabel(slot, now), slot);
-    choice_->setCurrentIndex(int(slots.indexOf(selectedSlot_)));
-    connect(choice_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        options.append({datedSlotLabel(slot, now), slot});
+    choice_->setOptions(options);
+    choice_->setValue(selectedSlot_);
+    connect(choice_->comboBox(), &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
-            selectedSlot_ = choice_->itemData(index).toString();
+            selectedSlot_ = choice_->comboBox()->itemData(index).toString();
     });
     column->addWidget(choice_);
     column->addSpacing(8);

@@ -9,6 +9,9 @@
 #include <QStringList>
 
 class QComboBox;
+namespace ui {
+class Choice;
+}
 
 // "Change date and time": a choice among the offered slots for one scheduled consultation. It opens on
 // the consultation's own slot when that is offered, else on the first one; "Save new time" closes it
@@ -23,11 +26,11 @@ public:
                                  QSizeF windowSize, QWidget* parent = nullptr);
 
     const QString& selectedSlot() const { return selectedSlot_; }
-    QComboBox* slotChoice() const { return choice_; }
+    QComboBox* slotChoice() const;
 
 private:
     QString selectedSlot_;
-    QComboBox* choice_ = nullptr;
+    ui::Choice* choice_ = nullptr;
 };
 
 // The change-time flow for one scheduled consultation, run from the page that shows it: offers the

@@ -10,6 +10,7 @@
 #include "shell/StatusBanner.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
+#include "ui/Choice.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FlowLayout.h"
 #include "ui/IconCodepoints.h"
@@ -17,9 +18,9 @@
 #include "ui/OnExit.h"
 #include "ui/Page.h"
 #include "ui/PageStack.h"
+#include "ui/SegmentedControl.h"
 #include "ui/Theme.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,21 +75,6 @@ QWidget* optionCard(const TravelCardOption& option) {
         column->addWidget(chipRow(buttons));
     }
     return card;
-}
-
-// Two exclusive segments side by side; the chosen one is filled.
-QPushButton* segment(const QString& text, ui::Icon icon) {
-    auto* button = new QPushButton(ui::makeIcon(icon, ui::palette::seed, 18), text);
-    button->setCheckable(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setObjectName(QStringLiteral("modeSegment"));
-    button->setStyleSheet(
-        QStringLiteral(
-            "#modeSegment { background: white; color: %1; border: 1px solid %2; padding: 8px 16px; "
-            "font-weight: 600; }"
-            "#modeSegment:checked { background: %3; border-color: %1; }")
-            .arg(ui::palette::seed.name(), ui::palette::cardBorder.name(), ui::palette::calm.name()));
-    return button;
 }
 
 QWidget* supportCard(const PostArrivalSupportItem& item, std::function<void(QPushButton*)> onHelp) {
@@ -178,40 +164,28 @@ PostArrivalSupportPage::PostArrivalSupportPage(QString email, QWidget* parent)
             "Different parts of the UK use different travel cards and systems. Choose the area the "
             "student is living in to see the right card options, steps, and official links."),
         ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
-    travelColumn->addWidget(
-        ui::textLabel(QStringLiteral("Where in the UK?"), ui::TextStyle::labelLarge, 600));
-    regions_ = new QComboBox;
-    regions_->setAccessibleName(QStringLiteral("Where in the UK?"));
+    regions_ = new ui::Choice(QStringLiteral("Where in the UK?"), ui::icons::map);
+    QStringList regionNames;
     for (const TravelRegionGuide& guide : travelRegionGuides())
-        regions_->addItem(ui::makeIcon(ui::icons::map, ui::palette::seed, 18), guide.region);
+        regionNames.append(guide.region);
+    regions_->setOptions(regionNames);
+    regions_->setValue(selectedRegion_);
     regions_->setMaximumWidth(320);
-    regions_->setMinimumWidth(std::min(320, regions_->sizeHint().width()));
-    regions_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(regions_, &QComboBox::currentTextChanged, this, [this](const QString& region) {
+    connect(regions_->comboBox(), &QComboBox::currentTextChanged, this, [this](const QString& region) {
         selectedRegion_ = region;
         showOptions();
     });
     travelColumn->addWidget(regions_);
 
-    modes_ = new QButtonGroup(this);
-    modes_->setExclusive(true);
-    auto* segments = new QWidget;
-    auto* segmentRow = new QHBoxLayout(segments);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
-    QPushButton* cardsSegment = segment(QStringLiteral("Travel cards"), ui::icons::credit_card);
-    QPushButton* railSegment = segment(QStringLiteral("Railcards"), ui::icons::train);
-    modes_->addButton(cardsSegment, int(Mode::travelCards));
-    modes_->addButton(railSegment, int(Mode::railcards));
-    cardsSegment->setChecked(true);
-    segmentRow->addWidget(cardsSegment);
-    segmentRow->addWidget(railSegment);
-    segmentRow->addStretch(1);
-    connect(modes_, &QButtonGroup::idClicked, this, [this](int id) {
+    modes_ = new ui::SegmentedControl;
+    modes_->setSegments({{QStringLiteral("Travel cards"), ui::icons::credit_card, int(Mode::travelCards)},
+                         {QStringLiteral("Railcards"), ui::icons::train, int(Mode::railcards)}});
+    modes_->setSelected(int(Mode::travelCards));
+    connect(modes_, &ui::SegmentedControl::chosen, this, [this](int id) {
         mode_ = Mode(id);
         showOptions();
     });
-    travelColumn->addWidget(segments);
+    travelColumn->addWidget(modes_);
 
     banner_ = new StatusBanner(QString(), ui::palette::calm, ui::icons::info);
     travelColumn->addWidget(banner_);
@@ -243,6 +217,10 @@ PostArrivalSupportPage::PostArrivalSupportPage(QString email, QWidget* parent)
     column->addWidget(new AdaptiveWrapGrid(cards, 340, 432));
     column->addStretch(1);
     showOptions();
+}
+
+QComboBox* PostArrivalSupportPage::regionChoice() const {
+    return regions_->comboBox();
 }
 
 QAbstractButton* PostArrivalSupportPage::modeButton(Mode mode) const {

@@ -6,9 +6,12 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
-class QButtonGroup;
 class QComboBox;
 class StatusBanner;
+namespace ui {
+class Choice;
+class SegmentedControl;
+} // namespace ui
 
 // The student's guide to settling in: what Velmora helps with, the travel cards of the chosen region or
 // the national railcards, and six support topics, each with "Ask Staff for Help", which opens a "UK life"
@@ -22,7 +25,7 @@ public:
 
     const QString& selectedRegion() const { return selectedRegion_; }
     Mode mode() const { return mode_; }
-    QComboBox* regionChoice() const { return regions_; }
+    QComboBox* regionChoice() const;
     // The two segments: travel cards, railcards.
     QAbstractButton* modeButton(Mode mode) const;
     StatusBanner* banner() const { return banner_; }
@@ -40,8 +43,8 @@ private:
     QString email_;
     QString selectedRegion_ = QStringLiteral("London");
     Mode mode_ = Mode::travelCards;
-    QComboBox* regions_ = nullptr;
-    QButtonGroup* modes_ = nullptr;
+    ui::Choice* regions_ = nullptr;
+    ui::SegmentedControl* modes_ = nullptr;
     StatusBanner* banner_ = nullptr;
     QWidget* chips_ = nullptr;
     QWidget* options_ = nullptr;
