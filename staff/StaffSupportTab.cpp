@@ -16,6 +16,7 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -46,7 +47,7 @@ QString postKey(const CommunityPost& post) {
 
 QWidget* flowOf(const QList<QWidget*>& items, int spacing) {
     auto* holder = new QWidget;
-    auto* flow = new ui::FlowLayout(holder, spacing, 8);
+    auto* flow = new ui::FlowLayout(holder, spacing, spacing);
     flow->setContentsMargins(0, 0, 0, 0);
     for (QWidget* item : items)
         flow->addWidget(item);
@@ -261,13 +262,17 @@ QWidget* StaffSupportTab::makePostCard(const CommunityPost& post) {
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
 
-    QList<QWidget*> head{ui::textLabel(post.groupLabel + QStringLiteral(" · ") + post.authorLabel,
-                                       ui::TextStyle::titleMedium, 700)};
+    // The name wraps beside its chips, which stay whole at its right.
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(ui::textLabel(post.groupLabel + QStringLiteral(" · ") + post.authorLabel,
+                                  ui::TextStyle::titleMedium, 700),
+                    1);
     if (post.isHidden)
-        head.append(new InfoChip({}, QStringLiteral("Hidden")));
+        head->addWidget(new InfoChip({}, QStringLiteral("Hidden")), 0, Qt::AlignTop);
     if (post.isPinned)
-        head.append(new InfoChip({}, QStringLiteral("Pinned")));
-    column->addWidget(flowOf(head, 8));
+        head->addWidget(new InfoChip({}, QStringLiteral("Pinned")), 0, Qt::AlignTop);
+    column->addLayout(head);
     column->addWidget(ui::textLabel(QStringLiteral("Reports: ") + QString::number(post.reportCount) +
                                         QStringLiteral(" · ") + formatLastSeen(post.createdAt),
                                     ui::TextStyle::bodySmall, 500, ui::palette::mutedInk));
@@ -302,7 +307,5 @@ void StaffSupportTab::runAction(const QString& caseId, SupportCaseAction action)
     ui::PageStack* stack = ui::PageStack::of(this);
     if (row < 0 || !stack)
         return;
-    const QString viewerName =
-        store_->visibleStaffName(email_, QString::fromUtf8(VelmoraStore::staffNameFallback));
-    stack->push(new DirectChatPage(inbox_->inbox()->row(row).studentEmail, email_, viewerName, true));
+    stack->push(DirectChatPage::forStaff(*store_, inbox_->inbox()->row(row).studentEmail, email_));
 }

@@ -12,6 +12,7 @@
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
 #include "staff/StaffDashboard.h"
+#include "staff/StaffSupportTab.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
 #include "student/AccommodationPage.h"
@@ -437,6 +438,65 @@ QWidget* communityMemberScreen() {
     return buildStudentStandaloneRoute(makeStudentCommunityPage(student), QStringLiteral("Community"));
 }
 
+// The support tab of a staff member with an assigned case, an overdue privacy request and a shared chat
+// request, over a community with a hidden reported post, a pinned one and a plain one.
+QWidget* staffSupportScreen() {
+    VelmoraStore& store = VelmoraScope::store();
+    const QString grace = QStringLiteral("grace@velmora.example");
+    records::StaffAdvisor advisor;
+    advisor.email = grace;
+    advisor.name = QStringLiteral("Grace Hopper");
+    StoreTestAccess::setStaffAdvisors(store, {advisor});
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto supportCase = [&](const char* id, const char* name, const char* category, const char* summary,
+                                 const QString& assignee, const char* status, qint64 hoursAgo) {
+        records::SupportCase c;
+        c.id = QString::fromUtf8(id);
+        c.studentEmail = student;
+        c.studentName = QString::fromUtf8(name);
+        c.category = QString::fromUtf8(category);
+        c.summary = QString::fromUtf8(summary);
+        c.assignedStaffEmail = assignee;
+        c.assignedStaffName = assignee.isEmpty() ? QString() : advisor.name;
+        c.status = QString::fromUtf8(status);
+        c.createdAt = now.addSecs(-hoursAgo * 3600);
+        return c;
+    };
+    records::SupportCase privacy =
+        supportCase("case-privacy", "Ada Lovelace", "Privacy & data rights",
+                    "Data copy or export request submitted by Ada Lovelace.", grace, "In review", 24 * 40);
+    privacy.targetResponseAt = now.addDays(-6);
+    privacy.updatedAt = now.addSecs(-3 * 3600);
+    StoreTestAccess::setSupportCases(
+        store,
+        {supportCase("case-visa", "Ada Lovelace", "Visa", "Needs help with the financial evidence for the CAS.",
+                     grace, "In progress", 2),
+         privacy,
+         supportCase("case-chat", "Tunde Bakare", "Staff chat",
+                     "Asked for a human reply about the accommodation deposit.", QString(), "Open", 5)});
+    const auto post = [&](const char* id, const char* author, const char* text, qint64 hoursAgo, bool hidden,
+                          bool pinned, qint64 reports) {
+        records::CommunityPost p;
+        p.id = QString::fromUtf8(id);
+        p.groupId = QStringLiteral("origin-nigeria");
+        p.groupLabel = QStringLiteral("Nigeria students");
+        p.authorLabel = QString::fromUtf8(author);
+        p.text = QString::fromUtf8(text);
+        p.createdAt = now.addSecs(-hoursAgo * 3600);
+        p.isHidden = hidden;
+        p.isPinned = pinned;
+        p.reportCount = reports;
+        return p;
+    };
+    StoreTestAccess::setCommunityPosts(
+        store, {post("p-1", "Tunde", "Message me on my number for cheap flights!", 1, true, false, 3),
+                post("p-2", "Velmora Team", "Welcome! Read the arrival guide in UK Life before you travel.",
+                     120, false, true, 0),
+                post("p-3", "Chioma", "Register with a GP as soon as you have your university address.", 3,
+                     false, false, 0)});
+    return scrollingStudentPage(new StaffSupportTab(grace));
+}
+
 const QList<Screen>& screens() {
     using records::LegalDocumentKind;
     using records::UserRole;
@@ -582,6 +642,11 @@ const QList<Screen>& screens() {
         {"student-community-joined", communityMemberScreen},
         {"student-community-feed", communityMemberScreen,
          [](QWidget* page) { scrollToSection(page, QStringLiteral("Nigeria students feed")); }},
+        {"staff-support", staffSupportScreen},
+        {"staff-support-inbox", staffSupportScreen,
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Support inbox")); }},
+        {"staff-support-moderation", staffSupportScreen,
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Community moderation")); }},
     };
     return all;
 }

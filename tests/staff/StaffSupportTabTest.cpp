@@ -1,3 +1,4 @@
+#include "HeroStats.h"
 #include "WindowFixture.h"
 
 #include "cloud/Clock.h"
@@ -8,7 +9,6 @@
 #include "store/SupportCases.h"
 #include "student/DirectChatPage.h"
 #include "student/StudentStandaloneRoute.h"
-#include "ui/ElidedLabel.h"
 #include "ui/Page.h"
 
 #include <QSignalSpy>
@@ -219,14 +219,6 @@ protected:
         const SupportInboxModel* model = tab->inbox()->inbox();
         return model->row(model->rowOf(caseId));
     }
-    static QString stat(const StaffSupportTab* tab, const QString& label) {
-        for (QWidget* tile : tab->header()->tiles()) {
-            const auto labels = tile->findChildren<ui::ElidedLabel*>();
-            if (labels.size() >= 2 && labels[1]->text() == label)
-                return labels[0]->text();
-        }
-        return {};
-    }
     // Presses a button of the case's own card, wherever the case stands in the list.
     void press(StaffSupportTab* tab, const QString& caseId, SupportCaseAction action) {
         SupportInboxView* view = tab->inbox();
@@ -247,9 +239,8 @@ TEST_F(StaffSupportTabTest, AViewerWithoutCasesSeesEveryOpenCaseUntilOneIsAssign
                 supportCase("capitals", "LEE@velmora.example"), supportCase("done", "", "Resolved")});
     StaffSupportTab* tab = openTab();
     EXPECT_EQ(shownIds(tab), (QStringList{"shared", "amys", "capitals"}));
-    EXPECT_EQ(stat(tab, "Open cases"), "3");
-    EXPECT_EQ(stat(tab, "Assigned to you"), "0");
-    EXPECT_EQ(stat(tab, "Routing mode"), "Workload based");
+    EXPECT_EQ(statsOf(tab->header()),
+              (QStringList{"Open cases=3", "Assigned to you=0", "Routing mode=Workload based"}));
     EXPECT_EQ(rowOf(tab, "shared").assignedTo, "Assigned to our team");
     EXPECT_EQ(rowOf(tab, "amys").title, "Ada Lovelace · Admissions");
     EXPECT_FALSE(tab->emptyInbox()->isVisibleTo(tab));
@@ -261,8 +252,8 @@ TEST_F(StaffSupportTabTest, AViewerWithoutCasesSeesEveryOpenCaseUntilOneIsAssign
     await(store->loadSupportCasesFromCloud());
     settle();
     EXPECT_EQ(shownIds(tab), (QStringList{"mine", "shared"}));
-    EXPECT_EQ(stat(tab, "Assigned to you"), "1");
-    EXPECT_EQ(stat(tab, "Open cases"), "4");
+    EXPECT_EQ(statsOf(tab->header()),
+              (QStringList{"Open cases=4", "Assigned to you=1", "Routing mode=Workload based"}));
     EXPECT_EQ(rowOf(tab, "mine").assignedTo, "Assigned to Lee Park");
 }
 
@@ -271,6 +262,11 @@ TEST_F(StaffSupportTabTest, AnEmptyInboxSaysSoAndTheSameRowsChangeNothing) {
     EXPECT_TRUE(tab->emptyInbox()->isVisibleTo(tab));
     EXPECT_EQ(tab->emptyInbox()->text(), "No escalated cases yet.");
     EXPECT_FALSE(tab->inbox()->isVisibleTo(tab));
+    StoreTestAccess::setSupportAssignmentMode(*store, records::SupportAssignmentMode::roundRobin);
+    store->notifyListeners();
+    settle();
+    EXPECT_EQ(statsOf(tab->header()),
+              (QStringList{"Open cases=0", "Assigned to you=0", "Routing mode=Round robin"}));
 
     storeCases({supportCase("mine", viewer), supportCase("other", viewer)});
     settle();
@@ -294,7 +290,7 @@ TEST_F(StaffSupportTabTest, AnEmptyInboxSaysSoAndTheSameRowsChangeNothing) {
 TEST_F(StaffSupportTabTest, StatusButtonsSetTheStatusAndResolvingLeavesTheInbox) {
     storeCases({supportCase("first", viewer), supportCase("second", viewer, "In progress")});
     StaffSupportTab* tab = openTab();
-    EXPECT_EQ(stat(tab, "Open cases"), "2");
+    EXPECT_EQ(statsOf(tab->header()).first(), "Open cases=2");
 
     // Always enabled, also for the status the case already has.
     press(tab, "second", SupportCaseAction::markInProgress);
@@ -307,7 +303,7 @@ TEST_F(StaffSupportTabTest, StatusButtonsSetTheStatusAndResolvingLeavesTheInbox)
     ASSERT_TRUE(waitUntil([&] { return storedStatus("second") == "Resolved"; }));
     settle();
     EXPECT_EQ(shownIds(tab), QStringList{"first"});
-    EXPECT_EQ(stat(tab, "Open cases"), "1");
+    EXPECT_EQ(statsOf(tab->header()).first(), "Open cases=1");
     EXPECT_EQ(storedStatus("first"), "Open");
     EXPECT_TRUE(messages().isEmpty()) << "status buttons show no message";
 }
@@ -406,6 +402,19 @@ TEST_F(StaffSupportTabTest, ModerationShowsTheFirstPostsAndRedrawsOnlyTheCardTha
         shown.append(card->property("postId").toString());
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(shown.mid(0, 3), (QStringList{"p05", "p03", "p29"}));
+
+    // A reload where one post gained reports redraws that card alone.
+    QPointer<QWidget> reported = tab->postCard("p10");
+    QPointer<QWidget> same = tab->postCard("p11");
+    CommunityPost more = posts[10];
+    more.reportCount = 1;
+    storePosts({more});
+    await(store->loadCommunityPostsFromCloud());
+    settle();
+    EXPECT_TRUE(reported.isNull());
+    EXPECT_EQ(tab->postCard("p11"), same.data());
+    ASSERT_NE(tab->postCard("p10"), nullptr);
+    EXPECT_NE(label("Reports: 1 · " + formatLastSeen(more.createdAt), tab->postCard("p10")), nullptr);
 
     // Hiding one post redraws its card alone, which moves to the top.
     QPointer<QWidget> hiddenCard = tab->postCard("p20");
