@@ -76,8 +76,10 @@ void drawText(QPainter* painter, const QString& text, const QFont& font, const Q
     layout.draw(painter, rect.topLeft());
 }
 
+// Rounded up, with a pixel to spare: a text laid out at exactly its advance may otherwise break its
+// last word onto a line of its own.
 int advance(const QFont& font, const QString& text) {
-    return QFontMetrics(font).horizontalAdvance(text);
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
 }
 
 // A chip's size at most maxWidth wide: an optional icon, then its text, wrapped when it does not fit.
