@@ -365,7 +365,16 @@ SupportInboxView::SupportInboxView(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; outline: none; }"));
-    connect(model_, &QAbstractItemModel::modelReset, this, &SupportInboxView::fitHeight);
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { focusRowBeforeReset_ = focusedButton().first; });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        fitHeight();
+        // The case with the ring left the inbox (closed from the keyboard): the ring moves to the card
+        // that took its place.
+        const int rows = model_->rowCount();
+        if (hasFocus() && focusedButton().first < 0 && focusRowBeforeReset_ >= 0 && rows > 0)
+            setFocusedButton(std::min(focusRowBeforeReset_, rows - 1), 0);
+    });
     // A card that changed in place may have changed its height.
     connect(model_, &QAbstractItemModel::dataChanged, this, [this] {
         doItemsLayout();
@@ -466,12 +475,14 @@ bool SupportInboxView::focusNextPrevChild(bool next) {
 void SupportInboxView::focusInEvent(QFocusEvent* event) {
     QListView::focusInEvent(event);
     const int rows = model_->rowCount();
-    if (rows == 0)
-        return;
-    if (event->reason() == Qt::BacktabFocusReason)
-        setFocusedButton(rows - 1, buttonCount(rows - 1) - 1);
-    else if (focusedButton().first < 0 || event->reason() == Qt::TabFocusReason)
+    if (rows > 0 && event->reason() == Qt::TabFocusReason)
         setFocusedButton(0, 0);
+    else if (rows > 0 && event->reason() == Qt::BacktabFocusReason)
+        setFocusedButton(rows - 1, buttonCount(rows - 1) - 1);
+    else
+        // A click keeps the page where it is: the ring comes back where it was, without scrolling.
+        delegate_->setFocusedButton(focusCase_, focusButton_);
+    viewport()->update();
 }
 
 void SupportInboxView::focusOutEvent(QFocusEvent* event) {

@@ -157,4 +157,5 @@ private:
     // Kept by case, so that a refresh that moves the case keeps the ring on it.
     QString focusCase_;
     int focusButton_ = -1;
+    int focusRowBeforeReset_ = -1;
 };

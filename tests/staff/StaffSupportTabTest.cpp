@@ -366,7 +366,9 @@ TEST_F(StaffSupportTabTest, AViewerWithoutAnAdvisorRecordChatsAsTheStaffFallback
 
 TEST_F(StaffSupportTabTest, TheKeyboardWalksTheCardButtonsAndPressesTheOneWithTheRing) {
     storeCases({supportCase("first", viewer), supportCase("second", viewer)});
+    storePosts({post("tip", startSeconds - 60)});
     StaffSupportTab* tab = openTab();
+    ASSERT_TRUE(waitUntil([&] { return tab->postCard("tip") != nullptr; }));
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     tab->inbox()->setFocus(Qt::TabFocusReason);
@@ -381,6 +383,19 @@ TEST_F(StaffSupportTabTest, TheKeyboardWalksTheCardButtonsAndPressesTheOneWithTh
     QTest::keyClick(tab->inbox(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return storedStatus("second") == "Resolved"; }));
     EXPECT_EQ(storedStatus("first"), "Open");
+    settle();
+    EXPECT_EQ(shownIds(tab), QStringList{"first"});
+    EXPECT_EQ(tab->inbox()->focusedButton(), qMakePair(0, 0)) << "the ring moves to the card left";
+
+    // Shift+Tab from below comes back to the last button.
+    QTest::keyClick(tab->inbox(), Qt::Key_Tab);
+    QTest::keyClick(tab->inbox(), Qt::Key_Tab);
+    QTest::keyClick(tab->inbox(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button("Hide post", tab->postCard("tip")))
+        << "Tab leaves the list after its last button";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_TRUE(tab->inbox()->hasFocus());
+    EXPECT_EQ(tab->inbox()->focusedButton(), qMakePair(0, 2));
 }
 
 TEST_F(StaffSupportTabTest, ModerationShowsTheFirstPostsAndRedrawsOnlyTheCardThatChanged) {
