@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,8 +30,12 @@ using records::SupportCase;
 
 namespace {
 
-bool hasId(const QList<SupportCase>& cases, const QString& id) {
-    return std::any_of(cases.begin(), cases.end(), [&](const SupportCase& c) { return c.id == id; });
+QSet<QString> idsOf(const QList<SupportCase>& cases) {
+    QSet<QString> ids;
+    ids.reserve(cases.size());
+    for (const SupportCase& c : cases)
+        ids.insert(c.id);
+    return ids;
 }
 
 QLabel* muted(const QString& text) {
@@ -75,13 +80,16 @@ QList<SupportCase> supportInboxCases(const QList<SupportCase>& cases, const QStr
         if (isSharedStaffChatCase(c) && !isClosedSupportStatus(c.status))
             shared.append(c);
     QList<SupportCase> inbox = assigned;
+    const QSet<QString> assignedIds = idsOf(assigned);
     for (const SupportCase& c : shared)
-        if (!hasId(assigned, c.id))
+        if (!assignedIds.contains(c.id))
             inbox.append(c);
-    if (assigned.isEmpty())
+    if (assigned.isEmpty()) {
+        const QSet<QString> sharedIds = idsOf(shared);
         for (const SupportCase& c : cases)
-            if (!isClosedSupportStatus(c.status) && !hasId(shared, c.id))
+            if (!isClosedSupportStatus(c.status) && !sharedIds.contains(c.id))
                 inbox.append(c);
+    }
     return inbox;
 }
 
@@ -171,6 +179,15 @@ void StaffSupportTab::refreshInbox() {
     });
 
     const QDateTime now = cloud::Clock::dateTime();
+    // Many cases share an advisor: each name is looked up once.
+    QHash<QString, QString> names;
+    const auto assignedTo = [&](const QString& email) {
+        auto found = names.find(email);
+        if (found == names.end())
+            found = names.insert(email, QStringLiteral("Assigned to ") +
+                                            store_->visibleStaffName(email, QStringLiteral("our team")));
+        return *found;
+    };
     QList<SupportInboxRow> rows;
     rows.reserve(inbox.size());
     for (const SupportCase& c : inbox) {
@@ -180,8 +197,7 @@ void StaffSupportTab::refreshInbox() {
             .studentEmail = c.studentEmail,
             .title = c.studentName + QStringLiteral(" · ") + c.category,
             .status = c.status,
-            .assignedTo = QStringLiteral("Assigned to ") +
-                          store_->visibleStaffName(c.assignedStaffEmail, QStringLiteral("our team")),
+            .assignedTo = assignedTo(c.assignedStaffEmail),
             .summary = c.summary,
             .privacy = privacy,
             .targetLabel = privacy ? formatSupportTargetLabel(c) : QString(),
