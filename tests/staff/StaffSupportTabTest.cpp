@@ -11,6 +11,8 @@
 #include "student/StudentStandaloneRoute.h"
 #include "ui/Page.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 namespace {
@@ -337,6 +339,34 @@ TEST_F(StaffSupportTabTest, PrivacyRequestsShowTheirTargetAndLastUpdate) {
     ASSERT_TRUE(waitUntil([&] { return storedStatus("late") == "Completed"; }));
     settle();
     EXPECT_EQ(shownIds(tab), (QStringList{"due", "plain"}));
+}
+
+TEST_F(StaffSupportTabTest, EveryCaseIsListedAndAChangeKeepsThePageWhereItIs) {
+    QList<SupportCase> cases;
+    for (int i = 0; i < 40; ++i)
+        cases.append(supportCase(QStringLiteral("case-%1").arg(i, 2, 10, QChar('0')), viewer));
+    storeCases(cases);
+    StaffSupportTab* tab = openTab();
+    ASSERT_EQ(tab->inbox()->inbox()->rowCount(), 40) << "no cap";
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* area = qobject_cast<QScrollArea*>(stack->pages().last());
+    ASSERT_NE(area, nullptr);
+    SupportInboxView* view = tab->inbox();
+    const int row = view->inbox()->rowOf("case-20");
+    area->verticalScrollBar()->setValue(
+        view->viewport()->mapTo(area->widget(), view->visualRect(view->inbox()->index(row)).topLeft()).y());
+    settle();
+    const int scrolled = area->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    // A click on a card far down gives the list the focus without moving the page, and the card that
+    // changes in place leaves the page where it was.
+    press(tab, "case-20", SupportCaseAction::markInProgress);
+    ASSERT_TRUE(waitUntil([&] { return storedStatus("case-20") == "In progress"; }));
+    settle();
+    EXPECT_EQ(rowOf(tab, "case-20").status, "In progress");
+    EXPECT_EQ(area->verticalScrollBar()->value(), scrolled);
 }
 
 TEST_F(StaffSupportTabTest, OpenChatOpensTheCaseStudentsChatForTheViewer) {
