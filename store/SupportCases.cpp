@@ -58,6 +58,11 @@ bool isSharedStaffChatCase(const SupportCase& supportCase) {
            supportCase.assignedStaffEmail.trimmed().isEmpty();
 }
 
+QString supportAssignmentModeLabel(records::SupportAssignmentMode mode) {
+    return mode == records::SupportAssignmentMode::roundRobin ? QStringLiteral("Round robin")
+                                                              : QStringLiteral("Workload based");
+}
+
 QString formatSupportTargetLabel(const SupportCase& supportCase) {
     if (!supportCase.targetResponseAt)
         return QStringLiteral("Target date will appear once this request is registered.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/SupportAssignmentMode.h"
 #include "records/SupportCase.h"
 
 #include <QString>
@@ -18,3 +19,6 @@ bool isSharedStaffChatCase(const records::SupportCase& supportCase);
 // The sentence about a case's target response date, by whole days from now (fractions dropped toward
 // zero): passed, within three days, or later; a closed case tells the date it had.
 QString formatSupportTargetLabel(const records::SupportCase& supportCase);
+
+// The routing mode as the screens name it: "Round robin" or "Workload based".
+QString supportAssignmentModeLabel(records::SupportAssignmentMode mode);

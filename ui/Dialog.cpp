@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -50,6 +51,9 @@ protected:
         // A card that changes its own size (one that follows the window) stays centred.
         if (watched == dialog_ && event->type() == QEvent::Resize)
             dialog_->move((width() - dialog_->width()) / 2, (height() - dialog_->height()) / 2);
+        // A card whose content asks for another height (its texts wrapped again at a new width) takes it.
+        if (watched == dialog_ && event->type() == QEvent::LayoutRequest)
+            placeCard();
         return QWidget::eventFilter(watched, event);
     }
     void resizeEvent(QResizeEvent*) override { placeCard(); }
@@ -93,6 +97,14 @@ public:
             content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
         // The card's own width decides the width.
         return QSize(0, height + 2 * frameWidth());
+    }
+
+protected:
+    // At another width the content may need another height: the card is asked to fit it again.
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            updateGeometry();
     }
 
 private:
