@@ -44,8 +44,12 @@ QLabel* muted(const QString& text) {
 
 // What a post card shows: a post whose key is unchanged keeps its card.
 QString postKey(const CommunityPost& post) {
-    return QStringList{post.groupLabel, post.authorLabel, post.text, QString::number(post.reportCount),
-                       formatLastSeen(post.createdAt), post.isHidden ? QStringLiteral("h") : QString(),
+    return QStringList{post.groupLabel,
+                       post.authorLabel,
+                       post.text,
+                       QString::number(post.reportCount),
+                       formatLastSeen(post.createdAt),
+                       post.isHidden ? QStringLiteral("h") : QString(),
                        post.isPinned ? QStringLiteral("p") : QString()}
         .join(QChar(0x1F));
 }
@@ -202,9 +206,9 @@ void StaffSupportTab::refreshInbox() {
             .privacy = privacy,
             .targetLabel = privacy ? formatSupportTargetLabel(c) : QString(),
             .overdue = privacy && isSupportTargetOverdue(c, now),
-            .lastUpdated = privacy ? QStringLiteral("Last updated ") +
-                                         formatLastSeen(c.updatedAt.value_or(c.createdAt))
-                                   : QString(),
+            .lastUpdated =
+                privacy ? QStringLiteral("Last updated ") + formatLastSeen(c.updatedAt.value_or(c.createdAt))
+                        : QString(),
         });
     }
     inbox_->inbox()->setRows(std::move(rows));
@@ -295,19 +299,20 @@ QWidget* StaffSupportTab::makePostCard(const CommunityPost& post) {
     column->addWidget(ui::textLabel(post.text, ui::TextStyle::bodyMedium));
 
     const QString id = post.id;
-    QPushButton* hide = ui::outlinedButton(post.isHidden ? QStringLiteral("Restore post")
-                                                         : QStringLiteral("Hide post"));
+    QPushButton* hide =
+        ui::outlinedButton(post.isHidden ? QStringLiteral("Restore post") : QStringLiteral("Hide post"));
     connect(hide, &QPushButton::clicked, this, [this, id, hidden = post.isHidden] {
         VelmoraStore::CommunityModeration moderation{.postId = id, .isHidden = !hidden};
         store_->startDetached(store_->moderateCommunityPostAndSync(std::move(moderation)),
-                              QStringLiteral("StaffSupportTab"), QStringLiteral("Community moderation failed"));
+                              QStringLiteral("StaffSupportTab"),
+                              QStringLiteral("Community moderation failed"));
     });
-    QPushButton* pin =
-        ui::filledButton(post.isPinned ? QStringLiteral("Unpin") : QStringLiteral("Pin post"));
+    QPushButton* pin = ui::filledButton(post.isPinned ? QStringLiteral("Unpin") : QStringLiteral("Pin post"));
     connect(pin, &QPushButton::clicked, this, [this, id, pinned = post.isPinned] {
         VelmoraStore::CommunityModeration moderation{.postId = id, .isPinned = !pinned};
         store_->startDetached(store_->moderateCommunityPostAndSync(std::move(moderation)),
-                              QStringLiteral("StaffSupportTab"), QStringLiteral("Community moderation failed"));
+                              QStringLiteral("StaffSupportTab"),
+                              QStringLiteral("Community moderation failed"));
     });
     column->addWidget(flowOf({hide, pin}, 10));
     return card;
@@ -316,7 +321,8 @@ QWidget* StaffSupportTab::makePostCard(const CommunityPost& post) {
 void StaffSupportTab::runAction(const QString& caseId, SupportCaseAction action) {
     if (const std::optional<QString> status = supportCaseStatus(action)) {
         store_->startDetached(store_->updateSupportCaseStatus(caseId, *status),
-                              QStringLiteral("StaffSupportTab"), QStringLiteral("Support case update failed"));
+                              QStringLiteral("StaffSupportTab"),
+                              QStringLiteral("Support case update failed"));
         return;
     }
     const int row = inbox_->inbox()->rowOf(caseId);

@@ -127,8 +127,13 @@ int flow(const QList<QSize>& sizes, const QPoint& origin, int width, int spacing
 }
 
 QString layoutKey(const SupportInboxRow& row, int width) {
-    return QStringList{QString::number(width), row.title, row.status, row.assignedTo, row.summary,
-                       row.privacy ? row.targetLabel : QString(), row.privacy ? row.lastUpdated : QString(),
+    return QStringList{QString::number(width),
+                       row.title,
+                       row.status,
+                       row.assignedTo,
+                       row.summary,
+                       row.privacy ? row.targetLabel : QString(),
+                       row.privacy ? row.lastUpdated : QString(),
                        row.privacy ? QStringLiteral("1") : QString()}
         .join(QChar(0x1F));
 }
@@ -311,8 +316,9 @@ void SupportInboxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         const bool filled = buttons[i].kind == SupportCaseButton::Kind::filled;
         const bool hovered = row.caseId == hoveredCase_ && i == hoveredButton_;
         const qreal radius = buttons[i].kind == SupportCaseButton::Kind::text ? 12 : box.height() / 2;
-        painter->setPen(buttons[i].kind == SupportCaseButton::Kind::outlined ? QPen(ui::palette::cardBorder, 1)
-                                                                             : QPen(Qt::NoPen));
+        painter->setPen(buttons[i].kind == SupportCaseButton::Kind::outlined
+                            ? QPen(ui::palette::cardBorder, 1)
+                            : QPen(Qt::NoPen));
         if (filled)
             painter->setBrush(hovered ? ui::palette::seed.lighter(125) : ui::palette::seed);
         else

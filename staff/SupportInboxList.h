@@ -30,7 +30,15 @@ struct SupportInboxRow {
 };
 
 // What a button of a case card does.
-enum class SupportCaseAction { markInReview, markExportReady, openChat, markInProgress, completeRequest, resolveCase, close };
+enum class SupportCaseAction {
+    markInReview,
+    markExportReady,
+    openChat,
+    markInProgress,
+    completeRequest,
+    resolveCase,
+    close
+};
 
 struct SupportCaseButton {
     enum class Kind { outlined, filled, text };

@@ -602,9 +602,8 @@ QWidget* staffSettingsScreen() {
 // request, over a community with a hidden reported post, a pinned one and a plain one.
 QWidget* staffSupportScreen() {
     VelmoraStore& store = VelmoraScope::store();
-    const QString grace = QStringLiteral("grace@velmora.example");
     records::StaffAdvisor advisor;
-    advisor.email = grace;
+    advisor.email = staffViewer;
     advisor.name = QStringLiteral("Grace Hopper");
     StoreTestAccess::setStaffAdvisors(store, {advisor});
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -622,15 +621,15 @@ QWidget* staffSupportScreen() {
         c.createdAt = now.addSecs(-hoursAgo * 3600);
         return c;
     };
-    records::SupportCase privacy =
-        supportCase("case-privacy", "Ada Lovelace", "Privacy & data rights",
-                    "Data copy or export request submitted by Ada Lovelace.", grace, "In review", 24 * 40);
+    records::SupportCase privacy = supportCase("case-privacy", "Ada Lovelace", "Privacy & data rights",
+                                               "Data copy or export request submitted by Ada Lovelace.",
+                                               staffViewer, "In review", 24 * 40);
     privacy.targetResponseAt = now.addDays(-6);
     privacy.updatedAt = now.addSecs(-3 * 3600);
     StoreTestAccess::setSupportCases(
         store,
-        {supportCase("case-visa", "Ada Lovelace", "Visa", "Needs help with the financial evidence for the CAS.",
-                     grace, "In progress", 2),
+        {supportCase("case-visa", "Ada Lovelace", "Visa",
+                     "Needs help with the financial evidence for the CAS.", staffViewer, "In progress", 2),
          privacy,
          supportCase("case-chat", "Tunde Bakare", "Staff chat",
                      "Asked for a human reply about the accommodation deposit.", QString(), "Open", 5)});
@@ -654,7 +653,7 @@ QWidget* staffSupportScreen() {
                      120, false, true, 0),
                 post("p-3", "Chioma", "Register with a GP as soon as you have your university address.", 3,
                      false, false, 0)});
-    return scrollingStudentPage(new StaffSupportTab(grace));
+    return scrollingStudentPage(new StaffSupportTab(staffViewer));
 }
 
 const QList<Screen>& screens() {

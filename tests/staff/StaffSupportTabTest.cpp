@@ -100,7 +100,8 @@ TEST(SupportInboxRulesTest, TheInboxIsTheViewersOpenCasesAndSharedRequestsOrEver
     };
     for (const auto& c : cases) {
         EXPECT_EQ(idsOf(supportInboxCases(consultancyCases, c.viewer)), c.inbox) << c.viewer.toStdString();
-        EXPECT_EQ(assignedSupportCases(consultancyCases, c.viewer).size(), c.assigned) << c.viewer.toStdString();
+        EXPECT_EQ(assignedSupportCases(consultancyCases, c.viewer).size(), c.assigned)
+            << c.viewer.toStdString();
     }
     EXPECT_TRUE(supportInboxCases({}, viewer).isEmpty());
 }
@@ -122,11 +123,11 @@ TEST(SupportInboxRulesTest, PrivacyRequestsAreTheExactCategoryAndGetTheirOwnButt
             shown.append(button.label + "=" + supportCaseStatus(button.action).value_or("chat"));
         return shown;
     };
-    EXPECT_EQ(labels(true), (QStringList{"Mark In Review=In review", "Mark Export Ready=Export prepared",
-                                         "Open chat=chat", "Mark In Progress=In progress",
-                                         "Complete Request=Completed", "Close=Closed"}));
-    EXPECT_EQ(labels(false), (QStringList{"Open chat=chat", "Mark In Progress=In progress",
-                                          "Resolve Case=Resolved"}));
+    EXPECT_EQ(labels(true),
+              (QStringList{"Mark In Review=In review", "Mark Export Ready=Export prepared", "Open chat=chat",
+                           "Mark In Progress=In progress", "Complete Request=Completed", "Close=Closed"}));
+    EXPECT_EQ(labels(false),
+              (QStringList{"Open chat=chat", "Mark In Progress=In progress", "Resolve Case=Resolved"}));
 }
 
 TEST(SupportInboxRulesTest, TheTargetIsOverdueOnlyWhilePassedAndOpen) {
@@ -136,10 +137,8 @@ TEST(SupportInboxRulesTest, TheTargetIsOverdueOnlyWhilePassedAndOpen) {
         const char* status;
         bool overdue;
     } cases[] = {
-        {now.addDays(-2), "In review", true},
-        {now.addDays(-2), "Completed", false},
-        {now.addDays(-2), " CLOSED ", false},
-        {now.addSecs(60), "In review", false},
+        {now.addDays(-2), "In review", true}, {now.addDays(-2), "Completed", false},
+        {now.addDays(-2), " CLOSED ", false}, {now.addSecs(60), "In review", false},
         {std::nullopt, "Open", false},
     };
     for (const auto& c : cases) {
@@ -164,7 +163,8 @@ TEST(SupportInboxRulesTest, ModerationPutsHiddenThenReportedThenPinnedThenNewest
         {"pinned first among equal reports",
          {post("plain", 3, false, 2), post("pinned", 1, false, 2, true)},
          {"pinned", "plain"}},
-        {"reports before pinning", {post("pinned", 3, false, 0, true), post("reported", 1, false, 1)},
+        {"reports before pinning",
+         {post("pinned", 3, false, 0, true), post("reported", 1, false, 1)},
          {"reported", "pinned"}},
         {"newest first otherwise", {post("old", 1), post("new", 3), post("mid", 2)}, {"new", "mid", "old"}},
     };
@@ -322,8 +322,8 @@ TEST_F(StaffSupportTabTest, PrivacyRequestsShowTheirTargetAndLastUpdate) {
     const SupportInboxRow& overdue = rowOf(tab, "late");
     EXPECT_TRUE(overdue.privacy);
     EXPECT_TRUE(overdue.overdue);
-    EXPECT_EQ(overdue.targetLabel, "Target response date passed on " +
-                                       formatCalendarDate(*late.targetResponseAt) + ".");
+    EXPECT_EQ(overdue.targetLabel,
+              "Target response date passed on " + formatCalendarDate(*late.targetResponseAt) + ".");
     EXPECT_EQ(overdue.lastUpdated, "Last updated " + formatLastSeen(now().addSecs(-60)));
     const SupportInboxRow& onTime = rowOf(tab, "due");
     EXPECT_FALSE(onTime.overdue);
@@ -559,8 +559,8 @@ TEST_F(StaffSupportTabTest, TextsFromDataAreShownAsWritten) {
     EXPECT_EQ(rowOf(tab, "marked").title, "<b>Ada</b> · Admissions");
     EXPECT_EQ(rowOf(tab, "marked").summary, "<a href='x'>link</a> & more");
     QWidget* card = tab->postCard("marked");
-    for (const QString& text : {QStringLiteral("Nigeria students · <i>Ada</i>"),
-                                QStringLiteral("<img src='x'> hello")}) {
+    for (const QString& text :
+         {QStringLiteral("Nigeria students · <i>Ada</i>"), QStringLiteral("<img src='x'> hello")}) {
         QLabel* shown = label(text, card);
         ASSERT_NE(shown, nullptr) << text.toStdString();
         EXPECT_EQ(shown->textFormat(), Qt::PlainText);
