@@ -4,6 +4,7 @@
 #include "TextHelpers.h"
 
 #include "cloud/AccessRules.h"
+#include "cloud/Clock.h"
 #include "records/MapReader.h"
 
 #include <QSet>
@@ -369,6 +370,7 @@ QCoro::Task<void> VelmoraStore::loadCommunityPostsFromCloud() {
     if (failed) {
         // Not loaded: the next ensureCommunityLoaded tries again.
         communityLoaded_ = false;
+        communityLoadFailedAt_ = cloud::Clock::dateTime();
         notifyListeners();
         co_return;
     }
@@ -376,8 +378,14 @@ QCoro::Task<void> VelmoraStore::loadCommunityPostsFromCloud() {
     communityPosts_ = readDocuments<records::CommunityPost>(QStringLiteral("communityPosts"), documents,
                                                             withId<records::CommunityPost>, refused);
     communityLoaded_ = true;
+    communityLoadFailedAt_.reset();
     notifyListeners();
     captureRefusedDocuments(source, refused, true);
+}
+
+bool VelmoraStore::communityLoadPaused() const {
+    return communityLoadFailedAt_ &&
+           cloud::Clock::dateTime() < communityLoadFailedAt_->addSecs(communityRetryPauseSeconds);
 }
 
 QCoro::Task<void> VelmoraStore::ensureCommunityLoaded() {

@@ -229,6 +229,11 @@ public:
     const QList<records::CommunityPost>& communityPosts() const { return communityPosts_; }
     bool communityLoaded() const { return communityLoaded_; }
     bool communityLoading() const { return communityLoading_; }
+    // After a failed community load, how long the pages that load it on their own wait before asking
+    // again: asking on every refresh would spin, since the failure itself notifies.
+    static constexpr int communityRetryPauseSeconds = 30;
+    // The last community load failed less than communityRetryPauseSeconds ago (cloud::Clock).
+    bool communityLoadPaused() const;
 
     // --- The application's own records ---
     const QList<records::AuditTrailEntry>& auditTrail() const { return auditTrail_; }
@@ -907,6 +912,8 @@ private:
     QList<records::CommunityPost> communityPosts_;
     bool communityLoaded_ = false;
     bool communityLoading_ = false;
+    // When the last community load failed; none after a load that succeeded.
+    std::optional<QDateTime> communityLoadFailedAt_;
 
     QList<records::AuditTrailEntry> auditTrail_;
     QList<records::AppErrorRecord> appErrors_;

@@ -1,6 +1,5 @@
 #include "student/StudentCommunityPage.h"
 
-#include "cloud/Clock.h"
 #include "shell/DetailBullet.h"
 #include "shell/HeroSummary.h"
 #include "shell/InfoChip.h"
@@ -226,7 +225,7 @@ void StudentCommunityPage::loadCommunity(bool explicitRetry) {
         return;
     // After a failure the page waits out the pause before it tries on its own; "Try again" is the
     // student's own choice and goes at once.
-    if (!explicitRetry && retryAfter_.isValid() && cloud::Clock::dateTime() < retryAfter_)
+    if (!explicitRetry && store_->communityLoadPaused())
         return;
     store_->startDetached(runLoad(), QStringLiteral("StudentCommunityPage"),
                           QStringLiteral("Community posts could not be loaded"));
@@ -246,7 +245,6 @@ QCoro::Task<void> StudentCommunityPage::runLoad() {
     if (!self)
         co_return;
     if (!store_->communityLoaded()) {
-        retryAfter_ = cloud::Clock::dateTime().addSecs(retryPauseSeconds);
         loadFailed_ = true;
         refresh();
     }

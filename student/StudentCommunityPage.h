@@ -3,7 +3,6 @@
 #include "store/CommunityGroup.h"
 
 #include <QCoro/QCoroTask>
-#include <QDateTime>
 #include <QWidget>
 
 class CommunityFeedView;
@@ -21,14 +20,11 @@ class TextField;
 
 // The optional, staff-moderated community: an invitation with the rules, a nickname and an explicit
 // acknowledgement until the student joins; then the groups, the composer, the feed and the way out.
-// The posts are loaded when the page is shown and on "Try again"; after a failed load the page waits a
-// pause before it tries again on its own.
+// The posts are loaded when the page is shown and on "Try again"; after a failed load the page waits the
+// store's pause before it tries again on its own.
 class StudentCommunityPage : public QWidget {
     Q_OBJECT
 public:
-    // How long a failed load keeps the page from trying again.
-    static constexpr int retryPauseSeconds = 30;
-
     explicit StudentCommunityPage(QString email, QWidget* parent = nullptr);
 
     HeroSummary* header() const { return hero_; }
@@ -90,5 +86,4 @@ private:
     bool loadRunning_ = false;
     // The last load failed; shown to a member with "Try again".
     bool loadFailed_ = false;
-    QDateTime retryAfter_;
 };

@@ -19,6 +19,7 @@
 #include "staff/StaffMoreTab.h"
 #include "staff/StaffProfilePage.h"
 #include "staff/StaffShell.h"
+#include "staff/StaffSupportTab.h"
 #include "staff/StaffTeamTab.h"
 #include "staff/StaffUpdatesPage.h"
 #include "store/SeedCatalogue.h"
@@ -605,6 +606,64 @@ QWidget* staffSettingsScreen() {
     return new StaffProfilePage(staffViewer);
 }
 
+// The support tab of a staff member with an assigned case, an overdue privacy request and a shared chat
+// request, over a community with a hidden reported post, a pinned one and a plain one.
+QWidget* staffSupportScreen() {
+    VelmoraStore& store = VelmoraScope::store();
+    records::StaffAdvisor advisor;
+    advisor.email = staffViewer;
+    advisor.name = QStringLiteral("Grace Hopper");
+    StoreTestAccess::setStaffAdvisors(store, {advisor});
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto supportCase = [&](const char* id, const char* name, const char* category, const char* summary,
+                                 const QString& assignee, const char* status, qint64 hoursAgo) {
+        records::SupportCase c;
+        c.id = QString::fromUtf8(id);
+        c.studentEmail = student;
+        c.studentName = QString::fromUtf8(name);
+        c.category = QString::fromUtf8(category);
+        c.summary = QString::fromUtf8(summary);
+        c.assignedStaffEmail = assignee;
+        c.assignedStaffName = assignee.isEmpty() ? QString() : advisor.name;
+        c.status = QString::fromUtf8(status);
+        c.createdAt = now.addSecs(-hoursAgo * 3600);
+        return c;
+    };
+    records::SupportCase privacy = supportCase("case-privacy", "Ada Lovelace", "Privacy & data rights",
+                                               "Data copy or export request submitted by Ada Lovelace.",
+                                               staffViewer, "In review", 24 * 40);
+    privacy.targetResponseAt = now.addDays(-6);
+    privacy.updatedAt = now.addSecs(-3 * 3600);
+    StoreTestAccess::setSupportCases(
+        store,
+        {supportCase("case-visa", "Ada Lovelace", "Visa",
+                     "Needs help with the financial evidence for the CAS.", staffViewer, "In progress", 2),
+         privacy,
+         supportCase("case-chat", "Tunde Bakare", "Staff chat",
+                     "Asked for a human reply about the accommodation deposit.", QString(), "Open", 5)});
+    const auto post = [&](const char* id, const char* author, const char* text, qint64 hoursAgo, bool hidden,
+                          bool pinned, qint64 reports) {
+        records::CommunityPost p;
+        p.id = QString::fromUtf8(id);
+        p.groupId = QStringLiteral("origin-nigeria");
+        p.groupLabel = QStringLiteral("Nigeria students");
+        p.authorLabel = QString::fromUtf8(author);
+        p.text = QString::fromUtf8(text);
+        p.createdAt = now.addSecs(-hoursAgo * 3600);
+        p.isHidden = hidden;
+        p.isPinned = pinned;
+        p.reportCount = reports;
+        return p;
+    };
+    StoreTestAccess::setCommunityPosts(
+        store, {post("p-1", "Tunde", "Message me on my number for cheap flights!", 1, true, false, 3),
+                post("p-2", "Velmora Team", "Welcome! Read the arrival guide in UK Life before you travel.",
+                     120, false, true, 0),
+                post("p-3", "Chioma", "Register with a GP as soon as you have your university address.", 3,
+                     false, false, 0)});
+    return scrollingStudentPage(new StaffSupportTab(staffViewer));
+}
+
 const QList<Screen>& screens() {
     using records::LegalDocumentKind;
     using records::UserRole;
@@ -781,6 +840,11 @@ const QList<Screen>& screens() {
              bo.specialty = QStringLiteral("Career coaching");
              openAdvisorDialog(page, bo);
          }},
+        {"staff-support", staffSupportScreen},
+        {"staff-support-inbox", staffSupportScreen,
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Support inbox")); }},
+        {"staff-support-moderation", staffSupportScreen,
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Community moderation")); }},
     };
     return all;
 }

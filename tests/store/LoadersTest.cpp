@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include "cloud/Clock.h"
 #include "cloud/CloudError.h"
 
 #include <QSignalSpy>
@@ -384,6 +385,27 @@ TEST_F(LoadersTest, AFailedCommunityLoadIsTriedAgainByTheNextCall) {
     await(store->ensureCommunityLoaded());
     EXPECT_TRUE(store->communityLoaded());
     EXPECT_EQ(idsOf(store->communityPosts()), QStringList{"p1"});
+}
+
+TEST_F(LoadersTest, AFailedCommunityLoadPausesTheLoadsThatPagesStartOnTheirOwn) {
+    cloud::FixedClock clock{cloud::Clock::micros()};
+    const cloud::ScopedClock stopped{clock};
+    EXPECT_FALSE(store->communityLoadPaused());
+    await(store->ensureCommunityLoaded());
+    ASSERT_FALSE(store->communityLoaded());
+    EXPECT_TRUE(store->communityLoadPaused());
+    clock.advance((VelmoraStore::communityRetryPauseSeconds - 1) * 1'000'000LL);
+    EXPECT_TRUE(store->communityLoadPaused());
+    clock.advance(1'000'000);
+    EXPECT_FALSE(store->communityLoadPaused());
+
+    // Each failure starts the pause again; a load that succeeds ends it.
+    await(store->ensureCommunityLoaded());
+    EXPECT_TRUE(store->communityLoadPaused());
+    signInStaff();
+    await(store->ensureCommunityLoaded());
+    EXPECT_TRUE(store->communityLoaded());
+    EXPECT_FALSE(store->communityLoadPaused());
 }
 
 TEST(CommunityOfflineTest, EnsureCommunityLoadedCompletesLoadedWithoutPosts) {

@@ -298,7 +298,7 @@ TEST_F(StudentCommunityPageTest, AfterThePauseShowingThePageAgainLoads) {
         stack->pop();
         settle();
     };
-    clock.advance((StudentCommunityPage::retryPauseSeconds - 1) * 1'000'000LL);
+    clock.advance((VelmoraStore::communityRetryPauseSeconds - 1) * 1'000'000LL);
     showAgain();
     EXPECT_FALSE(store->communityLoading());
     EXPECT_FALSE(store->communityLoaded()) << "still within the pause";
