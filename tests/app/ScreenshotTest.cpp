@@ -11,7 +11,9 @@
 #include "shell/StatusBanner.h"
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
+#include "staff/CoursePackHelpDialog.h"
 #include "staff/StaffDashboard.h"
+#include "staff/StaffOverviewTab.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
 #include "student/AccommodationPage.h"
@@ -437,6 +439,27 @@ QWidget* communityMemberScreen() {
     return buildStudentStandaloneRoute(makeStudentCommunityPage(student), QStringLiteral("Community"));
 }
 
+// The staff overview with broadcasts (one pinned, for a narrower audience) and bookings to review.
+QWidget* staffOverviewScreen(bool mainAdmin) {
+    VelmoraStore& store = VelmoraScope::store();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    records::BroadcastMessage pinned;
+    pinned.title = QStringLiteral("CAS interviews this week");
+    pinned.detail = QStringLiteral("Students with a CAS interview should book a practice session with their "
+                                   "advisor before Friday.");
+    pinned.createdAt = now.addSecs(-3600);
+    pinned.stageFilter = QStringLiteral("CAS and visa");
+    pinned.countryFilter = QStringLiteral("Nigeria");
+    pinned.pinned = true;
+    records::BroadcastMessage everyone;
+    everyone.title = QStringLiteral("September intake checklist");
+    everyone.detail = QStringLiteral("Upload your passport and financial evidence.");
+    everyone.createdAt = now.addDays(-2);
+    StoreTestAccess::setBroadcasts(store, {pinned, everyone});
+    setTwoConsultations(store, QStringLiteral("Bo Chen"), QStringLiteral("Amy Shaw"));
+    return scrollingStudentPage(new StaffOverviewTab(mainAdmin));
+}
+
 const QList<Screen>& screens() {
     using records::LegalDocumentKind;
     using records::UserRole;
@@ -480,6 +503,17 @@ const QList<Screen>& screens() {
              return buildStudentStandaloneRoute(new AccommodationDetailPage(listing, student), listing.title);
          }},
         {"staff-dashboard", [] { return new StaffDashboard(QStringLiteral("grace@velmora.example")); }},
+        {"staff-overview-admin", [] { return staffOverviewScreen(true); }},
+        {"staff-overview-admin-catalogue", [] { return staffOverviewScreen(true); },
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Immediate action queue")); }},
+        {"staff-overview-staff", [] { return staffOverviewScreen(false); },
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Immediate action queue")); }},
+        {"staff-course-pack-help", [] { return staffOverviewScreen(true); }, nullptr,
+         [](QWidget* page) {
+             VelmoraScope::store().startDetached(CoursePackHelpDialog::open(page),
+                                                 QStringLiteral("ScreenshotTest"),
+                                                 QStringLiteral("Course pack help failed"));
+         }},
         {"success-wall", [] { return new SuccessStoriesPage; }},
         {"private-chat-student", [] { return chatWithAda(false); }},
         {"private-chat-staff", [] { return chatWithAda(true); }},
