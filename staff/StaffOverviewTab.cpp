@@ -238,10 +238,9 @@ StaffOverviewTab::StaffOverviewTab(bool mainAdmin, QWidget* parent)
     const QStringList actionTitles = {
         QStringLiteral("Students missing documents"), QStringLiteral("Consultations to review"),
         QStringLiteral("Visa support in progress"), QStringLiteral("Automated reminders live")};
-    const QStringList details = actionDetails(*store_);
     QList<QWidget*> actions;
-    for (qsizetype i = 0; i < actionTitles.size(); ++i) {
-        actionItems_.append(new ActionItem(actionTitles[i], details[i], ui::palette::neutralCard));
+    for (const QString& title : actionTitles) {
+        actionItems_.append(new ActionItem(title, QString(), ui::palette::neutralCard));
         actions.append(actionItems_.last());
     }
     actionQueue_ = new AdaptiveWrapGrid(
