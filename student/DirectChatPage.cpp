@@ -99,6 +99,13 @@ DirectChatPage* DirectChatPage::forStudent(VelmoraStore& store, const QString& e
     return new DirectChatPage(email, email, store.studentByEmail(email)->name, false);
 }
 
+DirectChatPage* DirectChatPage::forStaff(const VelmoraStore& store, const QString& studentEmail,
+                                         const QString& viewerEmail) {
+    return new DirectChatPage(
+        studentEmail, viewerEmail,
+        store.visibleStaffName(viewerEmail, QString::fromUtf8(VelmoraStore::staffNameFallback)), true);
+}
+
 DirectChatPage::DirectChatPage(QString studentEmail, QString viewerEmail, QString viewerName,
                                bool viewerIsStaff, QWidget* parent)
     : QWidget(parent)

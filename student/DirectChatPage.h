@@ -43,6 +43,9 @@ public:
                    QWidget* parent = nullptr);
     // The student's own conversation, as the student workspace opens it.
     static DirectChatPage* forStudent(VelmoraStore& store, const QString& email);
+    // A student's conversation as a staff member opens it, under the member's visible name.
+    static DirectChatPage* forStaff(const VelmoraStore& store, const QString& studentEmail,
+                                    const QString& viewerEmail);
 
     const QString& studentEmail() const { return studentEmail_; }
     const QString& viewerEmail() const { return viewerEmail_; }

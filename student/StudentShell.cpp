@@ -1,5 +1,8 @@
 #include "student/StudentShell.h"
 
+#include "shell/EmailPill.h"
+#include "shell/NavigationTab.h"
+#include "shell/NotificationBell.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "student/ConsultationPage.h"
@@ -20,11 +23,8 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -44,70 +44,6 @@ struct TabLook {
     const char* label;
     ui::Icon icon;
 };
-
-// A destination of the bottom navigation: the icon over the label, with a pill behind the icon while
-// selected. The icon font has one form of each glyph, so selection shows as the pill and the colour.
-class NavigationTab : public QAbstractButton {
-public:
-    NavigationTab(const QString& label, ui::Icon icon, QWidget* parent = nullptr)
-        : QAbstractButton(parent)
-        , icon_(icon) {
-        setText(label);
-        setCheckable(true);
-        setAutoExclusive(false);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(label);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        return {std::max(64, fontMetrics().horizontalAdvance(text()) + 16), 68};
-    }
-    QSize minimumSizeHint() const override { return {48, 68}; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool on = isChecked();
-        const QColor ink = on ? ui::palette::seed : ui::palette::mutedInk;
-        const QRectF pill(width() / 2.0 - 30, 8, 60, 30);
-        if (on) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(ui::withOpacity(ui::palette::seed, 0.13));
-            painter.drawRoundedRect(pill, 15, 15);
-        }
-        if (hasFocus()) {
-            painter.setPen(QPen(ui::palette::seed, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 12, 12);
-        }
-        painter.setPen(ink);
-        painter.setFont(ui::iconFont(22));
-        painter.drawText(pill, Qt::AlignCenter, icon_.text());
-        QFont font = this->font();
-        font.setPixelSize(ui::pixelSize(ui::TextStyle::bodySmall));
-        font.setWeight(on ? QFont::Bold : QFont::Medium);
-        painter.setFont(font);
-        const QRect label(2, 42, width() - 4, 20);
-        painter.drawText(label, Qt::AlignCenter,
-                         QFontMetrics(font).elidedText(text(), Qt::ElideRight, label.width()));
-    }
-
-private:
-    ui::Icon icon_;
-};
-
-QString badgeText(int unread) {
-    return unread < 10 ? QString::number(unread) : QStringLiteral("9+");
-}
 
 } // namespace
 
@@ -136,17 +72,8 @@ StudentShell::StudentShell(QString email, QWidget* parent)
                                     ui::palette::mutedInk));
     bar->addLayout(titles, 1);
 
-    bell_ = ui::iconButton(ui::icons::notifications_none, QStringLiteral("Notifications"), ui::palette::ink,
-                           appBar_);
-    badge_ = new QLabel(bell_);
-    badge_->setObjectName(QStringLiteral("notificationBadge"));
-    badge_->setAlignment(Qt::AlignCenter);
-    badge_->setStyleSheet(
-        QStringLiteral("#notificationBadge { background: #B3261E; color: white; border-radius: "
-                       "8px; font-size: 10px; font-weight: 700; padding: 0 4px; }"));
-    badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    badge_->hide();
-    connect(bell_, &QToolButton::clicked, this, [this] { pushPage(makeStudentNotificationsPage(email_)); });
+    bell_ = new NotificationBell(appBar_);
+    connect(bell_->button(), &QToolButton::clicked, this, [this] { pushPage(makeStudentNotificationsPage(email_)); });
     bar->addWidget(bell_);
     profile_ =
         ui::iconButton(ui::icons::person_outline, QStringLiteral("Profile"), ui::palette::ink, appBar_);
@@ -183,14 +110,8 @@ StudentShell::StudentShell(QString email, QWidget* parent)
     });
     bar->addWidget(more_);
 
-    emailPill_ = new QLabel(email_, appBar_);
-    emailPill_->setObjectName(QStringLiteral("studentEmailPill"));
-    emailPill_->setTextFormat(Qt::PlainText);
-    // Who is signed in, read and never pressed: plain text, no frame that would make it look like a button.
-    emailPill_->setStyleSheet(
-        QStringLiteral("#studentEmailPill { background: transparent; color: %1; border: none; "
-                       "padding: 6px 8px; font-weight: 600; }")
-            .arg(ui::palette::mutedInk.name()));
+    // No frame that would make it look like a button.
+    emailPill_ = new EmailPill(email_, EmailPill::Look::plain, appBar_);
     bar->addSpacing(6);
     bar->addWidget(emailPill_);
     column->addWidget(appBar_);
@@ -423,12 +344,7 @@ void StudentShell::maybeLoadCatalog() {
 }
 
 void StudentShell::refreshChrome() {
-    const int unread = unreadInboxCount(*store_, email_);
-    badge_->setVisible(unread > 0);
-    badge_->setText(badgeText(unread));
-    badge_->adjustSize();
-    badge_->resize(std::max(16, badge_->width()), 16);
-    badge_->move(bell_->sizeHint().width() - badge_->width() - 2, 2);
+    bell_->setCount(unreadInboxCount(*store_, email_));
     if (built_)
         bannerSlot_->setVisible(!store_->currentUserEmailVerified());
 }

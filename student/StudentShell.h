@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/NotificationBell.h"
+
 #include <QCoro/QCoroTask>
 
 #include <QHash>
@@ -57,9 +59,9 @@ public:
     QWidget* tabPage(int position) const;
     QList<QWidget*> tabButtons() const { return tabButtons_; }
 
-    QToolButton* notificationsButton() const { return bell_; }
+    QToolButton* notificationsButton() const { return bell_->button(); }
     // Shown while anything is unread: the number below 10, else "9+".
-    QLabel* unreadBadge() const { return badge_; }
+    QLabel* unreadBadge() const { return bell_->badge(); }
     QToolButton* profileButton() const { return profile_; }
     // Compact windows only.
     QToolButton* moreButton() const { return more_; }
@@ -100,8 +102,7 @@ private:
     int windowWidth_ = 0;
 
     QWidget* appBar_ = nullptr;
-    QToolButton* bell_ = nullptr;
-    QLabel* badge_ = nullptr;
+    NotificationBell* bell_ = nullptr;
     QToolButton* profile_ = nullptr;
     QToolButton* more_ = nullptr;
     QMenu* moreMenu_ = nullptr;

@@ -16,6 +16,8 @@ ScrollColumn::ScrollColumn(int maxWidth, QMargins padding, int spacing, QWidget*
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The first Tab goes to the page's first control; a click still gives the column the keys that scroll.
+    setFocusPolicy(Qt::ClickFocus);
     auto* viewport = new QWidget;
     viewport->setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(viewport);

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "HeroStats.h"
 #include "WindowFixture.h"
 
-#include "shell/HeroSummary.h"
-#include "ui/ElidedLabel.h"
 #include "ui/Services.h"
 
 #include <QList>
@@ -34,17 +33,6 @@ protected:
     }
 
     std::shared_ptr<records::StudentRecord> student() { return store->studentByEmail(email); }
-
-    // The header's statistics as "label=value", in order.
-    static QStringList statsOf(const HeroSummary* hero) {
-        QStringList stats;
-        for (QWidget* tile : hero->tiles()) {
-            const auto labels = tile->findChildren<ui::ElidedLabel*>();
-            if (labels.size() >= 2)
-                stats.append(labels[1]->text() + "=" + labels[0]->text());
-        }
-        return stats;
-    }
 
     // Every visible button under root whose text is text.
     QList<QAbstractButton*> buttons(const QString& text, QWidget* root = nullptr) const {

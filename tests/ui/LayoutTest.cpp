@@ -1,10 +1,15 @@
 #include "ui/ElidedLabel.h"
 #include "ui/FlowLayout.h"
+#include "ui/Page.h"
 #include "ui/Responsive.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QToolTip>
@@ -188,4 +193,36 @@ TEST(ElidedLabel, ACutTextShowsWholeAndAsPlainTextInItsTooltip) {
     label.setText(QStringLiteral("Staff"));
     QCoreApplication::sendEvent(&label, &hover);
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+}
+
+TEST(ScrollColumn, TheFirstTabLandsOnThePagesFirstControlAndAClickStillGivesTheColumnTheKeys) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* column = new ui::ScrollColumn(600);
+    layout->addWidget(column);
+    auto* first = new QLineEdit;
+    auto* second = new QPushButton(QStringLiteral("Save"));
+    column->add(first);
+    column->add(second);
+    auto* tall = new QWidget;
+    tall->setMinimumHeight(2000);
+    column->add(tall);
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The window's first focus is its first Tab stop; the column is none.
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+
+    // A click beside the controls lets Page Down scroll the column.
+    QTest::mouseClick(column->viewport(), Qt::LeftButton, {}, QPoint(5, 250));
+    EXPECT_EQ(QApplication::focusWidget(), column);
+    settle();
+    ASSERT_GT(column->verticalScrollBar()->maximum(), 0);
+    QTest::keyClick(column, Qt::Key_PageDown);
+    EXPECT_GT(column->verticalScrollBar()->value(), 0);
 }
