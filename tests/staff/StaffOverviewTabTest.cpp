@@ -1,4 +1,4 @@
-#include "WindowFixture.h"
+#include "StaffPageFixture.h"
 
 #include "cloud/Clock.h"
 #include "cloud/Json.h"
@@ -26,19 +26,7 @@ using cloud::Path;
 
 namespace {
 
-const QString adminEmail = QStringLiteral("admin@velmora.example");
-const QString staffEmail = QStringLiteral("lee@velmora.example");
 constexpr qint64 nowMicros = 1'760'000'000'000'000;
-
-QStringList statsOf(const HeroSummary* hero) {
-    QStringList stats;
-    for (QWidget* tile : hero->tiles()) {
-        const auto labels = tile->findChildren<ui::ElidedLabel*>();
-        if (labels.size() >= 2)
-            stats.append(labels[1]->text() + "=" + labels[0]->text());
-    }
-    return stats;
-}
 
 QList<int> countsOf(const QList<WorkflowRow*>& rows) {
     QList<int> counts;
@@ -56,21 +44,14 @@ records::BroadcastMessage broadcast(const QString& title, qint64 minutesAgo, boo
     return message;
 }
 
-class StaffOverviewTabTest : public WindowFixture {
+class StaffOverviewTabTest : public StaffPageFixture {
 protected:
     ScopedTheme theme;
     cloud::FixedClock clock{nowMicros};
     cloud::ScopedClock useClock{clock};
 
-    void SetUp() override {
-        WindowFixture::SetUp();
-        provision(adminEmail, true, QStringLiteral("Main Admin"));
-        provision(staffEmail, true, QStringLiteral("Lee Park"));
-    }
-
-    // Students as the staff loader reads them, at these stages and visa statuses.
+    // Students at these stages and visa statuses, as the staff loader reads them (again).
     void seedStudents(const QList<std::pair<QString, QString>>& stagesAndVisas) {
-        signIn(staffEmail);
         int i = 0;
         for (const auto& [stage, visa] : stagesAndVisas) {
             const QString email = QStringLiteral("student%1@student.example").arg(++i);
@@ -79,19 +60,20 @@ protected:
                                               {"applicationStage", stage},
                                               {"visaStatus", visa}});
         }
-        await(store->loadStudentsFromCloud());
+        if (store->currentRole())
+            await(store->loadStudentsFromCloud());
     }
 
     // A published university the catalogue loads, so a course pack has something to update.
     void seedOxford() {
-        signIn(adminEmail);
         seed(Path{"universities", "university-of-oxford"},
              Map{{"name", "University of Oxford"}, {"city", "Oxford"}, {"isPublished", true}});
         await(store->loadCatalogFromCloud());
     }
 
+    // Signs in and shows the tab.
     StaffOverviewTab* openTab(bool mainAdmin) {
-        signIn(mainAdmin ? adminEmail : staffEmail);
+        signInStaff(mainAdmin ? adminEmail : staffEmail);
         auto* tab = new StaffOverviewTab(mainAdmin);
         open(scrollingStudentPage(tab));
         settle();
@@ -141,9 +123,10 @@ TEST_F(StaffOverviewTabTest, FiguresCountWhatTheyNameAndFollowTheStoreInPlace) {
     records::ConsultationRecord lowerCase = scheduled;
     lowerCase.id = QStringLiteral("c3");
     lowerCase.status = QStringLiteral("scheduled");
-    StoreTestAccess::setConsultations(*store, {scheduled, cancelled, lowerCase});
-
     StaffOverviewTab* tab = openTab(false);
+    StoreTestAccess::setConsultations(*store, {scheduled, cancelled, lowerCase});
+    store->notifyListeners();
+    settle();
     EXPECT_EQ(
         statsOf(tab->hero()),
         (QStringList{"Students=6", "Applications=" + QString::number(store->totalApplicationCaseCount()),
@@ -432,8 +415,8 @@ const char* const oxfordPack = R"({"universities": [
   {"university_name": "University of Nowhere", "courses": []}]})";
 
 TEST_F(CoursePackImportTest, AGoodPackImportsAndSaysWhatItDid) {
-    seedOxford();
     StaffOverviewTab* tab = openTab(true);
+    seedOxford();
     file = oxfordPack;
     EXPECT_EQ(importFile(tab),
               "Imported 1 courses into 1 existing universities and skipped 2 unmatched or invalid rows.");
@@ -449,8 +432,8 @@ TEST_F(CoursePackImportTest, AGoodPackImportsAndSaysWhatItDid) {
 }
 
 TEST_F(CoursePackImportTest, EveryBadFileEndsInItsSentenceAndChangesNothing) {
-    seedOxford();
     StaffOverviewTab* tab = openTab(true);
+    seedOxford();
     const QString shape =
         QStringLiteral("Course pack must be a universities array or an object with a universities array.");
     // A pack that would import, behind each fault.
@@ -493,8 +476,8 @@ TEST_F(CoursePackImportTest, EveryBadFileEndsInItsSentenceAndChangesNothing) {
 }
 
 TEST_F(CoursePackImportTest, AFileOverTheCapIsRefusedUnreadOrWhenItGrew) {
-    seedOxford();
     StaffOverviewTab* tab = openTab(true);
+    seedOxford();
     file = oxfordPack;
     reportedSize = maximumCourseFileBytes + 1;
     EXPECT_EQ(importFile(tab), courseFileTooLargeSentence());
@@ -525,8 +508,8 @@ TEST_F(CoursePackImportTest, ACancelledChoiceSaysNothing) {
 }
 
 TEST_F(CoursePackImportTest, ATabClosedDuringTheImportIsLeftAloneAndThePackStillLands) {
-    seedOxford();
     StaffOverviewTab* tab = openTab(true);
+    seedOxford();
     file = QByteArray(20 * 1024 * 1024, ' ') + oxfordPack;
     click(tab->coursePackButton());
     // Closed while the pool decodes.
