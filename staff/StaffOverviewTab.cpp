@@ -73,7 +73,7 @@ QStringList actionDetails(const VelmoraStore& store) {
             QStringLiteral(" required uploads are still outstanding across active students."),
         QString::number(scheduled) + QStringLiteral(" consultations are currently scheduled."),
         QString::number(visaInProgress) + QStringLiteral(" students currently need visa guidance."),
-        QString::number(store.allAutomatedReminders().size()) +
+        QString::number(store.automatedReminderCount()) +
             QStringLiteral(" active reminders are currently tracking deadlines, missing documents, deposits, "
                            "CAS, visa, or arrival preparation."),
     };
