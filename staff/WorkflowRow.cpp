@@ -28,8 +28,8 @@ WorkflowRow::WorkflowRow(const QString& label, int count, QString suffix, QWidge
         QStringLiteral("color: #16302B; background: #F0F6F4; border-radius: %1px; padding: 0 12px;")
             .arg(pillHeight / 2));
     row->addWidget(pill_, 0, Qt::AlignVCenter);
-    count_ = count - 1;
-    setCount(count);
+    count_ = count;
+    pill_->setText(QString::number(count) + suffix_);
 }
 
 void WorkflowRow::setCount(int count) {
