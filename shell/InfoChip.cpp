@@ -8,7 +8,8 @@
 #include <QPainter>
 
 InfoChip::InfoChip(ui::Icon icon, const QString& label, QWidget* parent)
-    : QFrame(parent) {
+    : QFrame(parent)
+    , tone_(ui::palette::calm) {
     QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -22,12 +23,17 @@ InfoChip::InfoChip(ui::Icon icon, const QString& label, QWidget* parent)
     row->addWidget(label_, 1, Qt::AlignVCenter);
 }
 
+void InfoChip::setTone(const QColor& tone) {
+    tone_ = tone;
+    update();
+}
+
 void InfoChip::paintEvent(QPaintEvent*) {
     // Fully rounded at any height, also when the label wraps onto more lines.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(ui::mixWithWhite(ui::palette::seed, 0.78), 1));
-    painter.setBrush(ui::palette::calm);
+    painter.setBrush(tone_);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = qMin(box.height(), box.width()) / 2;
     painter.drawRoundedRect(box, radius, radius);

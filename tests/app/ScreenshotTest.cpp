@@ -11,9 +11,13 @@
 #include "shell/StatusBanner.h"
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
+#include "staff/ConsultationAvailabilityDialog.h"
 #include "staff/CoursePackHelpDialog.h"
+#include "staff/StaffConsultationsTab.h"
 #include "staff/StaffDashboard.h"
 #include "staff/StaffOverviewTab.h"
+#include "staff/StaffProfilePage.h"
+#include "staff/StaffUpdatesPage.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
 #include "student/AccommodationPage.h"
@@ -460,6 +464,121 @@ QWidget* staffOverviewScreen(bool mainAdmin) {
     return scrollingStudentPage(new StaffOverviewTab(mainAdmin));
 }
 
+// The Consults tab of a staff member (or the main administrator): three advisors' calendars, one of them
+// the viewer's with a closed slot and a long label, and bookings of each topic, one cancelled.
+QWidget* staffConsultsScreen(const QString& viewer) {
+    VelmoraStore& store = VelmoraScope::store();
+    StoreTestAccess::setSession(store, viewer, records::UserRole::staff);
+    const QString grace = QStringLiteral("grace@velmora.example");
+    const QString alan = QStringLiteral("alan@velmora.example");
+    const QString amy = QStringLiteral("amy@velmora.example");
+    StoreTestAccess::setStaffAdvisors(
+        store, {records::StaffAdvisor{grace, "Grace Hopper", "Admissions", true, true, {}, {}},
+                records::StaffAdvisor{alan, "Alan Turing", "Visas", true, false, {}, {}},
+                records::StaffAdvisor{amy, "Amy Shaw", "Accommodation", true, true, {}, {}}});
+    records::ConsultationAvailabilityConfig availability;
+    availability.guidanceNote =
+        QStringLiteral("Sessions run on video; the link arrives by e-mail a day ahead.");
+    availability.staffCalendars = {
+        {grace,
+         "Grace Hopper",
+         {{"g-1", "Monday, 10:00 AM", true},
+          {"g-2", "Wednesday, 11:30 AM", true},
+          {"g-3", "Thursday evening, after the pre-departure briefing for the September intake, 6:30 PM",
+           true},
+          {"g-4", "Friday, 4:00 PM", false}}},
+        {alan, "Alan Turing", {{"a-1", "Tuesday, 2:00 PM", true}, {"a-2", "Thursday, 9:00 AM", false}}},
+    };
+    StoreTestAccess::setConsultationAvailability(store, availability);
+    const auto booking = [](const char* id, const char* name, const char* topic, const char* slot,
+                            const char* status) {
+        records::ConsultationRecord record;
+        record.id = QString::fromUtf8(id);
+        record.studentName = QString::fromUtf8(name);
+        record.topic = QString::fromUtf8(topic);
+        record.timeSlot = QString::fromUtf8(slot);
+        record.status = QString::fromUtf8(status);
+        return record;
+    };
+    StoreTestAccess::setConsultations(
+        store,
+        {booking("c6", "Ada Lovelace", "Visa guidance", "Monday, 10:00 AM · Grace Hopper", "Scheduled"),
+         booking("c5", "Tunde Bakare", "University & course guidance", "Tuesday, 2:00 PM · Alan Turing",
+                 "Scheduled"),
+         booking("c4", "Chioma Eze", "Document review", "Wednesday, 11:30 AM · Grace Hopper", "Scheduled"),
+         booking("c3", "Li Wei", "University & course guidance", "Monday, 10:00 AM · Grace Hopper",
+                 "Cancelled"),
+         booking("c2", "Maria Gonzalez", "Visa guidance", "Thursday, 9:00 AM · Alan Turing", "Scheduled"),
+         booking("c1", "Sam Okafor", "Post-offer support", "Friday, 4:00 PM · Grace Hopper", "Completed")});
+    return scrollingStudentPage(new StaffConsultationsTab);
+}
+
+void openAvailabilityDialog(QWidget* page) {
+    page->findChild<StaffConsultationsTab*>()->manageButton()->click();
+}
+
+// The staff notifications and settings pages of Grace: cases assigned to her (one a privacy request),
+// a shared chat request, a colleague's case, and her tasks of each priority.
+const QString staffViewer = QStringLiteral("grace@velmora.example");
+
+QWidget* staffUpdatesScreen() {
+    VelmoraStore& store = VelmoraScope::store();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto supportCase = [&](const char* id, const char* name, const char* category, const char* summary,
+                                 const QString& assignee, const char* status, qint64 secondsAgo) {
+        records::SupportCase c;
+        c.id = QString::fromUtf8(id);
+        c.studentEmail = QString::fromUtf8(id) + QStringLiteral("@student.example");
+        c.studentName = QString::fromUtf8(name);
+        c.category = QString::fromUtf8(category);
+        c.summary = QString::fromUtf8(summary);
+        c.assignedStaffEmail = assignee;
+        c.status = QString::fromUtf8(status);
+        c.createdAt = now.addSecs(-secondsAgo);
+        return c;
+    };
+    StoreTestAccess::setSupportCases(
+        store,
+        {supportCase("ben", "Ben Okafor", "Staff chat",
+                     "Student opened private chat with Velmora staff from the support hub.", {}, "Open", 240),
+         supportCase("ada", "Ada Lovelace", "Visa",
+                     "Asked whether the bank statement must cover 28 consecutive days.", staffViewer,
+                     "In progress", 3 * 3600),
+         supportCase("chioma", "Chioma Eze", "Privacy & data rights",
+                     "Data copy or export request submitted by Chioma Eze.", staffViewer, "Open", 2 * 86400),
+         supportCase("dev", "Dev Patel", "Accommodation", "Needs a room near campus from September.",
+                     staffViewer, "Waiting", 5 * 86400),
+         supportCase("tunde", "Tunde Bello", "Admissions", "Asked for the deposit deadline.",
+                     QStringLiteral("alan@velmora.example"), "Open", 3600)});
+    const auto task = [&](const char* id, const char* title, const char* detail, const char* priority,
+                          const char* status, int dueInDays) {
+        records::StaffTaskEntry t;
+        t.id = QString::fromUtf8(id);
+        t.title = QString::fromUtf8(title);
+        t.detail = QString::fromUtf8(detail);
+        t.assignedToEmail = staffViewer;
+        t.priority = QString::fromUtf8(priority);
+        t.status = QString::fromUtf8(status);
+        t.deadline = now.addDays(dueInDays);
+        return t;
+    };
+    StoreTestAccess::setStaffTasks(
+        store,
+        {task("t1", "Check Ada's financial evidence", "Bank statement and sponsor letter for the CAS.",
+              "High", "Open", 1),
+         task("t2", "Call Dev about halls", "Compare the two offers from the partner feed.", "Medium",
+              "Waiting", 3),
+         task("t3", "Send the visa briefing slides", "To everyone booked on Thursday.", "Low", "Done", 4)});
+    return new StaffUpdatesPage(staffViewer);
+}
+
+QWidget* staffSettingsScreen() {
+    StoreTestAccess::setStaffAdvisors(
+        VelmoraScope::store(),
+        {records::StaffAdvisor{staffViewer, "Grace Hopper", "Visa", true, true, {}, {}}});
+    return new StaffProfilePage(staffViewer);
+}
+
 const QList<Screen>& screens() {
     using records::LegalDocumentKind;
     using records::UserRole;
@@ -514,6 +633,12 @@ const QList<Screen>& screens() {
                                                  QStringLiteral("ScreenshotTest"),
                                                  QStringLiteral("Course pack help failed"));
          }},
+        {"staff-notifications", staffUpdatesScreen},
+        {"staff-notifications-tasks", staffUpdatesScreen,
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Staff tasks")); }},
+        {"staff-settings", staffSettingsScreen},
+        {"staff-settings-access", staffSettingsScreen,
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Workspace access")); }},
         {"success-wall", [] { return new SuccessStoriesPage; }},
         {"private-chat-student", [] { return chatWithAda(false); }},
         {"private-chat-staff", [] { return chatWithAda(true); }},
@@ -616,6 +741,19 @@ const QList<Screen>& screens() {
         {"student-community-joined", communityMemberScreen},
         {"student-community-feed", communityMemberScreen,
          [](QWidget* page) { scrollToSection(page, QStringLiteral("Nigeria students feed")); }},
+        {"staff-consults", [] { return staffConsultsScreen(QStringLiteral("grace@velmora.example")); }},
+        {"staff-consults-availability",
+         [] { return staffConsultsScreen(QStringLiteral("grace@velmora.example")); },
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Student booking availability")); }},
+        {"staff-consults-admin-availability",
+         [] { return staffConsultsScreen(QStringLiteral("admin@velmora.example")); },
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Student booking availability")); }},
+        {"staff-availability-dialog",
+         [] { return staffConsultsScreen(QStringLiteral("grace@velmora.example")); }, nullptr,
+         openAvailabilityDialog},
+        {"staff-availability-dialog-selector",
+         [] { return staffConsultsScreen(QStringLiteral("admin@velmora.example")); }, nullptr,
+         openAvailabilityDialog},
     };
     return all;
 }

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "records/ConsultationRecord.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QListView>
+#include <QStyledItemDelegate>
+
+// Every loaded booking as a list model, in store order. Only what a row shows is compared: a refresh
+// with the same rows changes nothing, rows that changed change in place, and rows added or removed are
+// inserted or removed around the unchanged ones, so the view keeps its selection and the page its place.
+class UpcomingConsultationModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { idRole = Qt::UserRole + 1, studentNameRole, detailRole, statusRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    void setConsultations(const QList<records::ConsultationRecord>& consultations);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    // What a row shows of a booking.
+    struct Row {
+        QString id;
+        QString studentName;
+        // The topic, " | " and the time slot.
+        QString detail;
+        QString status;
+        bool operator==(const Row&) const = default;
+    };
+
+private:
+    QList<Row> rows_;
+};
+
+// Paints a booking as a list row: a calendar badge, the student name in bold over the topic and time
+// slot (both plain and wrapped), and the status as a chip at the right (under the texts on a narrow row),
+// cut when it is long and then whole in a plain-text tooltip. Heights are remembered per row's texts and
+// width.
+class UpcomingConsultationDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int rowSpacing = 8;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The width rows are measured at (the view's).
+    void setItemWidth(int width) { itemWidth_ = width; }
+    // The status as the chip shows it: cut when it is long.
+    static QString shownStatus(const QString& status);
+
+protected:
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+private:
+    mutable QHash<QString, int> heights_;
+    int itemWidth_ = 600;
+};
+
+// The list: as tall as its rows, so the page around it scrolls; paints only the rows in view.
+class UpcomingConsultationView : public QListView {
+    Q_OBJECT
+public:
+    explicit UpcomingConsultationView(QWidget* parent = nullptr);
+
+    UpcomingConsultationModel* consultations() const { return model_; }
+    // The rectangle of a row, in the view's coordinates.
+    QRect rowRect(int row) const { return visualRect(model_->index(row)); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitHeight();
+
+    UpcomingConsultationModel* model_ = nullptr;
+    UpcomingConsultationDelegate* delegate_ = nullptr;
+    int contentHeight_ = 0;
+    int measuredWidth_ = 0;
+};
