@@ -1,7 +1,10 @@
 #include "staff/CoursePackHelpDialog.h"
 
 #include "store/Formatting.h"
+#include "ui/Page.h"
 #include "ui/Theme.h"
+
+#include <QFontDatabase>
 
 #include <QLabel>
 #include <QScrollArea>
@@ -17,7 +20,7 @@ int cardWidthFor(int windowWidth) {
 
 } // namespace
 
-QString CoursePackHelpDialog::helpText() {
+QString CoursePackHelpDialog::introText() {
     return QStringLiteral(
         "Use one JSON file with a universities array. Each university entry should include either "
         "university_id or university_name, plus a courses array.\n"
@@ -30,7 +33,11 @@ QString CoursePackHelpDialog::helpText() {
         "- if you include both university_id and university_name, they must match the same existing "
         "university\n"
         "\n"
-        "Example:\n"
+        "Example:");
+}
+
+QString CoursePackHelpDialog::exampleText() {
+    return QStringLiteral(
         "{\n"
         "  \"universities\": [\n"
         "    {\n"
@@ -70,12 +77,19 @@ QString CoursePackHelpDialog::helpText() {
 
 CoursePackHelpDialog::CoursePackHelpDialog(QWidget* parent)
     : ui::Dialog(QStringLiteral("Multi-university course pack"), parent) {
-    text_ = ui::textLabel(helpText(), ui::TextStyle::bodyMedium, 400, ui::palette::ink);
+    intro_ = ui::textLabel(introText(), ui::TextStyle::bodyMedium, 400, ui::palette::ink);
+    example_ = ui::textLabel(exampleText(), ui::TextStyle::bodyMedium, 400, ui::palette::ink);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(12);
+    example_->setFont(fixed);
     // Staff copy the example out of it.
-    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text_->setCursor(Qt::IBeamCursor);
+    for (QLabel* label : {intro_, example_}) {
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label->setCursor(Qt::IBeamCursor);
+    }
     const int windowWidth = parent ? parent->window()->width() : 1280;
-    setContent(ui::scrollingContent(text_, cardWidthFor(windowWidth) - 2 * cardPadding));
+    setContent(ui::scrollingContent(ui::columnOf({intro_, example_}, 8),
+                                    cardWidthFor(windowWidth) - 2 * cardPadding));
     followWindowWidth(windowWidth, cardWidthFor);
     addAction(
         QStringLiteral("Close"), [this] { finish(); }, true);

@@ -16,10 +16,15 @@ public:
     // Shows the dialog over context's window; completes when it has closed.
     static QCoro::Task<void> open(QWidget* context);
 
-    // The whole text, paragraphs one empty line apart.
-    static QString helpText();
-    QLabel* helpLabel() const { return text_; }
+    // What the pack holds, paragraphs one empty line apart, ending with "Example:".
+    static QString introText();
+    // An example pack, two blanks of indentation a level.
+    static QString exampleText();
+    QLabel* introLabel() const { return intro_; }
+    // In a fixed-width font, so its indentation reads as written.
+    QLabel* exampleLabel() const { return example_; }
 
 private:
-    QLabel* text_ = nullptr;
+    QLabel* intro_ = nullptr;
+    QLabel* example_ = nullptr;
 };

@@ -527,12 +527,15 @@ TEST_F(StaffOverviewTabTest, CoursePackFormatOpensItsHelpFollowingTheWindow) {
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->title(), "Multi-university course pack");
     EXPECT_EQ(help->width(), int(responsiveDialogWidth(QSizeF(1280, 720), 680)));
-    const QString text = help->helpLabel()->text();
+    const QString text = help->introLabel()->text();
     EXPECT_TRUE(text.startsWith("Use one JSON file with a universities array."));
     EXPECT_TRUE(text.contains("Best practice:\n- use university_id whenever possible\n"));
-    EXPECT_TRUE(help->helpLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(text.endsWith("\n\nExample:"));
+    for (QLabel* part : {help->introLabel(), help->exampleLabel()})
+        EXPECT_TRUE(part->textInteractionFlags() & Qt::TextSelectableByMouse);
     // The example is a pack the importer reads.
-    const QString example = text.mid(text.indexOf("Example:\n") + 9);
+    const QString example = help->exampleLabel()->text();
+    EXPECT_TRUE(example.contains("\n          \"tags\": [\"Statistics\", \"Data\"]\n"));
     const auto pack = decodeImportJson(example.toUtf8());
     ASSERT_EQ(pack["universities"].size(), 2u);
     EXPECT_EQ(pack["universities"][0]["courses"][0]["documents_required"].size(), 3u);
