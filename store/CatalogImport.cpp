@@ -77,9 +77,7 @@ QString stripByteOrderMark(QString text) {
 // Size and encoding, checked before a course file is read.
 void checkCourseFile(const QByteArray& bytes) {
     if (bytes.size() > maximumCourseFileBytes)
-        throw CourseImportError(QStringLiteral("The file is larger than %1 MB. Split it into smaller files "
-                                               "and import them one by one.")
-                                    .arg(maximumCourseFileBytes / (1024 * 1024)));
+        throw CourseImportError(courseFileTooLargeSentence());
     // UTF-16 text starts with its byte-order mark or, without one, holds a zero byte in nearly every
     // other place; UTF-8 text has no zero bytes.
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.contains('\0'))
@@ -301,6 +299,12 @@ QStringList parseCsvLine(QStringView line) {
     }
     cells.append(cell.trimmed());
     return cells;
+}
+
+QString courseFileTooLargeSentence() {
+    return QStringLiteral(
+               "The file is larger than %1 MB. Split it into smaller files and import them one by one.")
+        .arg(maximumCourseFileBytes / (1024 * 1024));
 }
 
 ordered_json decodeImportJson(const QByteArray& bytes) {

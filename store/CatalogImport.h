@@ -46,6 +46,8 @@ QStringList parseCsvLine(QStringView line);
 
 // Course files larger than this are refused with a sentence that names the size.
 inline constexpr qsizetype maximumCourseFileBytes = 64 * 1024 * 1024;
+// That sentence, for a screen that refuses a file by the size it reports before reading it.
+QString courseFileTooLargeSentence();
 
 // What a course file gave for one university: the courses read and why other rows were left out.
 struct CourseFileRead {

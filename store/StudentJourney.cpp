@@ -37,10 +37,31 @@ bool notBlank(const QString& text) {
     return !text.trimmed().isEmpty();
 }
 
-// A student's reminders as computed at now, in the order they were found.
-void addRemindersOf(QList<AutomationReminder>& reminders, const StudentRecord& student,
-                    const QDateTime& now) {
-    // The cases in deadline order (equal deadlines keep their stored order), without copying them.
+// The kinds of reminder a student's open work gives.
+enum class ReminderKind { documents, deposit, cas, visa, deadline, arrival };
+
+// The open items a reminder names (at most three): the missing documents of a case, the open arrival tasks.
+QStringList openDocumentsOf(const StudentApplicationCase& c) {
+    QStringList missing;
+    for (const records::ApplicationChecklistItem& item : c.documentChecklist)
+        if (isOpenChecklistStatus(item.status))
+            missing.append(item.label);
+    return missing;
+}
+
+QStringList openArrivalTasksOf(const StudentRecord& student) {
+    QStringList open;
+    for (const auto& [task, done] : student.arrivalChecklist)
+        if (!done && open.size() < 3)
+            open.append(task);
+    return open;
+}
+
+// Calls found(case, kind) for each reminder of the student at now, in the order they are found: the cases
+// in deadline order (equal deadlines keep their stored order), then the arrival reminder with no case.
+// Finding them makes no text, so counting them stays cheap.
+template <class Found>
+void findRemindersOf(const StudentRecord& student, const QDateTime& now, Found&& found) {
     std::vector<const StudentApplicationCase*> cases;
     cases.reserve(student.applicationCases.size());
     for (const StudentApplicationCase& c : student.applicationCases)
@@ -50,54 +71,77 @@ void addRemindersOf(QList<AutomationReminder>& reminders, const StudentRecord& s
                          return a->deadline < b->deadline;
                      });
     const QDateTime soon = now.addMSecs(7 * dayMillis);
-    for (const StudentApplicationCase* caseRef : cases) {
-        const StudentApplicationCase& c = *caseRef;
-        auto add = [&](QString title, QString detail, const char* priority, const char* category) {
-            reminders.append(AutomationReminder{std::move(title), std::move(detail), student.name,
-                                                QString::fromLatin1(priority), c.deadline,
-                                                QString::fromLatin1(category)});
-        };
-        QStringList missing;
-        for (const records::ApplicationChecklistItem& item : c.documentChecklist)
-            if (isOpenChecklistStatus(item.status))
-                missing.append(item.label);
-        if (!missing.isEmpty())
-            add(QStringLiteral("Missing documents for ") + c.universityName,
-                QStringLiteral("Still needed: ") + missing.mid(0, 3).join(QStringLiteral(", ")) + u'.',
-                "High", "Documents");
-        if (c.depositStatus != QLatin1String("Paid") && c.offerStatus == QLatin1String("Offer received"))
-            add(QStringLiteral("Deposit still pending"),
-                c.universityName +
-                    QStringLiteral(" is at offer stage, but the deposit is still not marked paid."),
-                "High", "Deposit");
-        if (c.offerStatus == QLatin1String("Offer accepted") && c.casStatus != QLatin1String("Issued"))
-            add(QStringLiteral("CAS follow-up needed"),
-                c.universityName +
-                    QStringLiteral(
-                        " is waiting for CAS progress. Keep financial and identity documents ready."),
-                "Medium", "CAS");
-        if (c.visaStatus != QLatin1String("Approved") && c.stage == QLatin1String("Ready to travel"))
-            add(QStringLiteral("Visa approval still pending"),
-                QStringLiteral("Your ") + c.universityName +
-                    QStringLiteral(" case is almost travel-ready, but the visa stage still needs attention."),
-                "High", "Visa");
-        if (c.deadline < soon)
-            add(QStringLiteral("Application deadline approaching"),
-                c.universityName + QStringLiteral(" has a live case deadline on ") +
-                    formatCalendarDate(c.deadline) + u'.',
-                "High", "Deadline");
+    for (const StudentApplicationCase* c : cases) {
+        if (hasOpenChecklistItem(*c))
+            found(c, ReminderKind::documents);
+        if (c->depositStatus != QLatin1String("Paid") && c->offerStatus == QLatin1String("Offer received"))
+            found(c, ReminderKind::deposit);
+        if (c->offerStatus == QLatin1String("Offer accepted") && c->casStatus != QLatin1String("Issued"))
+            found(c, ReminderKind::cas);
+        if (c->visaStatus != QLatin1String("Approved") && c->stage == QLatin1String("Ready to travel"))
+            found(c, ReminderKind::visa);
+        if (c->deadline < soon)
+            found(c, ReminderKind::deadline);
     }
-    if (student.applicationStage != QLatin1String("Ready to travel"))
-        return;
-    QStringList open;
-    for (const auto& [task, done] : student.arrivalChecklist)
-        if (!done && open.size() < 3)
-            open.append(task);
-    if (!open.isEmpty())
-        reminders.append(AutomationReminder{
-            QStringLiteral("Arrival preparation still open"),
-            QStringLiteral("Finish your remaining arrival tasks: ") + open.join(QStringLiteral(", ")) + u'.',
-            student.name, QStringLiteral("Medium"), now.addMSecs(5 * dayMillis), QStringLiteral("Arrival")});
+    if (student.applicationStage == QLatin1String("Ready to travel") &&
+        std::any_of(student.arrivalChecklist.begin(), student.arrivalChecklist.end(),
+                    [](const auto& task) { return !task.second; }))
+        found(nullptr, ReminderKind::arrival);
+}
+
+AutomationReminder reminderFor(const StudentRecord& student, const StudentApplicationCase* c,
+                               ReminderKind kind, const QDateTime& now) {
+    const auto make = [&](QString title, QString detail, const char* priority, const char* category) {
+        return AutomationReminder{std::move(title),
+                                  std::move(detail),
+                                  student.name,
+                                  QString::fromLatin1(priority),
+                                  c ? c->deadline : now.addMSecs(5 * dayMillis),
+                                  QString::fromLatin1(category)};
+    };
+    switch (kind) {
+    case ReminderKind::documents:
+        return make(QStringLiteral("Missing documents for ") + c->universityName,
+                    QStringLiteral("Still needed: ") +
+                        openDocumentsOf(*c).mid(0, 3).join(QStringLiteral(", ")) + u'.',
+                    "High", "Documents");
+    case ReminderKind::deposit:
+        return make(QStringLiteral("Deposit still pending"),
+                    c->universityName +
+                        QStringLiteral(" is at offer stage, but the deposit is still not marked paid."),
+                    "High", "Deposit");
+    case ReminderKind::cas:
+        return make(
+            QStringLiteral("CAS follow-up needed"),
+            c->universityName +
+                QStringLiteral(" is waiting for CAS progress. Keep financial and identity documents ready."),
+            "Medium", "CAS");
+    case ReminderKind::visa:
+        return make(
+            QStringLiteral("Visa approval still pending"),
+            QStringLiteral("Your ") + c->universityName +
+                QStringLiteral(" case is almost travel-ready, but the visa stage still needs attention."),
+            "High", "Visa");
+    case ReminderKind::deadline:
+        return make(QStringLiteral("Application deadline approaching"),
+                    c->universityName + QStringLiteral(" has a live case deadline on ") +
+                        formatCalendarDate(c->deadline) + u'.',
+                    "High", "Deadline");
+    case ReminderKind::arrival:
+        break;
+    }
+    return make(QStringLiteral("Arrival preparation still open"),
+                QStringLiteral("Finish your remaining arrival tasks: ") +
+                    openArrivalTasksOf(student).join(QStringLiteral(", ")) + u'.',
+                "Medium", "Arrival");
+}
+
+// A student's reminders as computed at now, in the order they were found.
+void addRemindersOf(QList<AutomationReminder>& reminders, const StudentRecord& student,
+                    const QDateTime& now) {
+    findRemindersOf(student, now, [&](const StudentApplicationCase* c, ReminderKind kind) {
+        reminders.append(reminderFor(student, c, kind, now));
+    });
 }
 
 // Stable, so equal due times keep the order they were found in.
@@ -192,6 +236,14 @@ QList<AutomationReminder> VelmoraStore::allAutomatedReminders() const {
         addRemindersOf(reminders, *student, now);
     sortByDue(reminders);
     return reminders;
+}
+
+int VelmoraStore::automatedReminderCount() const {
+    const QDateTime now = cloud::Clock::dateTime();
+    int count = 0;
+    for (const std::shared_ptr<StudentRecord>& student : students_)
+        findRemindersOf(*student, now, [&count](const StudentApplicationCase*, ReminderKind) { ++count; });
+    return count;
 }
 
 int VelmoraStore::pendingDocumentCount() const {

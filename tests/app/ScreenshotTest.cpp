@@ -14,9 +14,11 @@
 #include "shell/SuccessStoriesPage.h"
 #include "staff/AdvisorAdminDialog.h"
 #include "staff/ConsultationAvailabilityDialog.h"
+#include "staff/CoursePackHelpDialog.h"
 #include "staff/StaffConsultationsTab.h"
 #include "staff/StaffDashboard.h"
 #include "staff/StaffMoreTab.h"
+#include "staff/StaffOverviewTab.h"
 #include "staff/StaffProfilePage.h"
 #include "staff/StaffShell.h"
 #include "staff/StaffSupportTab.h"
@@ -452,6 +454,27 @@ QWidget* communityMemberScreen() {
     return buildStudentStandaloneRoute(makeStudentCommunityPage(student), QStringLiteral("Community"));
 }
 
+// The staff overview with broadcasts (one pinned, for a narrower audience) and bookings to review.
+QWidget* staffOverviewScreen(bool mainAdmin) {
+    VelmoraStore& store = VelmoraScope::store();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    records::BroadcastMessage pinned;
+    pinned.title = QStringLiteral("CAS interviews this week");
+    pinned.detail = QStringLiteral("Students with a CAS interview should book a practice session with their "
+                                   "advisor before Friday.");
+    pinned.createdAt = now.addSecs(-3600);
+    pinned.stageFilter = QStringLiteral("CAS and visa");
+    pinned.countryFilter = QStringLiteral("Nigeria");
+    pinned.pinned = true;
+    records::BroadcastMessage everyone;
+    everyone.title = QStringLiteral("September intake checklist");
+    everyone.detail = QStringLiteral("Upload your passport and financial evidence.");
+    everyone.createdAt = now.addDays(-2);
+    StoreTestAccess::setBroadcasts(store, {pinned, everyone});
+    setTwoConsultations(store, QStringLiteral("Bo Chen"), QStringLiteral("Amy Shaw"));
+    return scrollingStudentPage(new StaffOverviewTab(mainAdmin));
+}
+
 // The Consults tab of a staff member (or the main administrator): three advisors' calendars, one of them
 // the viewer's with a closed slot and a long label, and bookings of each topic, one cancelled.
 QWidget* staffConsultsScreen(const QString& viewer) {
@@ -705,6 +728,17 @@ const QList<Screen>& screens() {
          [] {
              const records::AccommodationListing listing = accommodationRepository().first();
              return buildStudentStandaloneRoute(new AccommodationDetailPage(listing, student), listing.title);
+         }},
+        {"staff-overview-admin", [] { return staffOverviewScreen(true); }},
+        {"staff-overview-admin-catalogue", [] { return staffOverviewScreen(true); },
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Immediate action queue")); }},
+        {"staff-overview-staff", [] { return staffOverviewScreen(false); },
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Immediate action queue")); }},
+        {"staff-course-pack-help", [] { return staffOverviewScreen(true); }, nullptr,
+         [](QWidget* page) {
+             VelmoraScope::store().startDetached(CoursePackHelpDialog::open(page),
+                                                 QStringLiteral("ScreenshotTest"),
+                                                 QStringLiteral("Course pack help failed"));
          }},
         {"staff-notifications", staffUpdatesScreen},
         {"staff-notifications-tasks", staffUpdatesScreen,

@@ -134,6 +134,9 @@ TEST_F(StudentJourneyTest, remindersFollowEachCasesOpenWorkEarliestDueFirst) {
             "stage "
             "still needs attention. | High",
         }));
+    // The count the staff overview shows finds the same reminders without making their texts.
+    EXPECT_EQ(store->automatedReminderCount(), store->allAutomatedReminders().size());
+    EXPECT_EQ(store->automatedReminderCount(), 8);
 
     // Every arrival task ticked: no arrival reminder. Equal due times keep case order, then arrival.
     for (const QString& task : tasks)
@@ -153,6 +156,7 @@ TEST_F(StudentJourneyTest, remindersFollowEachCasesOpenWorkEarliestDueFirst) {
     for (const QString& task : tasks)
         record->arrivalChecklist.set(task, true);
     EXPECT_EQ(store->automatedRemindersForStudent(student).size(), 4);
+    EXPECT_EQ(store->automatedReminderCount(), 4);
 }
 
 TEST_F(StudentJourneyTest, allRemindersAndPendingDocumentsSpanEveryLoadedStudent) {
