@@ -206,10 +206,28 @@ QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
             co_return;
         }
 
-        universities_ = working;
+        // The store's list is a copy of the working list, so filling the working list never copies the
+        // whole catalogue; a later publish updates that copy in place with only the universities filled
+        // since, when it is still this load's and nobody else holds it.
+        quint64 publishedRevision = 0;
+        qsizetype publishedFilled = 0;
+        auto publish = [&](qsizetype filled) {
+            if (catalogRevision_ == publishedRevision && universities_.isDetached()) {
+                for (qsizetype i = publishedFilled; i < filled; ++i)
+                    universities_[i].courses = working[i].courses;
+            } else {
+                universities_ = working;
+                universities_.detach();
+            }
+            publishedFilled = filled;
+            catalogListsSeeAll_ = seesAll;
+            catalogPublished(SearchTexts::built);
+            publishedRevision = catalogRevision_;
+        };
+
+        publish(0);
         catalogLoaded_ = true;
-        catalogListsSeeAll_ = seesAll;
-        catalogPublished();
+        prepareSearchTexts(working);
         notifyListeners();
 
         // Running beside the courses; awaited at the end.
@@ -233,10 +251,10 @@ QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
                 co_return;
             for (qsizetype i = start; i < end; ++i)
                 working[i].courses = std::move(results[size_t(i - start)]);
+            // Only this batch's texts: the earlier ones are built already.
+            prepareSearchTexts(working.mid(start, end - start));
             if (republishesAfter(start, end, count)) {
-                universities_ = working;
-                catalogListsSeeAll_ = seesAll;
-                catalogPublished();
+                publish(end);
                 notifyListeners();
             }
         }
