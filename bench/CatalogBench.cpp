@@ -1,16 +1,18 @@
 // Catalogue costs on catalogues of 125, 500 and 2,000 universities with 20 courses each (2,500, 10,000 and
 // 40,000 courses); the argument of each benchmark is the number of universities.
-// Targets, each under 16 ms median at every size: one search of the whole catalogue (every university's search text and
-// every course matched against the query); the explore page's fresh resolution of its results (a cached
-// one under 0.1 ms); the first search after a load from the embedded backend, whose search texts the load
-// builds beside its course batches; the similar courses of one course over all 10,000 courses.
+// Targets, each under 16 ms median at every size: one search of the whole catalogue through the index of
+// its list (the courses and universities holding the query's tokens); the explore page's fresh
+// resolution of its results (a cached one under 0.1 ms); the first search after a load from the embedded
+// backend, whose index the load builds before its last publish; the similar courses of one course over
+// every course. The load grows linearly with the catalogue.
 // Reported: a full catalogue load from the embedded backend (universities, then the courses in batches),
-// and a first search over records no load has prepared.
+// and a first search over records no load has prepared or indexed (every search text built and matched).
 
 #include "BenchSupport.h"
 
 #include "store/CatalogResults.h"
 #include "store/CatalogSearch.h"
+#include "store/CatalogSearchIndex.h"
 #include "store/VelmoraStore.h"
 
 #include <QCoro/QCoroTask>
@@ -108,11 +110,29 @@ void catalogueSizes(benchmark::internal::Benchmark* b) {
     b->Arg(125)->Arg(500)->Arg(2'000);
 }
 
+// The index of the catalogue of that size, as the store builds it for each revision of its list.
+const CatalogSearchIndex& benchIndex(int universityCount) {
+    static std::map<int, std::shared_ptr<const CatalogSearchIndex>> indexes;
+    std::shared_ptr<const CatalogSearchIndex>& index = indexes[universityCount];
+    if (!index)
+        index = CatalogSearchIndex::make(benchCatalogue(universityCount));
+    return *index;
+}
+
 // What the explore page computes per search: the universities whose text or any course matches, with
-// the matching courses.
+// the matching courses; through the list's index when it has one.
 qsizetype searchCatalogue(const QList<University>& catalogue, const QString& query) {
-    const QString q = query.trimmed().toLower();
     qsizetype matches = 0;
+    if (const std::shared_ptr<const CatalogSearchIndex> index = CatalogSearchIndex::of(catalogue)) {
+        const CatalogSearchIndex::Search search(*index, query);
+        for (qsizetype i = 0; i < catalogue.size(); ++i) {
+            const qsizetype courses = qsizetype(search.matchingCourses(i, nullptr).size());
+            if (courses > 0 || search.universityMatches(i))
+                matches += 1 + courses;
+        }
+        return matches;
+    }
+    const QString q = query.trimmed().toLower();
     for (const University& university : catalogue) {
         qsizetype courses = 0;
         for (const Course& course : university.courses)
@@ -124,7 +144,7 @@ qsizetype searchCatalogue(const QList<University>& catalogue, const QString& que
 }
 
 void BM_CatalogueSearch(benchmark::State& state) {
-    const QList<University>& catalogue = benchCatalogue(int(state.range(0)));
+    const QList<University>& catalogue = benchIndex(int(state.range(0))).catalogue();
     const QStringList queries{"data science msc", "law", "engineering placement", "glasgow", "zzz"};
     qsizetype matches = 0;
     int n = 0;
@@ -158,19 +178,18 @@ void BM_CatalogueSearchFirstPass(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogueSearchFirstPass)->Apply(catalogueSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The similar courses of one course over every course of the catalogue, through its index.
 void BM_SimilarCourses(benchmark::State& state) {
-    std::vector<Course> courses;
-    for (const University& u : benchCatalogue(int(state.range(0))))
-        courses.insert(courses.end(), u.courses.begin(), u.courses.end());
-    const std::vector<Course> exclude{courses.front()};
+    const CatalogSearchIndex& index = benchIndex(int(state.range(0)));
+    const std::vector<Course> exclude{index.catalogue().front().courses.front()};
     for (auto _ : state)
-        benchmark::DoNotOptimize(similarCoursesForQuery(courses, "data science", exclude));
+        benchmark::DoNotOptimize(index.similarCourses("data science", exclude));
 }
 BENCHMARK(BM_SimilarCourses)->Apply(catalogueSizes)->Unit(benchmark::kMillisecond);
 
 // The explore page's resolution: filters, ranking and the split by study area, for a run of searches.
 void BM_ExploreResolution(benchmark::State& state) {
-    const QList<University>& catalogue = benchCatalogue(int(state.range(0)));
+    const QList<University>& catalogue = benchIndex(int(state.range(0))).catalogue();
     const QStringList queries{"", "data science msc", "law", "engineering placement", "glasgow", "zzz"};
     ExploreFilters filters;
     int n = 0;

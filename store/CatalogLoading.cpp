@@ -1,6 +1,7 @@
 #include "VelmoraStore.h"
 
 #include "CatalogSearch.h"
+#include "CatalogSearchIndex.h"
 #include "SeedCatalogue.h"
 #include "SharedLoad.h"
 
@@ -129,9 +130,16 @@ void VelmoraStore::narrowCatalogToReader() {
     catalogPublished();
 }
 
-QFuture<void> VelmoraStore::catalogPublished(SearchTexts texts) {
-    ++catalogRevision_;
-    return texts == SearchTexts::built ? QtFuture::makeReadyFuture() : prepareSearchTexts(universities_);
+QFuture<void> VelmoraStore::catalogPublished(SearchIndex index) {
+    const quint64 revision = ++catalogRevision_;
+    catalogIndex_.reset();
+    if (index == SearchIndex::none)
+        return QtFuture::makeReadyFuture();
+    return CatalogSearchIndex::build(universities_)
+        .then(this, [this, revision](std::shared_ptr<const CatalogSearchIndex> built) {
+            if (catalogRevision_ == revision)
+                catalogIndex_ = std::move(built);
+        });
 }
 
 QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
@@ -221,7 +229,8 @@ QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
             }
             publishedFilled = filled;
             catalogListsSeeAll_ = seesAll;
-            catalogPublished(SearchTexts::built);
+            // The index is built once, at the end.
+            catalogPublished(SearchIndex::none);
             publishedRevision = catalogRevision_;
         };
 
@@ -263,16 +272,17 @@ QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
         QList<JobListing> loadedJobs = co_await std::move(jobs);
         if (outlived())
             co_return;
-        // The search texts were built beside the course batches; the last ones are awaited, so the first
-        // search after the load finds every text ready.
-        co_await prepareSearchTexts(working);
+        // The search texts were built beside the course batches; the index of the whole list is awaited,
+        // so the first search after the load finds it ready.
+        std::shared_ptr<const CatalogSearchIndex> index = co_await CatalogSearchIndex::build(working);
         if (outlived())
             co_return;
         universities_ = working;
         accommodations_ = std::move(loadedAccommodations);
         jobs_ = std::move(loadedJobs);
         catalogListsSeeAll_ = seesAll;
-        catalogPublished(SearchTexts::built);
+        catalogPublished(SearchIndex::none);
+        catalogIndex_ = std::move(index);
         catalogLoadedAt_ = cloud::Clock::dateTime();
         catalogSyncError_.reset();
         notifyListeners();
