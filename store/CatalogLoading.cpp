@@ -217,7 +217,7 @@ QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
         // The store's list is a copy of the working list, so filling the working list never copies the
         // whole catalogue; a later publish updates that copy in place with only the universities filled
         // since, when it is still this load's and nobody else holds it.
-        quint64 publishedRevision = 0;
+        std::optional<quint64> publishedRevision;
         qsizetype publishedFilled = 0;
         auto publish = [&](qsizetype filled) {
             if (catalogRevision_ == publishedRevision && universities_.isDetached()) {
