@@ -1,27 +1,32 @@
-// Catalogue costs on a catalogue of 500 universities with 20 courses each (10,000 courses).
-// Targets, each under 16 ms median: one search of the whole catalogue (every university's search text and
-// every course matched against the query); the explore page's fresh resolution of its results (a cached
-// one under 0.1 ms); the first search after a load from the embedded backend, whose search texts the load
-// builds beside its course batches; the similar courses of one course over all 10,000 courses.
+// Catalogue costs on catalogues of 125, 500 and 2,000 universities with 20 courses each (2,500, 10,000 and
+// 40,000 courses); the argument of each benchmark is the number of universities.
+// Targets, each under 16 ms median at every size: one search of the whole catalogue through the index of
+// its list (the courses and universities holding the query's tokens); the explore page's fresh
+// resolution of its results (a cached one under 0.1 ms); the first search after a load from the embedded
+// backend, whose index the load builds before its last publish; the similar courses of one course over
+// every course. The load grows linearly with the catalogue.
 // Reported: a full catalogue load from the embedded backend (universities, then the courses in batches),
-// and a first search over records no load has prepared.
+// and a first search over records no load has prepared or indexed (every search text built and matched).
 
 #include "BenchSupport.h"
 
 #include "store/CatalogResults.h"
 #include "store/CatalogSearch.h"
+#include "store/CatalogSearchIndex.h"
 #include "store/VelmoraStore.h"
 
 #include <QCoro/QCoroTask>
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <memory>
+
 using records::Course;
 using records::University;
 
 namespace {
 
-constexpr int universityCount = 500;
 constexpr int coursesPerUniversity = 20;
 
 const QStringList subjects{"Data Science",
@@ -73,7 +78,7 @@ Course benchCourse(int university, int index) {
 
 University benchUniversity(int i) {
     University u;
-    u.id = QStringLiteral("university-%1").arg(i, 3, 10, QLatin1Char('0'));
+    u.id = QStringLiteral("university-%1").arg(i, 4, 10, QLatin1Char('0'));
     u.name = QStringLiteral("University %1 of %2").arg(i).arg(cities[i % cities.size()]);
     u.city = cities[i % cities.size()];
     u.country = QStringLiteral("United Kingdom");
@@ -85,25 +90,49 @@ University benchUniversity(int i) {
     return u;
 }
 
-const QList<University>& benchCatalogue() {
-    static const QList<University> catalogue = [] {
-        QList<University> list;
+// The catalogue of that many universities, built once per size.
+const QList<University>& benchCatalogue(int universityCount) {
+    static std::map<int, QList<University>> catalogues;
+    QList<University>& list = catalogues[universityCount];
+    if (list.isEmpty()) {
         for (int i = 0; i < universityCount; ++i) {
             University u = benchUniversity(i);
             for (int c = 0; c < coursesPerUniversity; ++c)
                 u.courses.push_back(benchCourse(i, c));
             list.append(std::move(u));
         }
-        return list;
-    }();
-    return catalogue;
+    }
+    return list;
+}
+
+// The three sizes, as numbers of universities.
+void catalogueSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(125)->Arg(500)->Arg(2'000);
+}
+
+// The index of the catalogue of that size, as the store builds it for each revision of its list.
+const CatalogSearchIndex& benchIndex(int universityCount) {
+    static std::map<int, std::shared_ptr<const CatalogSearchIndex>> indexes;
+    std::shared_ptr<const CatalogSearchIndex>& index = indexes[universityCount];
+    if (!index)
+        index = CatalogSearchIndex::make(benchCatalogue(universityCount));
+    return *index;
 }
 
 // What the explore page computes per search: the universities whose text or any course matches, with
-// the matching courses.
+// the matching courses; through the list's index when it has one.
 qsizetype searchCatalogue(const QList<University>& catalogue, const QString& query) {
-    const QString q = query.trimmed().toLower();
     qsizetype matches = 0;
+    if (const std::shared_ptr<const CatalogSearchIndex> index = CatalogSearchIndex::of(catalogue)) {
+        const CatalogSearchIndex::Search search(*index, query);
+        for (qsizetype i = 0; i < catalogue.size(); ++i) {
+            const qsizetype courses = qsizetype(search.matchingCourses(i, nullptr).size());
+            if (courses > 0 || search.universityMatches(i))
+                matches += 1 + courses;
+        }
+        return matches;
+    }
+    const QString q = query.trimmed().toLower();
     for (const University& university : catalogue) {
         qsizetype courses = 0;
         for (const Course& course : university.courses)
@@ -115,7 +144,7 @@ qsizetype searchCatalogue(const QList<University>& catalogue, const QString& que
 }
 
 void BM_CatalogueSearch(benchmark::State& state) {
-    const QList<University>& catalogue = benchCatalogue();
+    const QList<University>& catalogue = benchIndex(int(state.range(0))).catalogue();
     const QStringList queries{"data science msc", "law", "engineering placement", "glasgow", "zzz"};
     qsizetype matches = 0;
     int n = 0;
@@ -123,16 +152,20 @@ void BM_CatalogueSearch(benchmark::State& state) {
         matches = searchCatalogue(catalogue, queries[n++ % queries.size()]);
         benchmark::DoNotOptimize(matches);
     }
-    state.counters["courses"] = universityCount * coursesPerUniversity;
+    state.counters["courses"] = double(state.range(0) * coursesPerUniversity);
 }
-BENCHMARK(BM_CatalogueSearch)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CatalogueSearch)
+    ->Apply(catalogueSizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 // The same search on records the caches have not seen (a fresh catalogue after a reload): the worst case.
 void BM_CatalogueSearchFirstPass(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         QList<University> fresh;
-        for (const University& u : benchCatalogue()) {
+        for (const University& u : benchCatalogue(int(state.range(0)))) {
             University copy = u;
             copy.name = QString(u.name.constData(), u.name.size()); // new buffers: new cache entries
             for (Course& c : copy.courses)
@@ -143,21 +176,20 @@ void BM_CatalogueSearchFirstPass(benchmark::State& state) {
         benchmark::DoNotOptimize(searchCatalogue(fresh, "data science msc"));
     }
 }
-BENCHMARK(BM_CatalogueSearchFirstPass)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CatalogueSearchFirstPass)->Apply(catalogueSizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The similar courses of one course over every course of the catalogue, through its index.
 void BM_SimilarCourses(benchmark::State& state) {
-    std::vector<Course> courses;
-    for (const University& u : benchCatalogue())
-        courses.insert(courses.end(), u.courses.begin(), u.courses.end());
-    const std::vector<Course> exclude{courses.front()};
+    const CatalogSearchIndex& index = benchIndex(int(state.range(0)));
+    const std::vector<Course> exclude{index.catalogue().front().courses.front()};
     for (auto _ : state)
-        benchmark::DoNotOptimize(similarCoursesForQuery(courses, "data science", exclude));
+        benchmark::DoNotOptimize(index.similarCourses("data science", exclude));
 }
-BENCHMARK(BM_SimilarCourses)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimilarCourses)->Apply(catalogueSizes)->Unit(benchmark::kMillisecond);
 
 // The explore page's resolution: filters, ranking and the split by study area, for a run of searches.
 void BM_ExploreResolution(benchmark::State& state) {
-    const QList<University>& catalogue = benchCatalogue();
+    const QList<University>& catalogue = benchIndex(int(state.range(0))).catalogue();
     const QStringList queries{"", "data science msc", "law", "engineering placement", "glasgow", "zzz"};
     ExploreFilters filters;
     int n = 0;
@@ -168,11 +200,15 @@ void BM_ExploreResolution(benchmark::State& state) {
         benchmark::DoNotOptimize(results.primary.size());
     }
 }
-BENCHMARK(BM_ExploreResolution)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExploreResolution)
+    ->Apply(catalogueSizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 // The same resolution asked again with the same catalogue revision and filters, as every refresh does.
 void BM_ExploreResolutionCached(benchmark::State& state) {
-    const QList<University>& catalogue = benchCatalogue();
+    const QList<University>& catalogue = benchCatalogue(int(state.range(0)));
     ExploreResultsCache cache;
     ExploreFilters filters;
     filters.search = QStringLiteral("data science");
@@ -181,6 +217,7 @@ void BM_ExploreResolutionCached(benchmark::State& state) {
         benchmark::DoNotOptimize(cache.resolve(catalogue, 1, filters).primary.size());
 }
 BENCHMARK(BM_ExploreResolutionCached)
+    ->Apply(catalogueSizes)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
@@ -188,20 +225,29 @@ BENCHMARK(BM_ExploreResolutionCached)
 // The catalogue above stored in a real, access-checked data folder, with one staff account.
 class CatalogueDataFolder : public bench::BenchDataFolder {
 public:
-    CatalogueDataFolder() {
+    explicit CatalogueDataFolder(int universityCount) {
         cloud::WriteBatch batch;
-        for (const University& u : benchCatalogue()) {
+        for (const University& u : benchCatalogue(universityCount)) {
             batch.set(cloud::Path{"universities", u.id}, u.toMap());
             for (const Course& c : u.courses)
                 batch.set(cloud::Path{"universities", u.id, "courses", c.slug()}, c.toMap());
         }
         commit(batch);
     }
+
+    // The folder of that many universities, written once per size.
+    static CatalogueDataFolder& of(int universityCount) {
+        static std::map<int, std::unique_ptr<CatalogueDataFolder>> folders;
+        std::unique_ptr<CatalogueDataFolder>& folder = folders[universityCount];
+        if (!folder)
+            folder = std::make_unique<CatalogueDataFolder>(universityCount);
+        return *folder;
+    }
 };
 
 void BM_CatalogueLoadFromEmbeddedBackend(benchmark::State& state) {
-    static CatalogueDataFolder folder;
-    VelmoraStore store(true, &folder.backend());
+    const int universityCount = int(state.range(0));
+    VelmoraStore store(true, &CatalogueDataFolder::of(universityCount).backend());
     if (!bench::run(state, store.signInStaff(bench::staffEmail, bench::password)))
         return;
     for (auto _ : state) {
@@ -220,13 +266,17 @@ void BM_CatalogueLoadFromEmbeddedBackend(benchmark::State& state) {
     }
     state.counters["universities"] = double(store.universities().size());
 }
-BENCHMARK(BM_CatalogueLoadFromEmbeddedBackend)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CatalogueLoadFromEmbeddedBackend)
+    ->Apply(catalogueSizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // The first search of a catalogue just loaded: the load built its search texts, so it costs what a later
 // search costs.
 void BM_CatalogueFirstSearchAfterLoad(benchmark::State& state) {
-    static CatalogueDataFolder folder;
-    VelmoraStore store(true, &folder.backend());
+    VelmoraStore store(true, &CatalogueDataFolder::of(int(state.range(0))).backend());
     if (!bench::run(state, store.signInStaff(bench::staffEmail, bench::password)))
         return;
     for (auto _ : state) {
@@ -238,6 +288,7 @@ void BM_CatalogueFirstSearchAfterLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CatalogueFirstSearchAfterLoad)
+    ->Apply(catalogueSizes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(9)

@@ -1,6 +1,7 @@
 #include "VelmoraStore.h"
 
 #include "CatalogSearch.h"
+#include "CatalogSearchIndex.h"
 #include "SeedCatalogue.h"
 #include "SharedLoad.h"
 
@@ -129,9 +130,16 @@ void VelmoraStore::narrowCatalogToReader() {
     catalogPublished();
 }
 
-QFuture<void> VelmoraStore::catalogPublished(SearchTexts texts) {
-    ++catalogRevision_;
-    return texts == SearchTexts::built ? QtFuture::makeReadyFuture() : prepareSearchTexts(universities_);
+QFuture<void> VelmoraStore::catalogPublished(SearchIndex index) {
+    const quint64 revision = ++catalogRevision_;
+    catalogIndex_.reset();
+    if (index == SearchIndex::none)
+        return QtFuture::makeReadyFuture();
+    return CatalogSearchIndex::build(universities_)
+        .then(this, [this, revision](std::shared_ptr<const CatalogSearchIndex> built) {
+            if (catalogRevision_ == revision)
+                catalogIndex_ = std::move(built);
+        });
 }
 
 QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
@@ -206,10 +214,29 @@ QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
             co_return;
         }
 
-        universities_ = working;
+        // The store's list is a copy of the working list, so filling the working list never copies the
+        // whole catalogue; a later publish updates that copy in place with only the universities filled
+        // since, when it is still this load's and nobody else holds it.
+        std::optional<quint64> publishedRevision;
+        qsizetype publishedFilled = 0;
+        auto publish = [&](qsizetype filled) {
+            if (catalogRevision_ == publishedRevision && universities_.isDetached()) {
+                for (qsizetype i = publishedFilled; i < filled; ++i)
+                    universities_[i].courses = working[i].courses;
+            } else {
+                universities_ = working;
+                universities_.detach();
+            }
+            publishedFilled = filled;
+            catalogListsSeeAll_ = seesAll;
+            // The index is built once, at the end.
+            catalogPublished(SearchIndex::none);
+            publishedRevision = catalogRevision_;
+        };
+
+        publish(0);
         catalogLoaded_ = true;
-        catalogListsSeeAll_ = seesAll;
-        catalogPublished();
+        prepareSearchTexts(working);
         notifyListeners();
 
         // Running beside the courses; awaited at the end.
@@ -233,10 +260,10 @@ QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
                 co_return;
             for (qsizetype i = start; i < end; ++i)
                 working[i].courses = std::move(results[size_t(i - start)]);
+            // Only this batch's texts: the earlier ones are built already.
+            prepareSearchTexts(working.mid(start, end - start));
             if (republishesAfter(start, end, count)) {
-                universities_ = working;
-                catalogListsSeeAll_ = seesAll;
-                catalogPublished();
+                publish(end);
                 notifyListeners();
             }
         }
@@ -245,16 +272,17 @@ QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
         QList<JobListing> loadedJobs = co_await std::move(jobs);
         if (outlived())
             co_return;
-        // The search texts were built beside the course batches; the last ones are awaited, so the first
-        // search after the load finds every text ready.
-        co_await prepareSearchTexts(working);
+        // The search texts were built beside the course batches; the index of the whole list is awaited,
+        // so the first search after the load finds it ready.
+        std::shared_ptr<const CatalogSearchIndex> index = co_await CatalogSearchIndex::build(working);
         if (outlived())
             co_return;
         universities_ = working;
         accommodations_ = std::move(loadedAccommodations);
         jobs_ = std::move(loadedJobs);
         catalogListsSeeAll_ = seesAll;
-        catalogPublished(SearchTexts::built);
+        catalogPublished(SearchIndex::none);
+        catalogIndex_ = std::move(index);
         catalogLoadedAt_ = cloud::Clock::dateTime();
         catalogSyncError_.reset();
         notifyListeners();

@@ -1,5 +1,7 @@
 #include "CatalogResults.h"
 
+#include "CatalogSearchIndex.h"
+
 #include <algorithm>
 
 using records::Course;
@@ -24,10 +26,14 @@ std::vector<Course> firstOf(const std::vector<Course>& courses, size_t count) {
     return {courses.cbegin(), courses.cbegin() + qsizetype(std::min(count, courses.size()))};
 }
 
-} // namespace
+// A search answered by the catalogue's index: the university's position in the indexed list.
+struct IndexedSearch {
+    const CatalogSearchIndex::Search& search;
+    qsizetype position;
+};
 
-std::optional<ExploreResult> buildUniversityResult(const University& university,
-                                                   const ExploreFilters& filters) {
+std::optional<ExploreResult> universityResult(const University& university, const ExploreFilters& filters,
+                                              const std::optional<IndexedSearch>& indexed) {
     if (!university.isPublished || university.countryGroup != filters.countryGroup ||
         (filters.destination != all && university.destination != filters.destination))
         return std::nullopt;
@@ -47,10 +53,16 @@ std::optional<ExploreResult> buildUniversityResult(const University& university,
         return result;
     }
 
+    const QString* level = filters.level == all ? nullptr : &filters.level;
     std::vector<Course> matched;
-    for (const Course& course : considered)
-        if (courseMatchesSearch(course, q))
-            matched.push_back(course);
+    if (indexed) {
+        for (qsizetype position : indexed->search.matchingCourses(indexed->position, level))
+            matched.push_back(university.courses[size_t(position)]);
+    } else {
+        for (const Course& course : considered)
+            if (courseMatchesSearch(course, q))
+                matched.push_back(course);
+    }
     if (!matched.empty()) {
         result.isDirectCourseMatch = true;
         result.showMatchedCourses = true;
@@ -60,18 +72,27 @@ std::optional<ExploreResult> buildUniversityResult(const University& university,
     }
     // No course holds the query or all its tokens, so only a query of two tokens or more can score: the
     // similar courses of any other are none, without scoring every course again.
-    const std::vector<Course> similar =
-        courseSearchTokens(q).size() < 2 ? std::vector<Course>() : similarCoursesForQuery(considered, q);
+    const std::vector<Course> similar = courseSearchTokens(q).size() < 2 ? std::vector<Course>()
+                                        : indexed ? indexed->search.similarCourses(indexed->position, level)
+                                                  : similarCoursesForQuery(considered, q);
     if (!similar.empty()) {
         result.showMatchedCourses = true;
         result.matchedCourseCount = int(similar.size());
         result.visibleCourses = firstOf(similar, 4);
         return result;
     }
-    if (!universityTextMatches(university, q))
+    if (!(indexed ? indexed->search.universityMatches(indexed->position)
+                  : universityTextMatches(university, q)))
         return std::nullopt;
     result.visibleCourses = firstOf(considered, 3);
     return result;
+}
+
+} // namespace
+
+std::optional<ExploreResult> buildUniversityResult(const University& university,
+                                                   const ExploreFilters& filters) {
+    return universityResult(university, filters, std::nullopt);
 }
 
 bool compareSearchMatches(const ExploreResult& a, const ExploreResult& b) {
@@ -101,11 +122,20 @@ ExploreResults resolveExploreResults(const QList<University>& catalogue, const E
         results.area ? std::optional(LocationMatcher(results.area->mainCities)) : std::nullopt;
     const std::optional<LocationMatcher> nearby =
         results.area ? std::optional(LocationMatcher(results.area->nearbyCities)) : std::nullopt;
+    // A search of a list with an index touches only the courses holding its tokens.
+    const std::shared_ptr<const CatalogSearchIndex> index =
+        filters.search.isEmpty() ? nullptr : CatalogSearchIndex::of(catalogue);
+    const std::optional<CatalogSearchIndex::Search> search =
+        index ? std::optional<CatalogSearchIndex::Search>(std::in_place, *index, filters.search.toLower())
+              : std::nullopt;
     // Pointers into the list the results hold, which nothing changes.
+    qsizetype position = 0;
     for (const University& university : std::as_const(results.catalogue)) {
         if (university.countryGroup == filters.countryGroup)
             ++results.countryCount;
-        std::optional<ExploreResult> result = buildUniversityResult(university, filters);
+        std::optional<ExploreResult> result = universityResult(
+            university, filters, search ? std::optional(IndexedSearch{*search, position}) : std::nullopt);
+        ++position;
         if (!result)
             continue;
         if (!results.area)

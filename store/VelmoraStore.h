@@ -81,6 +81,8 @@ QString readableFailure(const std::exception_ptr& error);
 // call. An operation changes the store first, notifies (changed()), then writes through to the backend.
 // Fields are read through const accessors named as the fields; operations are member coroutines, defined
 // in one source file per area (named in each section below).
+class CatalogSearchIndex;
+
 class VelmoraStore : public QObject {
     Q_OBJECT
 
@@ -887,6 +889,8 @@ private:
     std::optional<QDateTime> catalogLoadedAt_;
     bool catalogImportInProgress_ = false;
     quint64 catalogRevision_ = 0;
+    // The search index of the current list, once built; it holds a copy of the list.
+    std::shared_ptr<const CatalogSearchIndex> catalogIndex_;
 
     QList<std::shared_ptr<records::StudentRecord>> students_;
     QHash<QString, QList<records::StaffNoteEntry>> staffNotesByStudent_;
@@ -974,11 +978,11 @@ private:
     QCoro::Task<void> runCatalogLoad(std::shared_ptr<CatalogLoadFuture> load);
     // Staff by role, or an address in the staff domain while the role is not set yet.
     bool catalogReaderSeesAll() const;
-    // Marks a change of the catalogue lists: a new revision, and the search texts of the universities
-    // and courses built off the UI thread (unless they are built already), so the first search after a
-    // change finds them ready. Answers when they are built.
-    enum class SearchTexts { toBuild, built };
-    QFuture<void> catalogPublished(SearchTexts texts = SearchTexts::toBuild);
+    // Marks a change of the catalogue lists: a new revision, and the search index of the universities
+    // and their courses built off the UI thread (unless the caller brings one or builds none), so the
+    // first search after a change finds it ready. Answers when it is built.
+    enum class SearchIndex { build, none };
+    QFuture<void> catalogPublished(SearchIndex index = SearchIndex::build);
     // Session changes call this: when the reader may no longer see unpublished entries, they leave the
     // lists at once and the next ensureCatalogLoaded loads again.
     void narrowCatalogToReader();

@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include "store/CatalogSearchIndex.h"
 #include "store/SeedCatalogue.h"
 
 #include <algorithm>
@@ -137,6 +138,10 @@ TEST_F(CatalogLoading, CoursesArriveInBatchesOfTwelveAndRepublishAfterTheFirstTh
     for (const records::University& u : store->universities())
         EXPECT_EQ(courseNames(u), QStringList{"Course of " + u.id});
     EXPECT_TRUE(store->catalogLoadedAt().has_value());
+    // The first search after the load finds the index of the list ready.
+    const std::shared_ptr<const CatalogSearchIndex> index = CatalogSearchIndex::of(store->universities());
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->catalogue().size(), 30);
 
     ASSERT_EQ(events("catalog_load"), 1);
     const records::AnalyticsEventRecord& event = store->analyticsEvents().first();
@@ -145,6 +150,25 @@ TEST_F(CatalogLoading, CoursesArriveInBatchesOfTwelveAndRepublishAfterTheFirstTh
     EXPECT_TRUE(event.durationMs.has_value());
     EXPECT_EQ(event.context,
               (records::TextMap{{"universities", "30"}, {"accommodations", "0"}, {"jobs", "0"}}));
+}
+
+TEST_F(CatalogLoading, AListAScreenHoldsKeepsWhatItShowedWhileTheLoadGoesOn) {
+    for (int i = 0; i < 40; ++i) {
+        const QString id = QStringLiteral("u-%1").arg(i, 2, 10, QLatin1Char('0'));
+        university(id, true, {"Course of " + id});
+    }
+    signIn(studentEmail);
+
+    QList<QList<records::University>> held;
+    QObject::connect(store.get(), &VelmoraStore::changed, [&] { held << store->universities(); });
+    await(store->loadCatalogFromCloud());
+
+    QList<int> withCourses;
+    for (const QList<records::University>& list : std::as_const(held))
+        withCourses << int(std::count_if(list.cbegin(), list.cend(),
+                                         [](const records::University& u) { return !u.courses.empty(); }));
+    // Published after batches 1, 3 and 4, at the end, and with the analytics event.
+    EXPECT_EQ(withCourses, (QList<int>{0, 12, 36, 40, 40, 40}));
 }
 
 TEST_F(CatalogLoading, UnreadableEntriesAreDroppedWithoutAnErrorText) {
