@@ -99,7 +99,6 @@ private:
     QProgressBar* refreshBar_ = nullptr;
     QWidget* headerSlot_ = nullptr;
     HeroSummary* header_ = nullptr;
-    QStringList headerShown_;
     QWidget* selectedSlot_ = nullptr;
     std::optional<QStringList> selectedShown_;
     ui::Button* proceed_ = nullptr;
@@ -130,7 +129,9 @@ private:
     ui::Button* nearbyMore_ = nullptr;
     QWidget* emptyCard_ = nullptr;
     QLabel* emptyText_ = nullptr;
-    // What the result grids were built for; a longer window only adds cards.
+    // The results the grids show, held by the cache.
+    const ExploreResults* shown_ = nullptr;
+    // What the result grids' cards were bound to.
     struct ResultsKey {
         quint64 revision = 0;
         ExploreFilters filters;
