@@ -72,9 +72,9 @@ const QList<QWidget*>& CardGrid::cards() const {
 void CardGrid::build(int index) const {
     QWidget* card = spare_.isEmpty() ? nullptr : spare_.takeLast();
     card = binder_(index, card);
-    // The parent's own: a card is a child of the grid whatever the binder did.
-    auto* self = const_cast<CardGrid*>(this);
-    card->setParent(self);
+    // Made in place by the binder; taking a card in later polishes its whole tree again.
+    if (card->parentWidget() != this)
+        card->setParent(const_cast<CardGrid*>(this));
     const Cells cells = rule_(width());
     card->setGeometry(cellRect(index, cells, cellWidth(width(), std::max(1, cells.columns))));
     cards_[index] = card;
@@ -143,13 +143,13 @@ void CardGrid::buildInView() {
         return;
     const Cells cells = rule_(width());
     const int w = cellWidth(width(), std::max(1, cells.columns));
-    // Without a scrolling list around it every cell is in view; with one, the view and a screen on
-    // each side of it.
+    // Without a scrolling list around it every cell is in view; with one, the view and half a screen
+    // below it, where scrolling down goes next.
     QRect near = rect();
     if (scroller_) {
         const QWidget* viewport = scroller_->viewport();
         const QRect view(mapFrom(viewport, QPoint(0, 0)), viewport->size());
-        near = view.adjusted(0, -view.height(), 0, view.height());
+        near = view.adjusted(0, 0, 0, view.height() / 2);
     }
     for (int i = 0; i < cards_.size(); ++i)
         if (!cards_[i] && cellRect(i, cells, w).intersects(near))

@@ -23,7 +23,7 @@ public:
     };
     using Rule = std::function<Cells(int width)>;
     // Shows the cell's item in card, a card this grid built before (updating only what differs), or makes
-    // a new card when card is null. Answers the card.
+    // a new card, a child of the grid, when card is null. Answers the card.
     using Binder = std::function<QWidget*(int index, QWidget* card)>;
     static constexpr int gap = 12;
 
@@ -58,7 +58,7 @@ protected:
 private:
     void place();
     QRect cellRect(int index, const Cells& cells, int cellWidth) const;
-    // Builds the cards of the cells within a screen of the view.
+    // Builds the cards of the cells in or just below the view.
     void buildInView();
     void build(int index) const;
     void follow();

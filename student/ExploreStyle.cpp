@@ -15,8 +15,8 @@ QWidget* card(const QList<QColor>& colors) {
     return frame;
 }
 
-QLabel* pill(const QString& text, const QColor& tone, const QColor& ink) {
-    auto* label = ui::textLabel(text, ui::TextStyle::labelSmall, 700, ink);
+QLabel* pill(const QString& text, const QColor& tone, const QColor& ink, QWidget* parent) {
+    auto* label = ui::textLabel(text, ui::TextStyle::labelSmall, 700, ink, parent);
     label->setWordWrap(false);
     setPillTone(label, tone, ink);
     return label;
@@ -38,7 +38,7 @@ Box::Box(const QString& title, const QStringList& lines, QWidget* parent) : QFra
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(12, 8, 12, 8);
     column_->setSpacing(2);
-    title_ = ui::textLabel(title, ui::TextStyle::labelSmall, 700, ui::palette::gold);
+    title_ = ui::textLabel(title, ui::TextStyle::labelSmall, 700, ui::palette::gold, this);
     column_->addWidget(title_);
     setContent(title, lines);
 }
@@ -46,7 +46,7 @@ Box::Box(const QString& title, const QStringList& lines, QWidget* parent) : QFra
 void Box::setContent(const QString& title, const QStringList& lines) {
     title_->setText(title);
     while (lines_.size() < lines.size()) {
-        auto* label = new ui::ElidedLabel(QString(), 1);
+        auto* label = new ui::ElidedLabel(QString(), 1, this);
         ui::styleLabel(label, ui::TextStyle::bodySmall, 600);
         column_->addWidget(label);
         lines_.append(label);

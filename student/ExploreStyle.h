@@ -26,7 +26,7 @@ inline const QColor visibleTone{0xEA, 0xF3, 0xF1};
 // A rounded white card fading to the neutral tone, with the card border.
 QWidget* card(const QList<QColor>& colors = {ui::palette::white, ui::palette::neutralCard});
 // A rounded pill of plain text on a tone.
-QLabel* pill(const QString& text, const QColor& tone, const QColor& ink);
+QLabel* pill(const QString& text, const QColor& tone, const QColor& ink, QWidget* parent = nullptr);
 void setPillTone(QLabel* pill, const QColor& tone, const QColor& ink);
 
 // A soft box with a small title over one-line texts, which change in place.

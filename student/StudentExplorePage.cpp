@@ -347,12 +347,13 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
         title = ui::textLabel(QString(), ui::TextStyle::titleLarge, 800);
         resultsColumn->addWidget(title);
         grid = new CardGrid(universityCells);
-        grid->setBinder([this, list](int index, QWidget* card) {
+        grid->setBinder([this, list, grid](int index, QWidget* card) {
             const ExploreResult& r = (shown_->*list)[size_t(index)];
             if (!card)
                 return static_cast<QWidget*>(new UniversityCard(*r.university, email_, r.visibleCourses,
                                                                 filters_.search, r.matchedCourseCount,
-                                                                r.showMatchedCourses, r.isDirectCourseMatch));
+                                                                r.showMatchedCourses, r.isDirectCourseMatch,
+                                                                grid));
             static_cast<UniversityCard*>(card)->setResult(*r.university, r.visibleCourses, filters_.search,
                                                           r.matchedCourseCount, r.showMatchedCourses,
                                                           r.isDirectCourseMatch);

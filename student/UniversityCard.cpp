@@ -32,6 +32,7 @@ UniversityCard::UniversityCard(records::University university, QString email,
                                bool showMatchedCourses, bool isDirectCourseMatch, QWidget* parent)
     : QFrame(parent)
     , email_(std::move(email)) {
+    // Every part is made with its parent, so the style sheets polish it once, where it stays.
     setObjectName(QStringLiteral("universityCard"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
@@ -45,29 +46,29 @@ UniversityCard::UniversityCard(records::University university, QString email,
     header->setSpacing(10);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    destination_ = explore::pill(QString(), ui::palette::calm, ui::palette::seed);
+    destination_ = explore::pill(QString(), ui::palette::calm, ui::palette::seed, this);
     titles->addWidget(destination_, 0, Qt::AlignLeft);
-    name_ = new ui::ElidedLabel(QString(), 2);
+    name_ = new ui::ElidedLabel(QString(), 2, this);
     ui::styleLabel(name_, ui::TextStyle::titleMedium, 700);
     titles->addWidget(name_);
-    place_ = new ui::ElidedLabel(QString(), 1);
+    place_ = new ui::ElidedLabel(QString(), 1, this);
     ui::styleLabel(place_, ui::TextStyle::bodySmall, 500, ui::palette::mutedInk);
     titles->addWidget(place_);
     header->addLayout(titles, 1);
-    chip_ = explore::pill(QString(), explore::savedTone, ui::palette::ink);
+    chip_ = explore::pill(QString(), explore::savedTone, ui::palette::ink, this);
     header->addWidget(chip_, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    note_ = new ui::ElidedLabel(QString(), 2);
+    note_ = new ui::ElidedLabel(QString(), 2, this);
     ui::styleLabel(note_, ui::TextStyle::bodySmall, 400, ui::palette::mutedInk);
     column->addWidget(note_);
 
-    auto* chips = new QWidget;
+    auto* chips = new QWidget(this);
     auto* flow = new ui::FlowLayout(chips, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(new InfoChip(ui::icons::home_work, QStringLiteral("Accommodation support")));
-    flow->addWidget(new InfoChip(ui::icons::work, QStringLiteral("Part-time jobs")));
-    flow->addWidget(new InfoChip(ui::icons::verified_user, QStringLiteral("Visa guidance")));
+    flow->addWidget(new InfoChip(ui::icons::home_work, QStringLiteral("Accommodation support"), chips));
+    flow->addWidget(new InfoChip(ui::icons::work, QStringLiteral("Part-time jobs"), chips));
+    flow->addWidget(new InfoChip(ui::icons::verified_user, QStringLiteral("Visa guidance"), chips));
     column->addWidget(chips);
 
     extras_ = new QVBoxLayout;
@@ -76,18 +77,19 @@ UniversityCard::UniversityCard(records::University university, QString email,
     column->addLayout(extras_);
     column->addStretch(1);
 
-    auto* rule = new QFrame;
+    auto* rule = new QFrame(this);
     rule->setFixedHeight(1);
     rule->setStyleSheet(QStringLiteral("background: %1;").arg(ui::palette::cardBorder.name()));
     column->addWidget(rule);
-    footer_ = new QWidget;
+    footer_ = new QWidget(this);
     auto* buttons = new QBoxLayout(QBoxLayout::LeftToRight, footer_);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(12);
-    details_ = ui::filledButton(QStringLiteral("View Details"), ui::icons::open_in_new);
+    details_ = ui::filledButton(QStringLiteral("View Details"), ui::icons::open_in_new, footer_);
     connect(details_, &QPushButton::clicked, this, &UniversityCard::openDetails);
     buttons->addWidget(details_, 1);
-    website_ = new ExternalResourceButton(QStringLiteral("Official website"), QString(), ui::icons::language);
+    website_ = new ExternalResourceButton(QStringLiteral("Official website"), QString(), ui::icons::language,
+                                          footer_);
     buttons->addWidget(website_, 1);
     column->addWidget(footer_);
 
@@ -121,7 +123,7 @@ void UniversityCard::setResult(records::University university, const std::vector
         if (preview_) {
             preview_->setContent(title, lines);
         } else {
-            preview_ = new explore::Box(title, lines);
+            preview_ = new explore::Box(title, lines, this);
             insertExtra(preview_);
         }
     }
@@ -157,7 +159,7 @@ void UniversityCard::refresh() {
     explore::setPillTone(chip_, locked ? explore::lockedTone : explore::savedTone, ui::palette::ink);
     const std::optional<Course> chosen = store.selectedCourseForUniversity(email_, university_.id);
     if (chosen && !chosen_) {
-        chosen_ = new ui::ElidedLabel(QString(), 2);
+        chosen_ = new ui::ElidedLabel(QString(), 2, this);
         ui::styleLabel(chosen_, ui::TextStyle::bodySmall, 600, ui::palette::seed);
         chosen_->setObjectName(QStringLiteral("chosenCourse"));
         chosen_->setStyleSheet(
@@ -178,7 +180,7 @@ void UniversityCard::refresh() {
             QStringLiteral(
                 "This university is live from the Velmora backend. Course details are still loading in the "
                 "background."),
-            StatusBanner::informationTone);
+            StatusBanner::informationTone, ui::icons::info, this);
         insertExtra(loading_);
     }
     if (loading_)
