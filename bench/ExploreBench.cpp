@@ -156,26 +156,33 @@ void BM_ExploreOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_ExploreOpen)->Arg(10'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
-// A whole catalogue load from the backend, with the page shown (1) or no screen (0), to the last
-// refresh drawn.
+// The first catalogue load of a session, as the student shell starts it, with the page shown (1) or no
+// screen (0), to the last refresh drawn.
 void BM_CatalogueLoad(benchmark::State& state) {
-    ExploreWindow window(state, int(state.range(0)) / bench::coursesPerUniversity, false);
-    if (!window.ready)
-        return;
     const bool shown = state.range(1) != 0;
-    if (shown)
-        window.open();
     std::vector<double> samples;
     for (auto _ : state) {
+        state.PauseTiming();
+        ExploreWindow window(state, int(state.range(0)) / bench::coursesPerUniversity, false);
+        if (!window.ready)
+            break;
+        if (shown)
+            window.open();
+        state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        if (!bench::run(state, window.store.loadCatalogFromCloud()))
+        if (!bench::run(state, window.store.ensureCatalogLoaded()))
             break;
         if (shown)
             window.drawn();
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         samples.push_back(seconds * 1e3);
+        state.PauseTiming();
+        if (window.store.catalogLoading() || !window.store.catalogLoaded())
+            state.SkipWithError("the load did not end");
+        window.close();
+        state.ResumeTiming();
     }
     state.counters["median_ms"] = median(samples);
 }

@@ -388,8 +388,22 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
             startRefresh();
     });
 
-    VelmoraScope::of(this, [this] { refresh(); });
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setSingleShot(true);
+    connect(frameTimer_, &QTimer::timeout, this, &StudentExplorePage::refresh);
+    VelmoraScope::of(this, [this] { storeChanged(); });
     refresh();
+}
+
+void StudentExplorePage::storeChanged() {
+    // The catalogue load publishes its batches faster than the screen draws: one refresh a frame.
+    const qint64 since = lastRefresh_.isValid() ? lastRefresh_.elapsed() : frameMilliseconds;
+    if (!VelmoraScope::store().catalogLoading() || since >= frameMilliseconds) {
+        refresh();
+        return;
+    }
+    if (!frameTimer_->isActive())
+        frameTimer_->start(int(frameMilliseconds - since));
 }
 
 QList<UniversityCard*> StudentExplorePage::primaryCards() const {
@@ -460,6 +474,8 @@ QStringList StudentExplorePage::effectiveMarks(VelmoraStore& store) const {
 }
 
 void StudentExplorePage::refresh() {
+    frameTimer_->stop();
+    lastRefresh_.start();
     VelmoraStore& store = VelmoraScope::store();
     // The universities already sent to staff always count as marked.
     for (const QString& id : store.studentByEmail(email_)->applicationRequestUniversityIds)

@@ -40,6 +40,8 @@ public:
     static constexpr int searchDelayMilliseconds = 220;
     // Wheel travel past the top that counts as a pull (two notches of a mouse wheel).
     static constexpr int pullDistance = 240;
+    // While the catalogue loads, refreshes come at most this often.
+    static constexpr qint64 frameMilliseconds = 16;
 
     explicit StudentExplorePage(QString email, QWidget* parent = nullptr);
 
@@ -71,6 +73,7 @@ protected:
 
 private:
     struct ChosenPair;
+    void storeChanged();
     void refresh();
     void refreshHeader(VelmoraStore& store, const ExploreResults& results, int chosenCount);
     void refreshSelected(VelmoraStore& store, const QList<ChosenPair>& pairs);
@@ -138,6 +141,9 @@ private:
         bool operator==(const ResultsKey&) const = default;
     };
     std::optional<ResultsKey> resultsShown_;
+
+    QTimer* frameTimer_ = nullptr;
+    QElapsedTimer lastRefresh_;
 
     QPointer<QScrollArea> scroller_;
     int pulled_ = 0;
