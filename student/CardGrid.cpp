@@ -70,7 +70,8 @@ const QList<QWidget*>& CardGrid::cards() const {
 }
 
 void CardGrid::build(int index) const {
-    QWidget* card = spare_.isEmpty() ? nullptr : spare_.takeLast();
+    // The longest hidden first: a window that shrank and grows again gets its cards back in order.
+    QWidget* card = spare_.isEmpty() ? nullptr : spare_.takeFirst();
     card = binder_(index, card);
     // Made in place by the binder; taking a card in later polishes its whole tree again.
     if (card->parentWidget() != this)

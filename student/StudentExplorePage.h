@@ -53,8 +53,10 @@ public:
     QComboBox* destinationBox() const { return destination_; }
     QComboBox* areaBox() const { return area_; }
     QComboBox* levelBox() const { return level_; }
+    // The cards of the windows, built now where they were not yet.
     QList<UniversityCard*> primaryCards() const;
     QList<UniversityCard*> nearbyCards() const;
+    CardGrid* primaryGrid() const { return primaryGrid_; }
     // Shown while some chosen pair was not sent yet.
     ui::Button* proceedButton() const { return proceed_; }
     bool isRefreshing() const { return refreshing_; }
