@@ -30,18 +30,6 @@ void CardGrid::addCard(QWidget* card) {
     updateGeometry();
 }
 
-void CardGrid::clear() {
-    // Later: a card may hold the button whose click led here.
-    for (QWidget* card : std::as_const(cards_) + std::as_const(spare_))
-        if (card) {
-            card->hide();
-            card->deleteLater();
-        }
-    cards_.clear();
-    spare_.clear();
-    updateGeometry();
-}
-
 void CardGrid::setBinder(Binder binder) {
     binder_ = std::move(binder);
 }

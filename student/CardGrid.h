@@ -30,8 +30,6 @@ public:
     explicit CardGrid(Rule rule, QWidget* parent = nullptr);
 
     void addCard(QWidget* card);
-    // Removes and deletes every card.
-    void clear();
 
     void setBinder(Binder binder);
     // Shows count cells, the cards already built for them bound again when rebind holds (the items
