@@ -12,6 +12,7 @@ public:
     ExternalResourceButton(const QString& label, const QString& address, ui::Icon icon,
                            QWidget* parent = nullptr);
     const QString& address() const { return address_; }
+    void setAddress(const QString& address) { address_ = address; }
 
 private:
     void openAddress();

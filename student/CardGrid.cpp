@@ -1,6 +1,18 @@
 #include "student/CardGrid.h"
 
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <algorithm>
+
+namespace {
+
+int cellWidth(int width, int columns) {
+    return columns <= 1 ? width : std::max(0, (width - (columns - 1) * CardGrid::gap) / columns);
+}
+
+} // namespace
 
 CardGrid::CardGrid(Rule rule, QWidget* parent)
     : QWidget(parent)
@@ -18,23 +30,51 @@ void CardGrid::addCard(QWidget* card) {
     updateGeometry();
 }
 
-void CardGrid::clear() {
-    // Later: a card may hold the button whose click led here.
-    for (QWidget* card : std::as_const(cards_)) {
-        card->hide();
-        card->deleteLater();
-    }
-    cards_.clear();
-    updateGeometry();
+void CardGrid::setBinder(Binder binder) {
+    binder_ = std::move(binder);
 }
 
-namespace {
-
-int cellWidth(int width, int columns) {
-    return columns <= 1 ? width : std::max(0, (width - (columns - 1) * CardGrid::gap) / columns);
+void CardGrid::setCellCount(int count, bool rebind) {
+    const int before = int(cards_.size());
+    for (int i = count; i < before; ++i)
+        if (QWidget* card = cards_[i]) {
+            card->hide();
+            spare_.append(card);
+        }
+    cards_.resize(count);
+    for (int i = 0; rebind && i < std::min(before, count); ++i)
+        if (cards_[i])
+            binder_(i, cards_[i]);
+    if (count != before)
+        updateGeometry();
+    buildInView();
 }
 
-} // namespace
+const QList<QWidget*>& CardGrid::cards() const {
+    for (int i = 0; i < cards_.size(); ++i)
+        if (!cards_[i])
+            build(i);
+    return cards_;
+}
+
+void CardGrid::build(int index) const {
+    // The longest hidden first: a window that shrank and grows again gets its cards back in order.
+    QWidget* card = spare_.isEmpty() ? nullptr : spare_.takeFirst();
+    card = binder_(index, card);
+    // Made in place by the binder; taking a card in later polishes its whole tree again.
+    if (card->parentWidget() != this)
+        card->setParent(const_cast<CardGrid*>(this));
+    const Cells cells = rule_(width());
+    card->setGeometry(cellRect(index, cells, cellWidth(width(), std::max(1, cells.columns))));
+    cards_[index] = card;
+    card->show();
+}
+
+QRect CardGrid::cellRect(int index, const Cells& cells, int w) const {
+    const int columns = std::max(1, cells.columns);
+    const int h = cells.height > 0 ? cells.height : w;
+    return {(index % columns) * (w + gap), (index / columns) * (h + gap), w, h};
+}
 
 int CardGrid::heightForWidth(int width) const {
     if (cards_.isEmpty())
@@ -57,13 +97,58 @@ QSize CardGrid::minimumSizeHint() const {
 
 void CardGrid::resizeEvent(QResizeEvent*) {
     place();
+    buildInView();
+}
+
+void CardGrid::moveEvent(QMoveEvent*) {
+    buildInView();
+}
+
+void CardGrid::showEvent(QShowEvent*) {
+    follow();
+    buildInView();
+}
+
+bool CardGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (scroller_ && watched == scroller_->viewport() && event->type() == QEvent::Resize)
+        buildInView();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CardGrid::follow() {
+    if (scroller_ || !binder_)
+        return;
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            scroller_ = area;
+            area->viewport()->installEventFilter(this);
+            connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &CardGrid::buildInView);
+            return;
+        }
+}
+
+void CardGrid::buildInView() {
+    if (!binder_ || !isVisible() || !cards_.contains(nullptr))
+        return;
+    const Cells cells = rule_(width());
+    const int w = cellWidth(width(), std::max(1, cells.columns));
+    // Without a scrolling list around it every cell is in view; with one, the view and half a screen
+    // below it, where scrolling down goes next.
+    QRect near = rect();
+    if (scroller_) {
+        const QWidget* viewport = scroller_->viewport();
+        const QRect view(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+        near = view.adjusted(0, 0, 0, view.height() / 2);
+    }
+    for (int i = 0; i < cards_.size(); ++i)
+        if (!cards_[i] && cellRect(i, cells, w).intersects(near))
+            build(i);
 }
 
 void CardGrid::place() {
     const Cells cells = rule_(width());
-    const int columns = std::max(1, cells.columns);
-    const int w = cellWidth(width(), columns);
-    const int h = cells.height > 0 ? cells.height : w;
+    const int w = cellWidth(width(), std::max(1, cells.columns));
     for (int i = 0; i < cards_.size(); ++i)
-        cards_[i]->setGeometry((i % columns) * (w + gap), (i / columns) * (h + gap), w, h);
+        if (cards_[i])
+            cards_[i]->setGeometry(cellRect(i, cells, w));
 }

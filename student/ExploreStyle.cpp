@@ -15,35 +15,48 @@ QWidget* card(const QList<QColor>& colors) {
     return frame;
 }
 
-QLabel* pill(const QString& text, const QColor& tone, const QColor& ink) {
-    auto* label = ui::textLabel(text, ui::TextStyle::labelSmall, 700, ink);
+QLabel* pill(const QString& text, const QColor& tone, const QColor& ink, QWidget* parent) {
+    auto* label = ui::textLabel(text, ui::TextStyle::labelSmall, 700, ink, parent);
     label->setWordWrap(false);
     setPillTone(label, tone, ink);
     return label;
 }
 
 void setPillTone(QLabel* pill, const QColor& tone, const QColor& ink) {
-    pill->setStyleSheet(
+    const QString sheet =
         QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 3px 10px; }")
-            .arg(ink.name(), tone.name()));
+            .arg(ink.name(), tone.name());
+    // Setting the same sheet again would polish the label again.
+    if (pill->styleSheet() != sheet)
+        pill->setStyleSheet(sheet);
 }
 
-QWidget* box(const QString& title, const QStringList& lines) {
-    auto* frame = new QFrame;
-    frame->setObjectName(QStringLiteral("exploreBox"));
-    frame->setStyleSheet(
-        QStringLiteral("#exploreBox { background: %1; border: 1px solid %2; border-radius: 14px; }")
-            .arg(ui::palette::neutralCard.name(), ui::palette::cardBorder.name()));
-    auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(12, 8, 12, 8);
-    column->setSpacing(2);
-    column->addWidget(ui::textLabel(title, ui::TextStyle::labelSmall, 700, ui::palette::gold));
-    for (const QString& line : lines) {
-        auto* label = new ui::ElidedLabel(line, 1);
+Box::Box(const QString& title, const QStringList& lines, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("exploreBox"));
+    setStyleSheet(QStringLiteral("#exploreBox { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                      .arg(ui::palette::neutralCard.name(), ui::palette::cardBorder.name()));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(12, 8, 12, 8);
+    column_->setSpacing(2);
+    title_ = ui::textLabel(title, ui::TextStyle::labelSmall, 700, ui::palette::gold, this);
+    column_->addWidget(title_);
+    setContent(title, lines);
+}
+
+void Box::setContent(const QString& title, const QStringList& lines) {
+    title_->setText(title);
+    while (lines_.size() < lines.size()) {
+        auto* label = new ui::ElidedLabel(QString(), 1, this);
         ui::styleLabel(label, ui::TextStyle::bodySmall, 600);
-        column->addWidget(label);
+        column_->addWidget(label);
+        lines_.append(label);
     }
-    return frame;
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        const bool used = i < lines.size();
+        if (used && lines_[i]->text() != lines[i])
+            lines_[i]->setText(lines[i]);
+        lines_[i]->setVisible(used);
+    }
 }
 
 } // namespace explore

@@ -342,10 +342,23 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
     noCountryCard_ = textCard(noCountryText_);
     resultsColumn->addWidget(noCountryCard_);
     // A title, the grid of the window's cards and the button that widens the window.
-    const auto resultBlock = [&](QLabel*& title, CardGrid*& grid, ui::Button*& more, int& window, int step) {
+    const auto resultBlock = [&](QLabel*& title, CardGrid*& grid, ui::Button*& more, int& window, int step,
+                                 std::vector<ExploreResult> ExploreResults::*list) {
         title = ui::textLabel(QString(), ui::TextStyle::titleLarge, 800);
         resultsColumn->addWidget(title);
         grid = new CardGrid(universityCells);
+        grid->setBinder([this, list, grid](int index, QWidget* card) {
+            const ExploreResult& r = (shown_->*list)[size_t(index)];
+            if (!card)
+                return static_cast<QWidget*>(new UniversityCard(*r.university, email_, r.visibleCourses,
+                                                                filters_.search, r.matchedCourseCount,
+                                                                r.showMatchedCourses, r.isDirectCourseMatch,
+                                                                grid));
+            static_cast<UniversityCard*>(card)->setResult(*r.university, r.visibleCourses, filters_.search,
+                                                          r.matchedCourseCount, r.showMatchedCourses,
+                                                          r.isDirectCourseMatch);
+            return card;
+        });
         resultsColumn->addWidget(grid);
         more = ui::outlinedButton(QString(), ui::icons::expand_more);
         connect(more, &QPushButton::clicked, this, [this, &window, step] {
@@ -354,8 +367,10 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
         });
         resultsColumn->addWidget(more, 0, Qt::AlignLeft);
     };
-    resultBlock(primaryTitle_, primaryGrid_, primaryMore_, universityWindow_, universityWindowStep);
-    resultBlock(nearbyTitle_, nearbyGrid_, nearbyMore_, nearbyWindow_, nearbyWindowStep);
+    resultBlock(primaryTitle_, primaryGrid_, primaryMore_, universityWindow_, universityWindowStep,
+                &ExploreResults::primary);
+    resultBlock(nearbyTitle_, nearbyGrid_, nearbyMore_, nearbyWindow_, nearbyWindowStep,
+                &ExploreResults::nearby);
     emptyCard_ = textCard(emptyText_);
     resultsColumn->addWidget(emptyCard_);
     blocks->addWidget(results_);
@@ -373,8 +388,22 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
             startRefresh();
     });
 
-    VelmoraScope::of(this, [this] { refresh(); });
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setSingleShot(true);
+    connect(frameTimer_, &QTimer::timeout, this, &StudentExplorePage::refresh);
+    VelmoraScope::of(this, [this] { storeChanged(); });
     refresh();
+}
+
+void StudentExplorePage::storeChanged() {
+    // The catalogue load publishes its batches faster than the screen draws: one refresh a frame.
+    const qint64 since = lastRefresh_.isValid() ? lastRefresh_.elapsed() : frameMilliseconds;
+    if (!VelmoraScope::store().catalogLoading() || since >= frameMilliseconds) {
+        refresh();
+        return;
+    }
+    if (!frameTimer_->isActive())
+        frameTimer_->start(int(frameMilliseconds - since));
 }
 
 QList<UniversityCard*> StudentExplorePage::primaryCards() const {
@@ -445,6 +474,8 @@ QStringList StudentExplorePage::effectiveMarks(VelmoraStore& store) const {
 }
 
 void StudentExplorePage::refresh() {
+    frameTimer_->stop();
+    lastRefresh_.start();
     VelmoraStore& store = VelmoraScope::store();
     // The universities already sent to staff always count as marked.
     for (const QString& id : store.studentByEmail(email_)->applicationRequestUniversityIds)
@@ -452,6 +483,7 @@ void StudentExplorePage::refresh() {
             proceedMarks_.append(id);
 
     const ExploreResults& results = cache_.resolve(store.universities(), store.catalogRevision(), filters_);
+    shown_ = &results;
     const QList<ChosenPair> pairs = chosenPairs(store);
     refreshHeader(store, results, int(pairs.size()));
     refreshSelected(store, pairs);
@@ -469,15 +501,18 @@ void StudentExplorePage::refreshHeader(VelmoraStore& store, const ExploreResults
         QString::number(chosenCount),
         store.studentByEmail(email_)->applicationStage,
     };
-    if (header_ && stats == headerShown_)
+    const QList<SummaryStat> summary{
+        {stats[0], stats[1]}, {QStringLiteral("Selected"), stats[2]}, {QStringLiteral("Stage"), stats[3]}};
+    if (header_) {
+        header_->setStats(summary);
         return;
-    headerShown_ = stats;
+    }
     header_ = new HeroSummary(
         QStringLiteral("Plan your UK study journey"),
         QStringLiteral(
             "Move from discovery to application with one guided consultancy flow: shortlist universities, "
             "upload documents, book advice, and track each next step."),
-        {{stats[0], stats[1]}, {QStringLiteral("Selected"), stats[2]}, {QStringLiteral("Stage"), stats[3]}});
+        summary);
     replaceChild(headerSlot_, header_);
 }
 
@@ -705,27 +740,12 @@ void StudentExplorePage::refreshResults(VelmoraStore& store, const ExploreResult
         QStringLiteral(". Once you import or add Velmora catalogue data for that country, it will appear "
                        "here."));
 
+    // The cards already built show the new results in place; the others are built as they come into view.
     const ResultsKey key{store.catalogRevision(), filters_};
-    const auto visible = [](const std::vector<ExploreResult>& list, int window) {
-        return std::min(int(list.size()), window);
-    };
-    if (resultsShown_ != key || primaryGrid_->count() > visible(results.primary, universityWindow_) ||
-        nearbyGrid_->count() > visible(results.nearby, nearbyWindow_)) {
-        primaryGrid_->clear();
-        nearbyGrid_->clear();
-        resultsShown_ = key;
-    }
-    // Cards only for what the windows show; a longer window adds cards below those shown.
-    const auto fill = [this](CardGrid* grid, const std::vector<ExploreResult>& list, int count) {
-        for (int i = grid->count(); i < count; ++i) {
-            const ExploreResult& r = list[size_t(i)];
-            grid->addCard(new UniversityCard(*r.university, email_, r.visibleCourses, filters_.search,
-                                             r.matchedCourseCount, r.showMatchedCourses,
-                                             r.isDirectCourseMatch));
-        }
-    };
-    fill(primaryGrid_, results.primary, visible(results.primary, universityWindow_));
-    fill(nearbyGrid_, results.nearby, visible(results.nearby, nearbyWindow_));
+    const bool changed = resultsShown_ != key;
+    resultsShown_ = key;
+    primaryGrid_->setCellCount(std::min(int(results.primary.size()), universityWindow_), changed);
+    nearbyGrid_->setCellCount(std::min(int(results.nearby.size()), nearbyWindow_), changed);
 
     primaryTitle_->setVisible(results.area && !results.primary.empty());
     primaryTitle_->setText(QStringLiteral("Universities in ") + label);

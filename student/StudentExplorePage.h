@@ -40,6 +40,8 @@ public:
     static constexpr int searchDelayMilliseconds = 220;
     // Wheel travel past the top that counts as a pull (two notches of a mouse wheel).
     static constexpr int pullDistance = 240;
+    // While the catalogue loads, refreshes come at most this often.
+    static constexpr qint64 frameMilliseconds = 16;
 
     explicit StudentExplorePage(QString email, QWidget* parent = nullptr);
 
@@ -51,8 +53,10 @@ public:
     QComboBox* destinationBox() const { return destination_; }
     QComboBox* areaBox() const { return area_; }
     QComboBox* levelBox() const { return level_; }
+    // The cards of the windows, built now where they were not yet.
     QList<UniversityCard*> primaryCards() const;
     QList<UniversityCard*> nearbyCards() const;
+    CardGrid* primaryGrid() const { return primaryGrid_; }
     // Shown while some chosen pair was not sent yet.
     ui::Button* proceedButton() const { return proceed_; }
     bool isRefreshing() const { return refreshing_; }
@@ -71,6 +75,7 @@ protected:
 
 private:
     struct ChosenPair;
+    void storeChanged();
     void refresh();
     void refreshHeader(VelmoraStore& store, const ExploreResults& results, int chosenCount);
     void refreshSelected(VelmoraStore& store, const QList<ChosenPair>& pairs);
@@ -99,7 +104,6 @@ private:
     QProgressBar* refreshBar_ = nullptr;
     QWidget* headerSlot_ = nullptr;
     HeroSummary* header_ = nullptr;
-    QStringList headerShown_;
     QWidget* selectedSlot_ = nullptr;
     std::optional<QStringList> selectedShown_;
     ui::Button* proceed_ = nullptr;
@@ -130,13 +134,18 @@ private:
     ui::Button* nearbyMore_ = nullptr;
     QWidget* emptyCard_ = nullptr;
     QLabel* emptyText_ = nullptr;
-    // What the result grids were built for; a longer window only adds cards.
+    // The results the grids show, held by the cache.
+    const ExploreResults* shown_ = nullptr;
+    // What the result grids' cards were bound to.
     struct ResultsKey {
         quint64 revision = 0;
         ExploreFilters filters;
         bool operator==(const ResultsKey&) const = default;
     };
     std::optional<ResultsKey> resultsShown_;
+
+    QTimer* frameTimer_ = nullptr;
+    QElapsedTimer lastRefresh_;
 
     QPointer<QScrollArea> scroller_;
     int pulled_ = 0;

@@ -38,9 +38,21 @@ int ElidedLabel::lineStep() const {
 }
 
 QStringList ElidedLabel::layoutLines(int width, bool* elided) const {
-    if (elided)
-        *elided = false;
     const QString content = text();
+    if (laid_.width != width || laid_.maxLines != maxLines_ || laid_.text != content || laid_.font != font()) {
+        laid_.lines = cutLines(content, width, &laid_.elided);
+        laid_.text = content;
+        laid_.font = font();
+        laid_.width = width;
+        laid_.maxLines = maxLines_;
+    }
+    if (elided)
+        *elided = laid_.elided;
+    return laid_.lines;
+}
+
+QStringList ElidedLabel::cutLines(const QString& content, int width, bool* elided) const {
+    *elided = false;
     if (content.isEmpty())
         return {};
     const QFontMetricsF metrics(font());
@@ -76,8 +88,7 @@ QStringList ElidedLabel::layoutLines(int width, bool* elided) const {
                     cut = metrics.elidedText(rest.simplified() + QStringLiteral(" \u2026"), Qt::ElideRight,
                                              width);
                 lines.append(cut);
-                if (elided)
-                    *elided = true;
+                *elided = true;
                 return lines;
             }
             lines.append(paragraph.mid(ranges[i].first, ranges[i].second).trimmed());

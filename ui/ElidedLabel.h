@@ -36,10 +36,21 @@ protected:
 
 private:
     QStringList layoutLines(int width, bool* elided) const;
+    QStringList cutLines(const QString& content, int width, bool* elided) const;
     int lineStep() const;
 
     int maxLines_ = 1;
     double lineHeight_ = 1.0;
+    // The last lines laid out: a layout asks for the same width many times.
+    struct Laid {
+        QString text;
+        QFont font;
+        int width = -1;
+        int maxLines = -1;
+        QStringList lines;
+        bool elided = false;
+    };
+    mutable Laid laid_;
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "student/AccommodationDetailPage.h"
+#include "student/CardGrid.h"
 #include "student/ConsultationPage.h"
 #include "student/StudentExplorePage.h"
 #include "student/StudentStandaloneRoute.h"
@@ -131,6 +132,53 @@ TEST_F(ExploreTest, WindowsGrowByAddingCardsKeepTheScrollAndResetOnAFilterChange
     EXPECT_EQ(page->primaryCards().size(), 12);
     EXPECT_EQ(page->universityWindow(), 12);
     EXPECT_NE(button("Load more universities (18 left)"), nullptr);
+}
+
+TEST_F(ExploreTest, SearchesShowTheirResultsInTheCardsAlreadyBuiltWhichAreBuiltOnlyNearTheView) {
+    setCatalogue(londonCatalogue());
+    StudentExplorePage* page = openExplore();
+    // The page starts at its top: the cards further down wait until the list scrolls to them.
+    const QList<QWidget*> built = page->primaryGrid()->builtCards();
+    ASSERT_EQ(built.size(), 12);
+    EXPECT_TRUE(built.contains(nullptr));
+    QScrollArea* area = scroller(page);
+    ASSERT_NE(area, nullptr);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_NE(page->primaryGrid()->builtCards().last(), nullptr) << "scrolled into view";
+
+    const QList<UniversityCard*> shown = page->primaryCards();
+    const QList<QPointer<UniversityCard>> cards(shown.cbegin(), shown.cend());
+    const auto search = [&](const QString& text) {
+        page->searchField()->lineEdit()->setText(text);
+        ASSERT_TRUE(waitUntil([&] { return page->filters().search == text; }, 2000));
+        settle();
+    };
+    struct Step {
+        QString search;
+        int cards;
+        QString first;
+        bool preview;
+    };
+    const Step steps[] = {
+        {"nursing", 12, "London University 00", true},
+        {"zzz", 0, {}, false},
+        {"07", 1, "London University 07", false},
+        {"", 12, "London University 00", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.search.toStdString());
+        search(step.search);
+        const QList<UniversityCard*> now = page->primaryCards();
+        ASSERT_EQ(now.size(), step.cards);
+        for (int i = 0; i < now.size(); ++i)
+            EXPECT_EQ(now[i], cards[i].data()) << "card " << i << " was built again";
+        if (step.cards == 0)
+            continue;
+        EXPECT_EQ(now.first()->university().name, step.first);
+        EXPECT_EQ(now.first()->previewBox() != nullptr, step.preview);
+        EXPECT_EQ(now.first()->detailSearchText(), step.preview ? step.search : QString());
+    }
 }
 
 TEST_F(ExploreTest, TheSearchAppliesOnlyTheLastTextAfterAQuietPause) {

@@ -171,6 +171,20 @@ TEST(ElidedLabel, ShortTextIsShownWholeOnOneLineAndKeepsItsFullText) {
     EXPECT_EQ(label.text(), longText);
 }
 
+TEST(ElidedLabel, TheLinesAtAWidthFollowTheLimitAndTheFont) {
+    ui::ElidedLabel label(longText, 0);
+    const qsizetype unlimited = label.linesForWidth(160).size();
+    ASSERT_GT(unlimited, 1);
+    label.setMaxLines(1);
+    EXPECT_EQ(label.linesForWidth(160).size(), 1);
+    label.setMaxLines(0);
+    EXPECT_EQ(label.linesForWidth(160).size(), unlimited);
+    QFont larger = label.font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    label.setFont(larger);
+    EXPECT_GT(label.linesForWidth(160).size(), unlimited);
+}
+
 TEST(ElidedLabel, EmptyTextTakesOneLineAndShowsNothing) {
     ui::ElidedLabel label(QString(), 3);
     EXPECT_TRUE(label.linesForWidth(200).isEmpty());
