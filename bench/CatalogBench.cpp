@@ -8,6 +8,7 @@
 // Reported: a full catalogue load from the embedded backend (universities, then the courses in batches),
 // and a first search over records no load has prepared or indexed (every search text built and matched).
 
+#include "BenchCatalogue.h"
 #include "BenchSupport.h"
 
 #include "store/CatalogResults.h"
@@ -27,81 +28,12 @@ using records::University;
 
 namespace {
 
-constexpr int coursesPerUniversity = 20;
-
-const QStringList subjects{"Data Science",
-                           "Computer Science",
-                           "Law",
-                           "Nursing",
-                           "Business Management",
-                           "Mechanical Engineering",
-                           "Psychology",
-                           "Economics",
-                           "Architecture",
-                           "Biomedical Science",
-                           "Finance",
-                           "International Relations",
-                           "Civil Engineering",
-                           "Marketing",
-                           "Pharmacy",
-                           "Education",
-                           "Artificial Intelligence",
-                           "Public Health",
-                           "Accounting",
-                           "Media Studies"};
-const QStringList cities{"London",  "Manchester", "Leeds",   "Glasgow",
-                         "Cardiff", "Belfast",    "Bristol", "Oxford"};
-const QStringList destinations{"England", "England",          "England", "Scotland",
-                               "Wales",   "Northern Ireland", "England", "England"};
-
-Course benchCourse(int university, int index) {
-    Course c;
-    const QString subject = subjects[(university + index) % subjects.size()];
-    const bool postgraduate = index % 2 == 0;
-    c.name = (postgraduate ? QStringLiteral("MSc ") : QStringLiteral("BSc (Hons) ")) + subject;
-    c.level = postgraduate ? QStringLiteral("Postgraduate") : QStringLiteral("Undergraduate");
-    c.duration = postgraduate ? QStringLiteral("1 year") : QStringLiteral("3 years");
-    c.fee = QStringLiteral("GBP %1").arg(18'000 + (index * 350) % 9'000);
-    c.summary = QStringLiteral("A practical programme in %1 with placements, projects and industry mentors.")
-                    .arg(subject.toLower());
-    c.tags = {subject, postgraduate ? QStringLiteral("Masters") : QStringLiteral("Bachelors"),
-              QStringLiteral("Placement")};
-    c.sourceUrl = QStringLiteral("https://www.university%1.ac.uk/courses/%2").arg(university).arg(index);
-    c.intake = QStringLiteral("September");
-    c.campus = QStringLiteral("City Campus");
-    c.academicRequirements =
-        postgraduate ? QStringLiteral("2:1 honours degree") : QStringLiteral("AAB at A level");
-    c.englishRequirements = QStringLiteral("IELTS 6.5 overall");
-    c.documentsRequired = {QStringLiteral("Passport"), QStringLiteral("Transcript")};
-    return c;
-}
-
-University benchUniversity(int i) {
-    University u;
-    u.id = QStringLiteral("university-%1").arg(i, 4, 10, QLatin1Char('0'));
-    u.name = QStringLiteral("University %1 of %2").arg(i).arg(cities[i % cities.size()]);
-    u.city = cities[i % cities.size()];
-    u.country = QStringLiteral("United Kingdom");
-    u.destination = destinations[i % destinations.size()];
-    u.description = QStringLiteral("A research university with a large international community.");
-    u.accommodation = QStringLiteral("Guaranteed halls for first-year students.");
-    u.jobs = QStringLiteral("Campus jobs and city retail work.");
-    u.visaSupport = QStringLiteral("CAS issued after deposit.");
-    return u;
-}
-
 // The catalogue of that many universities, built once per size.
 const QList<University>& benchCatalogue(int universityCount) {
     static std::map<int, QList<University>> catalogues;
     QList<University>& list = catalogues[universityCount];
-    if (list.isEmpty()) {
-        for (int i = 0; i < universityCount; ++i) {
-            University u = benchUniversity(i);
-            for (int c = 0; c < coursesPerUniversity; ++c)
-                u.courses.push_back(benchCourse(i, c));
-            list.append(std::move(u));
-        }
-    }
+    if (list.isEmpty())
+        list = bench::catalogue(universityCount);
     return list;
 }
 
@@ -152,7 +84,7 @@ void BM_CatalogueSearch(benchmark::State& state) {
         matches = searchCatalogue(catalogue, queries[n++ % queries.size()]);
         benchmark::DoNotOptimize(matches);
     }
-    state.counters["courses"] = double(state.range(0) * coursesPerUniversity);
+    state.counters["courses"] = double(state.range(0) * bench::coursesPerUniversity);
 }
 BENCHMARK(BM_CatalogueSearch)
     ->Apply(catalogueSizes)
@@ -222,32 +154,18 @@ BENCHMARK(BM_ExploreResolutionCached)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-// The catalogue above stored in a real, access-checked data folder, with one staff account.
-class CatalogueDataFolder : public bench::BenchDataFolder {
-public:
-    explicit CatalogueDataFolder(int universityCount) {
-        cloud::WriteBatch batch;
-        for (const University& u : benchCatalogue(universityCount)) {
-            batch.set(cloud::Path{"universities", u.id}, u.toMap());
-            for (const Course& c : u.courses)
-                batch.set(cloud::Path{"universities", u.id, "courses", c.slug()}, c.toMap());
-        }
-        commit(batch);
-    }
-
-    // The folder of that many universities, written once per size.
-    static CatalogueDataFolder& of(int universityCount) {
-        static std::map<int, std::unique_ptr<CatalogueDataFolder>> folders;
-        std::unique_ptr<CatalogueDataFolder>& folder = folders[universityCount];
-        if (!folder)
-            folder = std::make_unique<CatalogueDataFolder>(universityCount);
-        return *folder;
-    }
-};
+// The folder of that many universities, written once per size.
+bench::CatalogueDataFolder& catalogueFolder(int universityCount) {
+    static std::map<int, std::unique_ptr<bench::CatalogueDataFolder>> folders;
+    std::unique_ptr<bench::CatalogueDataFolder>& folder = folders[universityCount];
+    if (!folder)
+        folder = std::make_unique<bench::CatalogueDataFolder>(universityCount);
+    return *folder;
+}
 
 void BM_CatalogueLoadFromEmbeddedBackend(benchmark::State& state) {
     const int universityCount = int(state.range(0));
-    VelmoraStore store(true, &CatalogueDataFolder::of(universityCount).backend());
+    VelmoraStore store(true, &catalogueFolder(universityCount).backend());
     if (!bench::run(state, store.signInStaff(bench::staffEmail, bench::password)))
         return;
     for (auto _ : state) {
@@ -257,7 +175,7 @@ void BM_CatalogueLoadFromEmbeddedBackend(benchmark::State& state) {
         for (const University& u : store.universities())
             courses += u.courses.size();
         const bool complete = store.catalogLoaded() && store.universities().size() == universityCount &&
-                              courses == size_t(universityCount * coursesPerUniversity);
+                              courses == size_t(universityCount * bench::coursesPerUniversity);
         state.ResumeTiming();
         if (!complete) {
             state.SkipWithError("the load did not bring every university with its courses");
@@ -276,7 +194,7 @@ BENCHMARK(BM_CatalogueLoadFromEmbeddedBackend)
 // The first search of a catalogue just loaded: the load built its search texts, so it costs what a later
 // search costs.
 void BM_CatalogueFirstSearchAfterLoad(benchmark::State& state) {
-    VelmoraStore store(true, &CatalogueDataFolder::of(int(state.range(0))).backend());
+    VelmoraStore store(true, &catalogueFolder(int(state.range(0))).backend());
     if (!bench::run(state, store.signInStaff(bench::staffEmail, bench::password)))
         return;
     for (auto _ : state) {

@@ -10,6 +10,7 @@
 #include "student/ExploreStyle.h"
 #include "student/UniversityCard.h"
 #include "student/UniversityDetailPage.h"
+#include "ui/Choice.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FlowLayout.h"
 #include "ui/Messages.h"
@@ -184,21 +185,6 @@ CardGrid::Cells recommendationCells(int width) {
     return {width >= 980 ? 3 : width >= 660 ? 2 : 1, 236};
 }
 
-// A labelled dropdown of the filter card.
-QWidget* dropdown(const QString& label, QComboBox*& box, const QStringList& options) {
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(ui::textLabel(label, ui::TextStyle::bodySmall, 600, ui::palette::mutedInk));
-    box = new QComboBox;
-    box->setAccessibleName(label);
-    for (const QString& option : options)
-        box->addItem(option, option);
-    column->addWidget(box);
-    return holder;
-}
-
 void replaceChild(QWidget* slot, QWidget* child) {
     auto* layout = static_cast<QVBoxLayout*>(slot->layout());
     // Later: the old content may hold the button whose click led here.
@@ -257,52 +243,42 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
     auto* controls = new QWidget;
     auto* flow = new ui::FlowLayout(controls, 10, 10);
     flow->setContentsMargins(0, 0, 0, 0);
-    QWidget* countryControl =
-        dropdown(QStringLiteral("Country"), country_, {"United Kingdom", "Canada", "Australia", "Ireland"});
+    country_ = new ui::Choice(QStringLiteral("Country"), ui::icons::public_);
+    country_->setOptions(QStringList{"United Kingdom", "Canada", "Australia", "Ireland"});
     search_ =
         new ui::TextField(QStringLiteral("Search university, city, area, or course"), ui::icons::search);
-    QWidget* destinationControl =
-        dropdown(QStringLiteral("Destination"), destination_, destinationsForCountry(filters_.countryGroup));
-    QWidget* areaControl = dropdown(QStringLiteral("City / area"), area_, {});
-    QWidget* levelControl = dropdown(QStringLiteral("Study level"), level_,
-                                     {"All", "Foundation", "Undergraduate", "Postgraduate"});
-    filterControls_ = {countryControl, search_, destinationControl, areaControl, levelControl};
+    destination_ = new ui::Choice(QStringLiteral("Destination"), ui::icons::place);
+    destination_->setOptions(destinationsForCountry(filters_.countryGroup));
+    area_ = new ui::Choice(QStringLiteral("City / area"), ui::icons::location_city);
+    level_ = new ui::Choice(QStringLiteral("Study level"), ui::icons::school);
+    level_->setOptions(QStringList{"All", "Foundation", "Undergraduate", "Postgraduate"});
+    filterControls_ = {country_, search_, destination_, area_, level_};
     for (QWidget* control : filterControls_)
         flow->addWidget(control);
     filterColumn->addWidget(controls);
     blocks->addWidget(filterCard);
 
-    connect(country_, &QComboBox::activated, this, [this](int index) {
-        if (index < 0)
-            return;
-        filters_.countryGroup = country_->itemData(index).toString();
+    connect(country_, &ui::Choice::chosen, this, [this](const QString& country) {
+        filters_.countryGroup = country;
         filters_.destination = all;
         filters_.area = all;
-        destination_->clear();
-        for (const QString& option : destinationsForCountry(filters_.countryGroup))
-            destination_->addItem(option, option);
+        destination_->setOptions(destinationsForCountry(filters_.countryGroup));
         resetWindows();
         refresh();
     });
-    connect(destination_, &QComboBox::activated, this, [this](int index) {
-        if (index < 0)
-            return;
-        filters_.destination = destination_->itemData(index).toString();
+    connect(destination_, &ui::Choice::chosen, this, [this](const QString& destination) {
+        filters_.destination = destination;
         filters_.area = all;
         resetWindows();
         refresh();
     });
-    connect(area_, &QComboBox::activated, this, [this](int index) {
-        if (index < 0)
-            return;
-        filters_.area = area_->itemData(index).toString();
+    connect(area_, &ui::Choice::chosen, this, [this](const QString& area) {
+        filters_.area = area;
         resetWindows();
         refresh();
     });
-    connect(level_, &QComboBox::activated, this, [this](int index) {
-        if (index < 0)
-            return;
-        filters_.level = level_->itemData(index).toString();
+    connect(level_, &ui::Choice::chosen, this, [this](const QString& level) {
+        filters_.level = level;
         resetWindows();
         refresh();
     });
@@ -694,27 +670,32 @@ void StudentExplorePage::refreshCatalogueState(VelmoraStore& store) {
     replaceChild(stateSlot_, content);
 }
 
+QComboBox* StudentExplorePage::countryBox() const {
+    return country_->comboBox();
+}
+
+QComboBox* StudentExplorePage::destinationBox() const {
+    return destination_->comboBox();
+}
+
+QComboBox* StudentExplorePage::areaBox() const {
+    return area_->comboBox();
+}
+
+QComboBox* StudentExplorePage::levelBox() const {
+    return level_->comboBox();
+}
+
 void StudentExplorePage::refreshFilters(const ExploreResults& results) {
-    QStringList areas{all};
+    QList<ui::Choice::Option> areas{{QStringLiteral("All areas"), all}};
     for (const UniversityAreaOption& area : results.activeAreas)
-        areas << area.label;
-    QStringList shownAreas;
-    for (int i = 0; i < area_->count(); ++i)
-        shownAreas << area_->itemData(i).toString();
-    const QSignalBlocker blockArea(area_);
-    if (shownAreas != areas) {
-        area_->clear();
-        for (const QString& label : areas)
-            area_->addItem(label == all ? QStringLiteral("All areas") : label, label);
-    }
+        areas.append({area.label, area.label});
+    area_->setOptions(areas);
     // A remembered area that is not active shows as "All areas" and stays remembered.
-    area_->setCurrentIndex(std::max(0, area_->findData(results.effectiveArea)));
-    const QSignalBlocker blockCountry(country_);
-    country_->setCurrentIndex(std::max(0, country_->findData(filters_.countryGroup)));
-    const QSignalBlocker blockDestination(destination_);
-    destination_->setCurrentIndex(std::max(0, destination_->findData(filters_.destination)));
-    const QSignalBlocker blockLevel(level_);
-    level_->setCurrentIndex(std::max(0, level_->findData(filters_.level)));
+    area_->setValue(results.effectiveArea);
+    country_->setValue(filters_.countryGroup);
+    destination_->setValue(filters_.destination);
+    level_->setValue(filters_.level);
 }
 
 void StudentExplorePage::refreshResults(VelmoraStore& store, const ExploreResults& results) {

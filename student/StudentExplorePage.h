@@ -24,6 +24,7 @@ class UniversityCard;
 class VelmoraStore;
 namespace ui {
 class Button;
+class Choice;
 class TextField;
 } // namespace ui
 
@@ -49,10 +50,10 @@ public:
     int universityWindow() const { return universityWindow_; }
     int nearbyWindow() const { return nearbyWindow_; }
     ui::TextField* searchField() const { return search_; }
-    QComboBox* countryBox() const { return country_; }
-    QComboBox* destinationBox() const { return destination_; }
-    QComboBox* areaBox() const { return area_; }
-    QComboBox* levelBox() const { return level_; }
+    QComboBox* countryBox() const;
+    QComboBox* destinationBox() const;
+    QComboBox* areaBox() const;
+    QComboBox* levelBox() const;
     // The cards of the windows, built now where they were not yet.
     QList<UniversityCard*> primaryCards() const;
     QList<UniversityCard*> nearbyCards() const;
@@ -112,12 +113,12 @@ private:
     QWidget* stateSlot_ = nullptr;
     std::optional<QStringList> stateShown_;
 
-    QComboBox* country_ = nullptr;
+    ui::Choice* country_ = nullptr;
     ui::TextField* search_ = nullptr;
     QTimer* searchTimer_ = nullptr;
-    QComboBox* destination_ = nullptr;
-    QComboBox* area_ = nullptr;
-    QComboBox* level_ = nullptr;
+    ui::Choice* destination_ = nullptr;
+    ui::Choice* area_ = nullptr;
+    ui::Choice* level_ = nullptr;
     QList<QWidget*> filterControls_;
     int windowWidth_ = 0;
 
