@@ -59,18 +59,26 @@ QStringList openArrivalTasksOf(const StudentRecord& student) {
 
 // Calls found(case, kind) for each reminder of the student at now, in the order they are found: the cases
 // in deadline order (equal deadlines keep their stored order), then the arrival reminder with no case.
-// Finding them makes no text, so counting them stays cheap.
+// Finding them makes no text, so counting them stays cheap; a count needs no order either.
+enum class ReminderOrder { byDeadline, asStored };
+
+// The moment before which a case deadline is near, for reminders computed at now.
+QDateTime deadlineHorizon(const QDateTime& now) {
+    return now.addMSecs(7 * dayMillis);
+}
+
 template <class Found>
-void findRemindersOf(const StudentRecord& student, const QDateTime& now, Found&& found) {
+void findRemindersOf(const StudentRecord& student, const QDateTime& horizon, ReminderOrder order,
+                     Found&& found) {
     std::vector<const StudentApplicationCase*> cases;
     cases.reserve(student.applicationCases.size());
     for (const StudentApplicationCase& c : student.applicationCases)
         cases.push_back(&c);
-    std::stable_sort(cases.begin(), cases.end(),
-                     [](const StudentApplicationCase* a, const StudentApplicationCase* b) {
-                         return a->deadline < b->deadline;
-                     });
-    const QDateTime soon = now.addMSecs(7 * dayMillis);
+    if (order == ReminderOrder::byDeadline)
+        std::stable_sort(cases.begin(), cases.end(),
+                         [](const StudentApplicationCase* a, const StudentApplicationCase* b) {
+                             return a->deadline < b->deadline;
+                         });
     for (const StudentApplicationCase* c : cases) {
         if (hasOpenChecklistItem(*c))
             found(c, ReminderKind::documents);
@@ -80,7 +88,7 @@ void findRemindersOf(const StudentRecord& student, const QDateTime& now, Found&&
             found(c, ReminderKind::cas);
         if (c->visaStatus != QLatin1String("Approved") && c->stage == QLatin1String("Ready to travel"))
             found(c, ReminderKind::visa);
-        if (c->deadline < soon)
+        if (c->deadline < horizon)
             found(c, ReminderKind::deadline);
     }
     if (student.applicationStage == QLatin1String("Ready to travel") &&
@@ -137,11 +145,12 @@ AutomationReminder reminderFor(const StudentRecord& student, const StudentApplic
 }
 
 // A student's reminders as computed at now, in the order they were found.
-void addRemindersOf(QList<AutomationReminder>& reminders, const StudentRecord& student,
-                    const QDateTime& now) {
-    findRemindersOf(student, now, [&](const StudentApplicationCase* c, ReminderKind kind) {
-        reminders.append(reminderFor(student, c, kind, now));
-    });
+void addRemindersOf(QList<AutomationReminder>& reminders, const StudentRecord& student, const QDateTime& now,
+                    const QDateTime& horizon) {
+    findRemindersOf(student, horizon, ReminderOrder::byDeadline,
+                    [&](const StudentApplicationCase* c, ReminderKind kind) {
+                        reminders.append(reminderFor(student, c, kind, now));
+                    });
 }
 
 // Stable, so equal due times keep the order they were found in.
@@ -224,25 +233,28 @@ QList<records::SupportCase> VelmoraStore::privacyRequestsForStudent(const QStrin
 QList<AutomationReminder> VelmoraStore::automatedRemindersForStudent(const QString& studentEmail) const {
     const std::shared_ptr<const StudentRecord> student = studentOrDefault(studentEmail);
     QList<AutomationReminder> reminders;
-    addRemindersOf(reminders, *student, cloud::Clock::dateTime());
+    const QDateTime now = cloud::Clock::dateTime();
+    addRemindersOf(reminders, *student, now, deadlineHorizon(now));
     sortByDue(reminders);
     return reminders;
 }
 
 QList<AutomationReminder> VelmoraStore::allAutomatedReminders() const {
     const QDateTime now = cloud::Clock::dateTime();
+    const QDateTime horizon = deadlineHorizon(now);
     QList<AutomationReminder> reminders;
     for (const std::shared_ptr<StudentRecord>& student : students_)
-        addRemindersOf(reminders, *student, now);
+        addRemindersOf(reminders, *student, now, horizon);
     sortByDue(reminders);
     return reminders;
 }
 
 int VelmoraStore::automatedReminderCount() const {
-    const QDateTime now = cloud::Clock::dateTime();
+    const QDateTime horizon = deadlineHorizon(cloud::Clock::dateTime());
     int count = 0;
     for (const std::shared_ptr<StudentRecord>& student : students_)
-        findRemindersOf(*student, now, [&count](const StudentApplicationCase*, ReminderKind) { ++count; });
+        findRemindersOf(*student, horizon, ReminderOrder::asStored,
+                        [&count](const StudentApplicationCase*, ReminderKind) { ++count; });
     return count;
 }
 
