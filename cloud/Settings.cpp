@@ -16,6 +16,7 @@ Settings Settings::defaults() {
     s.set("backend/offline", "false");
     s.set("staff/email_domain", "@velmora.example");
     s.set("staff/main_admin_email", "admin@velmora.example");
+    s.set("staff/main_admin_name", "Main Admin");
     s.set("auth/issuer_name", "Velmora");
     s.set("audit/system_actor_email", "system@app.velmora.example");
     s.set("staff/placeholder_email", "team@velmora.example");
@@ -23,6 +24,7 @@ Settings Settings::defaults() {
     s.set("legal/contact_email", "hello@velmora.example");
     s.set("consultations/time_zone", "Europe/London");
     s.set("push/web_vapid_key", "");
+    s.set("push/messaging_setup_url", "");
     s.set("catalog/web_search_url", "https://search.example/search?q=");
     s.set("partner/id", "velmora");
     s.set("partner/inventory_base_url", "https://api.amber.example");

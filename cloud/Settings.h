@@ -25,6 +25,10 @@ public:
     // The suffix, "@" included, that every staff address ends with.
     QString staffEmailDomain() const { return value("staff/email_domain"); }
     QString mainAdminEmail() const { return value("staff/main_admin_email").trimmed().toLower(); }
+    // The main administrator's display name, where staff lists name them before any advisor is loaded.
+    QString mainAdminName() const { return value("staff/main_admin_name").trimmed(); }
+    // The backend's push messaging set-up page that the runtime services open; empty when there is none.
+    QString messagingSetupUrl() const { return value("push/messaging_setup_url").trimmed(); }
     // The service name that authenticator apps show beside a second-factor code.
     QString issuerName() const { return value("auth/issuer_name").trimmed(); }
     // The actor of audit entries made while nobody is signed in (outside the staff domain).

@@ -23,6 +23,7 @@
 #include "ui/Page.h"
 #include "ui/PageStack.h"
 #include "ui/Responsive.h"
+#include "ui/Services.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
 
@@ -71,15 +72,6 @@ QWidget* articleCard(const KnowledgeArticle& article) {
         column->addWidget(panel);
     }
     return frame;
-}
-
-// Meeting links are typed by staff: only web addresses are ever opened.
-QString webAddressOrNothing(const QString& address) {
-    const QUrl url(address.trimmed());
-    const QString scheme = url.scheme().toLower();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty()
-               ? address.trimmed()
-               : QString();
 }
 
 } // namespace
@@ -409,9 +401,10 @@ void StudentSupportHub::refresh() {
                                       QStringLiteral("Event booking failed"));
             });
             actions->addWidget(toggle);
+            // Typed by staff: only a web address opens.
             if (!event.meetingUrl.trimmed().isEmpty())
                 actions->addWidget(new ExternalResourceButton(QStringLiteral("Open link"),
-                                                              webAddressOrNothing(event.meetingUrl),
+                                                              ui::webAddressOrNothing(event.meetingUrl),
                                                               ui::icons::open_in_new));
             cardColumn->addWidget(actionRow);
             cards.append(frame);

@@ -41,12 +41,6 @@ QString quoted(const QString& text) {
     return u'"' + text + u'"';
 }
 
-// Only web addresses leave the application as a course's own page.
-bool isWebAddress(const QString& address) {
-    const QString scheme = QUrl(address, QUrl::StrictMode).scheme().toLower();
-    return scheme == u"http" || scheme == u"https";
-}
-
 // Later: the old cards may hold the button whose click led here.
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -336,7 +330,7 @@ QWidget* UniversityDetailPage::courseCard(const Course& course, bool chosen, boo
                                             QStringLiteral("Course choice failed"));
     });
     flow->addWidget(select);
-    const bool official = hasVerifiedOfficialCourseSource(course) && isWebAddress(course.sourceUrl.trimmed());
+    const bool official = hasVerifiedOfficialCourseSource(course) && ui::isWebAddress(course.sourceUrl.trimmed());
     auto* source = ui::outlinedButton(official ? QStringLiteral("Open official course page")
                                                : QStringLiteral("Find official course page"),
                                       ui::icons::open_in_new);
@@ -424,7 +418,7 @@ QCoro::Task<void> UniversityDetailPage::selectCourse(Course course, QPointer<ui:
 void UniversityDetailPage::openCourseSource(const Course& course) {
     const QString source = course.sourceUrl.trimmed();
     // A source that is not a web address is never opened: the search stands in for it.
-    const QString address = hasVerifiedOfficialCourseSource(course) && isWebAddress(source)
+    const QString address = hasVerifiedOfficialCourseSource(course) && ui::isWebAddress(source)
                                 ? source
                                 : buildOfficialCourseSearchUrl(shown_, course);
     if (!ui::openUrl(QUrl(address)) && ui::PageStack::isShown(this))

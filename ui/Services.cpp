@@ -45,12 +45,30 @@ ScopedServices::~ScopedServices() {
     Services::current() = std::move(previous_);
 }
 
+namespace {
+
+bool isWebUrl(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+} // namespace
+
+bool isWebAddress(const QString& address) {
+    return isWebUrl(QUrl(address.trimmed()));
+}
+
+QString webAddressOrNothing(const QString& address) {
+    return isWebAddress(address) ? address.trimmed() : QString();
+}
+
 bool mayOpenUrl(const QUrl& url) {
     if (!url.isValid())
         return false;
+    if (isWebUrl(url))
+        return true;
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        return !url.host().isEmpty();
     if (scheme == QLatin1String("otpauth"))
         return true;
     if (scheme != QLatin1String("file") || !url.isLocalFile())

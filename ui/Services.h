@@ -50,6 +50,11 @@ private:
     Services previous_;
 };
 
+// Whether the text is a web address: http or https with a host. Addresses that people type or that records
+// carry (course pages, meeting links, set-up pages) are opened only when they are.
+bool isWebAddress(const QString& address);
+// The address, trimmed, when it is a web address; otherwise empty, which no opener accepts.
+QString webAddressOrNothing(const QString& address);
 // Whether the address may be opened: web addresses, authenticator set-up addresses, and files inside
 // the storage folder. Anything else (other schemes, files elsewhere, "..") is refused.
 bool mayOpenUrl(const QUrl& url);

@@ -75,6 +75,30 @@ TEST(UrlOpener, ReportsAnOpenerThatDidNotOpen) {
     EXPECT_FALSE(ui::openUrl(QUrl(QStringLiteral("https://example.org"))));
 }
 
+// What people type or records carry opens only as a web address; everything else gives nothing to open.
+TEST(UrlOpener, WebAddressesAloneForTypedAddresses) {
+    const struct {
+        QString address;
+        QString web;
+    } cases[] = {
+        {QStringLiteral("https://meet.example/room-1"), QStringLiteral("https://meet.example/room-1")},
+        {QStringLiteral("  HTTPS://Meet.Example/x  "), QStringLiteral("HTTPS://Meet.Example/x")},
+        {QStringLiteral("http://example.org"), QStringLiteral("http://example.org")},
+        {QStringLiteral("javascript:alert(1)"), QString()},
+        {QStringLiteral("file:///etc/passwd"), QString()},
+        {QStringLiteral("otpauth://totp/Velmora:a%40b?secret=ABC"), QString()},
+        {QStringLiteral("velmora://open"), QString()},
+        {QStringLiteral("//server/share"), QString()},
+        {QStringLiteral("https://"), QString()},
+        {QStringLiteral("meet.example/room"), QString()},
+        {QStringLiteral("   "), QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::webAddressOrNothing(c.address), c.web) << c.address.toStdString();
+        EXPECT_EQ(ui::isWebAddress(c.address), !c.web.isEmpty()) << c.address.toStdString();
+    }
+}
+
 TEST(Icons, NamedAsTheFontNamesThem) {
     EXPECT_EQ(ui::iconNamed(u"school"), ui::icons::school);
     EXPECT_EQ(ui::iconNamed(u"upload_file"), ui::icons::upload_file);
