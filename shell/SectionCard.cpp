@@ -2,6 +2,7 @@
 
 #include "shell/AccentBar.h"
 #include "ui/IconCodepoints.h"
+#include "ui/Responsive.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,13 +23,15 @@ SectionCard::SectionCard(const QString& title, QWidget* child, QWidget* trailing
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(12);
+    header_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    header_->setSpacing(12);
     title_ = ui::textLabel(title, ui::TextStyle::titleLarge, 700);
-    header->addWidget(title_, 1, Qt::AlignTop);
-    if (trailing_)
-        header->addWidget(trailing_, 0, Qt::AlignTop | Qt::AlignRight);
-    column->addLayout(header);
+    header_->addWidget(title_, 1, Qt::AlignTop);
+    if (trailing_) {
+        header_->addWidget(trailing_, 0, Qt::AlignTop | Qt::AlignRight);
+        ui::followOwnWidth(this, [this](int width) { arrangeHeader(width); });
+    }
+    column->addLayout(header_);
     column->addSpacing(10);
 
     auto* rule = new QHBoxLayout;
@@ -46,4 +49,14 @@ SectionCard::SectionCard(const QString& title, QWidget* child, QWidget* trailing
 
     if (child_)
         column->addWidget(child_);
+}
+
+void SectionCard::arrangeHeader(int width) {
+    // The title on one line and the trailing view beside it, or the trailing view under the title.
+    const int room = width - 40;
+    const int wanted = title_->fontMetrics().horizontalAdvance(title_->text()) + header_->spacing() +
+                       trailing_->sizeHint().width();
+    const bool beside = wanted <= room;
+    header_->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    header_->setAlignment(trailing_, beside ? Qt::AlignTop | Qt::AlignRight : Qt::AlignTop | Qt::AlignLeft);
 }

@@ -49,11 +49,12 @@ void SegmentedControl::setSegments(const QList<Segment>& segments) {
         const QString left = i == 0 ? QStringLiteral("14px") : QStringLiteral("0px");
         const QString right = i == segments.size() - 1 ? QStringLiteral("14px") : QStringLiteral("0px");
         button->setStyleSheet(
-            QStringLiteral("#segment { background: white; color: %1; border: 1px solid %2; padding: 8px 12px; "
-                           "font-weight: 600; border-top-left-radius: %4; border-bottom-left-radius: %4; "
-                           "border-top-right-radius: %5; border-bottom-right-radius: %5; }"
-                           "#segment:checked { background: %3; border-color: %1; }"
-                           "#segment:focus { border: 2px solid %1; }")
+            QStringLiteral(
+                "#segment { background: white; color: %1; border: 1px solid %2; padding: 8px 12px; "
+                "font-weight: 600; border-top-left-radius: %4; border-bottom-left-radius: %4; "
+                "border-top-right-radius: %5; border-bottom-right-radius: %5; }"
+                "#segment:checked { background: %3; border-color: %1; }"
+                "#segment:focus { border: 2px solid %1; }")
                 .arg(palette::seed.name(), palette::cardBorder.name(), palette::calm.name(), left, right));
         group_->addButton(button, segment.value);
         layout_->addWidget(button);
@@ -63,8 +64,10 @@ void SegmentedControl::setSegments(const QList<Segment>& segments) {
 }
 
 void SegmentedControl::setSelected(int value) {
-    if (QAbstractButton* segment = group_->button(value))
+    if (QAbstractButton* segment = group_->button(value)) {
         segment->setChecked(true);
+        ensureWidgetVisible(segment, 0, 0);
+    }
 }
 
 int SegmentedControl::selected() const {
@@ -83,6 +86,13 @@ QSize SegmentedControl::sizeHint() const {
 
 QSize SegmentedControl::minimumSizeHint() const {
     return {0, sizeHint().height()};
+}
+
+void SegmentedControl::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    // The chosen segment stays in view when the strip narrows.
+    if (QAbstractButton* segment = group_->checkedButton())
+        ensureWidgetVisible(segment, 0, 0);
 }
 
 void SegmentedControl::wheelEvent(QWheelEvent* event) {

@@ -12,7 +12,8 @@ class QHBoxLayout;
 namespace ui {
 
 // Exclusive segments side by side, left-aligned; the chosen one is filled. When they do not fit the
-// width they scroll sideways, and the ordinary wheel is left to the page around them.
+// width they scroll sideways, keeping the chosen one in view, and the ordinary wheel is left to the page
+// around them.
 class SegmentedControl : public QScrollArea {
     Q_OBJECT
 public:
@@ -39,6 +40,7 @@ Q_SIGNALS:
     void chosen(int value);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:

@@ -1,0 +1,258 @@
+#include "staff/RecordRowList.h"
+
+#include "ui/Theme.h"
+#include "ui/WrappedText.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int padding = 16;
+constexpr int badgeSize = 40;
+constexpr int gap = 12;
+constexpr int lineGap = 4;
+constexpr int buttonHeight = 36;
+constexpr int buttonGap = 10;
+// Narrower than this beside the trailing text and the buttons, the texts take the card's whole width and
+// those go under them.
+constexpr int leastTextWidth = 220;
+
+QFont titleFont(bool strong) {
+    return ui::styledFont(ui::TextStyle::titleMedium, strong ? QFont::Bold : QFont::DemiBold);
+}
+QFont lineFont() {
+    return ui::styledFont(ui::TextStyle::bodyMedium);
+}
+QFont smallFont() {
+    return ui::styledFont(ui::TextStyle::bodySmall, QFont::Medium);
+}
+QFont buttonFont() {
+    return ui::styledFont(ui::TextStyle::labelLarge, QFont::DemiBold);
+}
+
+int buttonWidth(const RecordRowButton& button) {
+    return 14 + (button.icon.isNull() ? 0 : ui::buttonIconSize + ui::iconGap) +
+           ui::textAdvance(buttonFont(), button.label) + 18;
+}
+
+QString layoutKey(const RecordRow& row, int width) {
+    QStringList parts{QString::number(width),
+                      row.icon.isNull() ? QString() : QStringLiteral("i"),
+                      row.strongTitle ? QStringLiteral("b") : QString(),
+                      row.title,
+                      row.note,
+                      row.trailing};
+    parts += row.lines;
+    for (const RecordRowButton& button : row.buttons)
+        parts += button.label;
+    return parts.join(QChar(0x1F));
+}
+
+// Places pieces of these sizes left to right from origin, wrapping at width; answers the height used.
+int flow(const QList<QSize>& sizes, QPoint origin, int width, QList<QRect>& placed) {
+    int x = 0;
+    int y = 0;
+    int rowHeight = 0;
+    for (const QSize& size : sizes) {
+        if (x > 0 && x + size.width() > width) {
+            x = 0;
+            y += rowHeight + buttonGap;
+            rowHeight = 0;
+        }
+        placed.append(QRect(origin + QPoint(x, y), QSize(std::min(size.width(), width), size.height())));
+        x += size.width() + buttonGap;
+        rowHeight = std::max(rowHeight, size.height());
+    }
+    return sizes.isEmpty() ? 0 : y + rowHeight;
+}
+
+} // namespace
+
+RecordRowDelegate::RecordRowDelegate(const ui::FittedListView* view)
+    : QStyledItemDelegate(const_cast<ui::FittedListView*>(view))
+    , view_(view) {}
+
+const RecordRowDelegate::Layout& RecordRowDelegate::layout(const RecordRow& row) const {
+    const QString key = layoutKey(row, itemWidth_);
+    if (const auto found = layouts_.constFind(key); found != layouts_.constEnd())
+        return *found;
+
+    Layout parts;
+    const int content = std::max(1, itemWidth_ - 2 * padding);
+    const int textLeft = padding + (row.icon.isNull() ? 0 : badgeSize + gap);
+    const int textRoom = std::max(1, padding + content - textLeft);
+    if (!row.icon.isNull())
+        parts.badge = QRect(padding, padding, badgeSize, badgeSize);
+
+    // The right-hand block: the trailing text over the buttons side by side.
+    QList<QSize> buttons;
+    int buttonsWidth = 0;
+    for (const RecordRowButton& button : row.buttons) {
+        buttons.append(QSize(buttonWidth(button), buttonHeight));
+        buttonsWidth += buttons.last().width() + (buttonsWidth > 0 ? buttonGap : 0);
+    }
+    const int trailingWidth = row.trailing.isEmpty() ? 0 : ui::textAdvance(smallFont(), row.trailing);
+    const int blockWidth = std::max(buttonsWidth, trailingWidth);
+    const bool beside = blockWidth == 0 || textRoom - blockWidth - gap >= leastTextWidth;
+    const int textWidth = beside && blockWidth > 0 ? textRoom - blockWidth - gap : textRoom;
+
+    int y = padding;
+    const int titleHeight = ui::wrappedTextHeight(row.title, titleFont(row.strongTitle), textWidth);
+    parts.title = QRect(textLeft, y, textWidth, titleHeight);
+    y += titleHeight;
+    for (const QString& line : row.lines) {
+        y += lineGap;
+        const int height = ui::wrappedTextHeight(line, lineFont(), textWidth);
+        parts.lines.append(QRect(textLeft, y, textWidth, height));
+        y += height;
+    }
+    if (!row.note.isEmpty()) {
+        y += lineGap;
+        const int height = ui::wrappedTextHeight(row.note, smallFont(), textWidth);
+        parts.note = QRect(textLeft, y, textWidth, height);
+        y += height;
+    }
+    int bottom = std::max(y, row.icon.isNull() ? 0 : parts.badge.bottom() + 1);
+
+    if (beside) {
+        const int right = padding + content;
+        int blockY = padding;
+        if (trailingWidth > 0) {
+            const int height = ui::wrappedTextHeight(row.trailing, smallFont(), trailingWidth);
+            parts.trailing = QRect(right - trailingWidth, blockY, trailingWidth, height);
+            blockY += height + lineGap;
+        }
+        int x = right - buttonsWidth;
+        for (const QSize& size : buttons) {
+            parts.buttons.append(QRect(QPoint(x, blockY), size));
+            x += size.width() + buttonGap;
+        }
+        if (!buttons.isEmpty())
+            blockY += buttonHeight;
+        bottom = std::max(bottom, blockY);
+    } else {
+        int blockY = bottom + gap;
+        if (trailingWidth > 0) {
+            const int height = ui::wrappedTextHeight(row.trailing, smallFont(), textWidth);
+            parts.trailing = QRect(textLeft, blockY, textWidth, height);
+            blockY += height + gap;
+        }
+        blockY += flow(buttons, QPoint(textLeft, blockY), textWidth, parts.buttons);
+        bottom = buttons.isEmpty() ? blockY - gap : blockY;
+    }
+    parts.height = bottom + padding + cardSpacing;
+    return *layouts_.insert(key, parts);
+}
+
+QSize RecordRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    const auto* model = static_cast<const RecordRowModel*>(index.model());
+    return {itemWidth_, layout(model->row(index.row())).height};
+}
+
+void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    const auto* model = static_cast<const RecordRowModel*>(index.model());
+    const RecordRow& row = model->row(index.row());
+    const Layout& parts = layout(row);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(option.rect.topLeft());
+    const QRect card(0, 0, option.rect.width(), parts.height - cardSpacing);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    painter->fillPath(outline, ui::palette::neutralCard);
+    painter->setPen(QPen(ui::palette::cardBorder, 1));
+    painter->drawPath(outline);
+
+    if (!row.icon.isNull()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(row.tone);
+        painter->drawRoundedRect(parts.badge, 12, 12);
+        painter->setFont(ui::iconFont(22));
+        painter->setPen(ui::palette::seed);
+        painter->drawText(parts.badge, Qt::AlignCenter, row.icon.text());
+    }
+    ui::drawWrappedText(painter, row.title, titleFont(row.strongTitle), ui::palette::ink, parts.title);
+    for (int i = 0; i < row.lines.size(); ++i)
+        ui::drawWrappedText(painter, row.lines[i], lineFont(), ui::palette::mutedInk, parts.lines[i]);
+    if (!row.note.isEmpty())
+        ui::drawWrappedText(painter, row.note, smallFont(), ui::palette::mutedInk, parts.note);
+    if (!row.trailing.isEmpty())
+        ui::drawWrappedText(painter, row.trailing, smallFont(), ui::palette::mutedInk, parts.trailing);
+
+    for (int i = 0; i < row.buttons.size(); ++i) {
+        const RecordRowButton& button = row.buttons[i];
+        const QRect rect = parts.buttons[i];
+        const QRectF box = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter->setBrush(view_->isHovered(index.row(), i) ? ui::withOpacity(ui::palette::seed, 0.08)
+                                                           : QColor(Qt::transparent));
+        painter->setPen(QPen(ui::palette::cardBorder, 1));
+        painter->drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        if (view_->showsRing(index.row(), i)) {
+            painter->setPen(QPen(ui::palette::seed, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(box.adjusted(-2, -2, 2, 2), box.height() / 2 + 2, box.height() / 2 + 2);
+        }
+        int x = rect.left() + 14;
+        painter->setPen(ui::palette::seed);
+        if (!button.icon.isNull()) {
+            painter->setFont(ui::iconFont(ui::buttonIconSize));
+            painter->drawText(QRect(x, rect.top(), ui::buttonIconSize, rect.height()), Qt::AlignCenter,
+                              button.icon.text());
+            x += ui::buttonIconSize + ui::iconGap;
+        }
+        painter->setFont(buttonFont());
+        const QRect label(x, rect.top(), rect.right() - x, rect.height());
+        painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                          painter->fontMetrics().elidedText(button.label, Qt::ElideRight, label.width()));
+    }
+    painter->restore();
+}
+
+RecordRowList::RecordRowList(const QString& accessibleName, QWidget* parent)
+    : ui::FittedListView(parent) {
+    setAccessibleName(accessibleName);
+    model_ = new RecordRowModel([](const RecordRow& row) { return row.key; },
+                                [](const RecordRow& row) { return row.title; }, this);
+    delegate_ = new RecordRowDelegate(this);
+    setItemDelegate(delegate_);
+    setModel(model_);
+}
+
+void RecordRowList::setRows(QList<RecordRow> rows) {
+    model_->setRows(std::move(rows));
+}
+
+QRect RecordRowList::actionRect(const QString& key, int action) const {
+    const int row = model_->rowOf(key);
+    if (row < 0)
+        return {};
+    const QList<RecordRowButton>& buttons = model_->row(row).buttons;
+    for (int i = 0; i < buttons.size(); ++i)
+        if (buttons[i].action == action)
+            return buttonRectInView(row, i);
+    return {};
+}
+
+void RecordRowList::itemWidthChanged(int width) {
+    delegate_->setItemWidth(width);
+}
+
+QString RecordRowList::rowKey(int row) const {
+    return model_->keyOf(row);
+}
+
+int RecordRowList::buttonCount(int row) const {
+    return int(model_->row(row).buttons.size());
+}
+
+QRect RecordRowList::buttonRect(int row, int button) const {
+    return delegate_->layout(model_->row(row)).buttons.value(button);
+}
+
+void RecordRowList::pressButton(int row, int button) {
+    Q_EMIT buttonPressed(model_->keyOf(row), model_->row(row).buttons[button].action);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "ui/FittedListView.h"
+#include "ui/Icon.h"
+#include "ui/RowListModel.h"
+
+#include <QColor>
+#include <QHash>
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+// A button of a record row; the list reports its action with the row's key.
+struct RecordRowButton {
+    QString label;
+    ui::Icon icon;
+    int action = 0;
+    bool operator==(const RecordRowButton&) const = default;
+};
+
+// One record as the operations console lists it, every text plain: a badge (an icon on a tone), the
+// title, the lines below it, a small note, a short text at the right (a time or a date) and buttons.
+struct RecordRow {
+    // What identifies the record: its id.
+    QString key;
+    // None: the row has no badge.
+    ui::Icon icon;
+    QColor tone;
+    QString title;
+    // A name in bold rather than a row's title.
+    bool strongTitle = false;
+    // Each wraps on its own; a line break inside one starts a line of its own.
+    QStringList lines;
+    QString note;
+    QString trailing;
+    QList<RecordRowButton> buttons;
+
+    bool operator==(const RecordRow&) const = default;
+};
+
+using RecordRowModel = ui::RowListModel<RecordRow>;
+
+// Paints a record row as a card on the neutral card colour. The trailing text and the buttons stand at
+// the right of the texts, and under them, wrapping as whole pieces, where the texts would be left too
+// narrow. Layouts are remembered per row and width.
+class RecordRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int cardSpacing = 10;
+
+    struct Layout {
+        int height = 0;
+        QRect badge;
+        QRect title;
+        QList<QRect> lines;
+        QRect note;
+        QRect trailing;
+        QList<QRect> buttons;
+    };
+
+    explicit RecordRowDelegate(const ui::FittedListView* view);
+
+    // Where a card's parts lie at the item width, relative to the row's top left corner.
+    const Layout& layout(const RecordRow& row) const;
+    void setItemWidth(int width) { itemWidth_ = width; }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+private:
+    const ui::FittedListView* view_;
+    mutable QHash<QString, Layout> layouts_;
+    int itemWidth_ = 600;
+};
+
+// A list of record rows, as tall as its cards; the page around it scrolls.
+class RecordRowList : public ui::FittedListView {
+    Q_OBJECT
+public:
+    explicit RecordRowList(const QString& accessibleName, QWidget* parent = nullptr);
+
+    // Shows these rows; the same rows change nothing.
+    void setRows(QList<RecordRow> rows);
+    const RecordRowModel* records() const { return model_; }
+    RecordRowDelegate* cardDelegate() const { return delegate_; }
+    // The button of a record's card with this action, in the viewport's coordinates; empty when the list
+    // shows no such button.
+    QRect actionRect(const QString& key, int action) const;
+
+Q_SIGNALS:
+    void buttonPressed(const QString& key, int action);
+
+protected:
+    void itemWidthChanged(int width) override;
+    QString rowKey(int row) const override;
+    int buttonCount(int row) const override;
+    QRect buttonRect(int row, int button) const override;
+    void pressButton(int row, int button) override;
+
+private:
+    RecordRowModel* model_ = nullptr;
+    RecordRowDelegate* delegate_ = nullptr;
+};
