@@ -3,13 +3,14 @@
 // The staff benchmarks' consultancy: 1,000 students (3 application cases, 20 direct messages, 10 notes
 // and 20 contact-log entries each), 20 advisors who carry the students, cases, leads and tasks, 2,000
 // support cases, 1,000 leads and 1,000 tasks on a real, access-checked data folder, loaded by a staff
-// sign-in. Extras add advisors without work, consultations and community posts.
+// sign-in. Extras add advisors without work, consultations, community posts and runtime errors.
 
 #include "BenchSupport.h"
 
 #include "store/VelmoraStore.h"
 
 #include "cloud/Clock.h"
+#include "records/AppErrorRecord.h"
 #include "records/CommunicationLogEntry.h"
 #include "records/CommunityPost.h"
 #include "records/LeadRecord.h"
@@ -94,6 +95,8 @@ struct Extras {
     int advisors = advisorCount;
     int consultations = 0;
     int posts = 0;
+    // Captured runtime errors, one a minute back from now.
+    int appErrors = 0;
 };
 
 // Builds the folder once and signs the staff member in: the store holds what a staff session loads.
@@ -192,6 +195,16 @@ public:
             post.isHidden = p % 40 == 7;
             post.reportCount = p % 9 == 0 ? 1 : 0;
             batch.set(Path{"communityPosts", QStringLiteral("post-%1").arg(p)}, post.toMap());
+        }
+        for (int e = 0; e < extras.appErrors; ++e) {
+            records::AppErrorRecord error;
+            error.title = QStringLiteral("Partner feed failed");
+            error.source = QStringLiteral("PartnerFeed");
+            error.severity = e % 4 == 0 ? QStringLiteral("Warning") : QStringLiteral("Error");
+            error.detail = QStringLiteral("The partner inventory did not answer within 30 seconds.");
+            error.actorEmail = advisorEmail(e);
+            error.occurredAt = minutesAgo(e);
+            batch.set(Path{"appErrors", QStringLiteral("error-%1").arg(e)}, error.toMap());
         }
         folder_.commit(batch);
 

@@ -1,13 +1,16 @@
 // The staff workspace offscreen at 1280x720, over the staff consultancy with 50 advisors, 2,000
-// consultations and 400 community posts, loaded by a staff sign-in from a real, access-checked data
-// folder.
+// consultations, 400 community posts and 60 runtime errors, loaded by a staff sign-in from a real,
+// access-checked data folder.
 // Target: from one store change to the refreshed shell (the coalesced refresh: the bell's count and the
 // selected page's refresh, then the page painted) under 16 ms median, with the overview, the consults
-// tab and the support inbox selected.
+// tab, the support inbox and the operations console's "Performance" selected.
 // Reported: the same for a notification that changes nothing shown.
+// Target: the console's communication log, the newest 40 of 10,000 entries across students, under 16 ms
+// median.
 
 #include "StaffConsultancy.h"
 
+#include "staff/OperationsRows.h"
 #include "staff/StaffShell.h"
 #include "store/VelmoraScope.h"
 #include "ui/Page.h"
@@ -29,9 +32,10 @@ using namespace staffconsultancy;
 constexpr int advisorsInAll = 50;
 constexpr int consultationCount = 2000;
 constexpr int postCount = 400;
+constexpr int appErrorCount = 60;
 
 Consultancy& consultancy() {
-    static Consultancy data(Extras{advisorsInAll, consultationCount, postCount});
+    static Consultancy data(Extras{advisorsInAll, consultationCount, postCount, appErrorCount});
     return data;
 }
 
@@ -117,11 +121,36 @@ void BM_ConsultsAfterUnseenChange(benchmark::State& state) {
 void BM_SupportInboxAfterUnseenChange(benchmark::State& state) {
     refreshShell(state, 3, Change::nothingShown);
 }
+void BM_OperationsAfterOneChange(benchmark::State& state) {
+    refreshShell(state, 4, Change::oneStudent);
+}
+void BM_OperationsAfterUnseenChange(benchmark::State& state) {
+    refreshShell(state, 4, Change::nothingShown);
+}
+
+// 10,000 entries over 500 students, their times interleaved across students.
+void BM_NewestContactLog(benchmark::State& state) {
+    QHash<QString, QList<records::CommunicationLogEntry>> log;
+    for (int i = 0; i < 10'000; ++i) {
+        records::CommunicationLogEntry entry;
+        entry.id = QStringLiteral("comm-%1").arg(i);
+        entry.studentEmail = studentEmail(i % 500);
+        entry.summary = QStringLiteral("Followed up on the application.");
+        entry.occurredAt = minutesAgo((i * 7919) % 10'000);
+        log[entry.studentEmail].append(entry);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(newestContactLog(log, 40));
+}
+
 BENCHMARK(BM_OverviewAfterOneChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_ConsultsAfterOneChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_SupportInboxAfterOneChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_OverviewAfterUnseenChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_ConsultsAfterUnseenChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_SupportInboxAfterUnseenChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_OperationsAfterOneChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_OperationsAfterUnseenChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_NewestContactLog)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "staff/StaffPages.h"
 
+#include "staff/StaffOperationsTab.h"
 #include "student/StudentPlaceholderPage.h"
 
 QWidget* makeStaffStudentsTab(bool mainAdmin) {
@@ -8,8 +9,7 @@ QWidget* makeStaffStudentsTab(bool mainAdmin) {
 }
 
 QWidget* makeStaffOperationsTab(const QString& email) {
-    Q_UNUSED(email);
-    return new StudentPlaceholderPage(QStringLiteral("Operations console"));
+    return new StaffOperationsTab(email);
 }
 
 QWidget* makeStaffCatalogAdminSection() {

@@ -17,7 +17,10 @@
 #include "staff/CoursePackHelpDialog.h"
 #include "staff/StaffConsultationsTab.h"
 #include "staff/StaffDashboard.h"
+#include "staff/OperationsPerformanceSegment.h"
 #include "staff/StaffMoreTab.h"
+#include "staff/StaffOperationsTab.h"
+#include "ui/SegmentedControl.h"
 #include "staff/StaffOverviewTab.h"
 #include "staff/StaffProfilePage.h"
 #include "staff/StaffShell.h"
@@ -44,6 +47,7 @@
 #include "student/UniversityDetailPage.h"
 #include "ui/Form.h"
 #include "ui/Page.h"
+#include "ui/Responsive.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
 
@@ -905,6 +909,48 @@ template <int value> void moreSegment(QWidget* page) {
         more->choose(value);
 }
 
+// The operations console's segment, wide as the Ops destination or narrow in More's Ops segment, scrolled
+// so that the segment row stands at the top, or so that the section titled section does.
+void showOpsSegment(QWidget* page, int segment, bool details = false, const QString& section = {}) {
+    auto* shell = page->findChild<StaffShell*>();
+    if (!shell)
+        return;
+    // The narrow bar's fourth destination is More.
+    if (ui::isCompactWidth(shell->width()))
+        shell->openDestination(3);
+    QCoreApplication::processEvents();
+    if (auto* more = page->findChild<StaffMoreTab*>())
+        more->choose(StaffMoreTab::opsSegment);
+    QCoreApplication::processEvents();
+    auto* ops = page->findChild<StaffOperationsTab*>();
+    if (!ops)
+        return;
+    ops->choose(segment);
+    if (auto* performance = qobject_cast<OperationsPerformanceSegment*>(ops->shownSegment());
+        performance && ops->detailsShown() != details)
+        performance->detailsButton()->click();
+    QCoreApplication::processEvents();
+    ui::settleLayouts();
+    QWidget* target = ops->segmentRow();
+    for (SectionCard* card : ops->findChildren<SectionCard*>())
+        if (!section.isEmpty() && card->titleLabel()->text() == section && card->isVisibleTo(ops))
+            target = card;
+    shell->body()->verticalScrollBar()->setValue(target->mapTo(shell->body()->widget(), QPoint()).y() - 12);
+}
+template <int segment> void opsSegment(QWidget* page) {
+    showOpsSegment(page, segment);
+}
+void opsRuntimeDetails(QWidget* page) {
+    showOpsSegment(page, StaffOperationsTab::performance, true,
+                   QStringLiteral("Runtime issues and reliability watch"));
+}
+void opsServiceReadiness(QWidget* page) {
+    showOpsSegment(page, StaffOperationsTab::performance, false, QStringLiteral("Service readiness"));
+}
+void opsBackups(QWidget* page) {
+    showOpsSegment(page, StaffOperationsTab::recovery, false, QStringLiteral("Scheduled backups"));
+}
+
 // The staff rows: each destination of the wide bar, More and its segments (shown at the phone's size;
 // the desktop shows the page at that index of the wide bar), for staff and, where it differs, for the
 // main administrator.
@@ -926,6 +972,20 @@ const QList<Screen>& staffScreens() {
         {"staff-more-catalogue", staffWorkspace(staff, 3), moreSegment<2>},
         {"staff-admin-more-team", staffWorkspace(admin, 3), moreSegment<StaffMoreTab::teamSegment>},
         {"staff-admin-more-catalogue", staffWorkspace(admin, 3), moreSegment<3>},
+        {"staff-ops-performance", staffWorkspace(staff, 4), opsSegment<StaffOperationsTab::performance>},
+        {"staff-ops-performance-details", staffWorkspace(staff, 4), opsRuntimeDetails},
+        {"staff-admin-ops-service-readiness", staffWorkspace(admin, 4), opsServiceReadiness},
+        {"staff-ops-leads", staffWorkspace(staff, 4), opsSegment<StaffOperationsTab::leads>},
+        {"staff-ops-events", staffWorkspace(staff, 4), opsSegment<StaffOperationsTab::events>},
+        {"staff-ops-tasks", staffWorkspace(staff, 4), opsSegment<StaffOperationsTab::tasks>},
+        {"staff-ops-comms", staffWorkspace(staff, 4), opsSegment<StaffOperationsTab::comms>},
+        {"staff-ops-audit", staffWorkspace(staff, 4), opsSegment<StaffOperationsTab::audit>},
+        {"staff-ops-stories", staffWorkspace(staff, 4), opsSegment<StaffOperationsTab::stories>},
+        {"staff-ops-incidents", staffWorkspace(staff, 4), opsSegment<StaffOperationsTab::incidents>},
+        {"staff-ops-playbooks", staffWorkspace(staff, 4), opsSegment<StaffOperationsTab::playbooks>},
+        {"staff-ops-recovery", staffWorkspace(staff, 4), opsSegment<StaffOperationsTab::recovery>},
+        {"staff-admin-ops-recovery", staffWorkspace(admin, 4), opsSegment<StaffOperationsTab::recovery>},
+        {"staff-ops-backups", staffWorkspace(staff, 4), opsBackups},
     };
     return all;
 }
@@ -979,6 +1039,7 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
 
 TEST_F(ScreenshotTest, EveryStaffPageAtDesktopAndPhoneSizes) {
     consultancy::seed(folder);
+    consultancy::seedOperations(folder);
     shootAll(staffScreens());
 }
 

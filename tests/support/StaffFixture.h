@@ -7,6 +7,8 @@
 #include "records/BroadcastMessage.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 
 // A consultancy with something in every section of the staff workspace, made on a data folder through
 // the store's own operations, each by the window (backend) of the person who does it:
@@ -18,6 +20,7 @@
 // - tasks for Lee: open, "Completed", " done " and "Waiting"; one open task for Grace;
 // - calendars of Grace and Alan, a pinned and an ordinary broadcast;
 // - community posts: Ada's pinned and reported by Chioma, Ben's hidden, Dev's as posted.
+// seedOperations grows it with what the operations console shows.
 // Everybody is signed out afterwards but Grace, whose window stays signed in elsewhere; the folder's
 // persisted sign-in is none. Sign a store in with signInStaff to load it as a staff session would.
 namespace consultancy {
@@ -273,6 +276,166 @@ inline void seed(const TempDataDir& folder) {
                          {"createdAt", cloud::toTimestamp(cloud::Clock::dateTime().addDays(-1))},
                          {"authorEmail", admin},
                          {"stageFilter", "Submitted"}});
+    auto& documents = owner->database().store();
+    owner->worker().runBlocking([&](cloud::SqliteConnection& db) { documents.commit(db, batch.writes()); });
+}
+
+// What the operations console shows, made by the main administrator's window on a seeded consultancy:
+// - leads: Ana (Website, New, owned by Grace, with interest and notes), Omar (Website, Converted, Lee's)
+//   and Mei (Instagram, Qualified, owned by an address no advisor has);
+// - events: a published visa briefing with a meeting link, a draft open day whose link is not a web
+//   address;
+// - contact-log entries for Ada (a call with a next step) and Ben (an e-mail);
+// - stories: a featured published one and a draft; incidents: an open privacy one assigned to Grace and a
+//   closed copyright one;
+// - two captured runtime errors;
+// - two backup records whose files lie in storage ("backups/2026-12-14/export.json" and
+//   "backups/2026-12-15/export.json", the newer first), and one whose file is missing.
+inline const QString leadAna = QStringLiteral("lead-ana");
+inline const QString visaBriefing = QStringLiteral("event-visa");
+inline const QString openDay = QStringLiteral("event-open-day");
+inline const QString privacyIncident = QStringLiteral("incident-privacy");
+
+inline void seedOperations(const TempDataDir& folder) {
+    Window office(folder);
+    await(office->signInStaff(admin, password));
+    const QDateTime now = cloud::Clock::dateTime();
+    const auto lead = [&](const QString& id, const QString& name, const QString& source, const QString& status,
+                          const QString& owner, const QString& ownerName, int followUpDays) {
+        records::LeadRecord record;
+        record.id = id;
+        record.name = name;
+        record.email = id.mid(5) + QStringLiteral("@lead.example");
+        record.phone = QStringLiteral("+44 7700 900456");
+        record.source = source;
+        record.status = status;
+        record.followUpDate = now.addDays(followUpDays);
+        record.counselorOwnerEmail = owner;
+        record.counselorOwnerName = ownerName;
+        record.createdAt = now.addDays(-4);
+        record.lastUpdated = now.addDays(-1);
+        return record;
+    };
+    records::LeadRecord ana = lead(leadAna, QStringLiteral("Ana Silva"), QStringLiteral("Website"),
+                                   QStringLiteral("New"), onlineAdvisor, QStringLiteral("Grace Hopper"), 2);
+    ana.studyInterest = QStringLiteral("MSc Data Science");
+    ana.notes = QStringLiteral("Met at the Lagos open day; budget under 20k.");
+    for (const records::LeadRecord& record :
+         {lead(QStringLiteral("lead-mei"), QStringLiteral("Mei Wong"), QStringLiteral("Instagram"),
+               QStringLiteral("Qualified"), QStringLiteral("nobody@velmora.example"), QStringLiteral("nobody"), -1),
+          lead(QStringLiteral("lead-omar"), QStringLiteral("Omar Haddad"), QStringLiteral("Website"),
+               QStringLiteral("Converted"), staff, QStringLiteral("Lee Chen"), 5),
+          ana})
+        await(office->upsertLeadAndSync(record));
+
+    records::EventWebinarRecord visa;
+    visa.id = visaBriefing;
+    visa.title = QStringLiteral("Student visa briefing");
+    visa.summary = QStringLiteral("What to prepare before the CAS arrives.");
+    visa.category = QStringLiteral("Visa briefing");
+    visa.startsAt = now.addDays(3);
+    visa.location = QStringLiteral("Online");
+    visa.capacity = 50;
+    visa.createdAt = now.addDays(-2);
+    visa.hostLabel = QStringLiteral("Velmora Team");
+    visa.meetingUrl = QStringLiteral("https://meet.example/visa-briefing");
+    visa.notes = QStringLiteral("Remind students to bring their passport number.");
+    records::EventWebinarRecord day = visa;
+    day.id = openDay;
+    day.title = QStringLiteral("Manchester open day");
+    day.category = QStringLiteral("Open day");
+    day.startsAt = now.addDays(1);
+    day.location = QStringLiteral("Manchester");
+    day.isPublished = false;
+    day.meetingUrl = QStringLiteral("javascript:alert(1)");
+    day.notes = QStringLiteral("  ");
+    await(office->upsertEventAndSync(visa));
+    await(office->upsertEventAndSync(day));
+
+    const QList<VelmoraStore::CommunicationLogDraft> contacts = {
+        {.studentEmail = ada, .studentName = QStringLiteral("Ada Lovelace"), .channel = QStringLiteral("Phone call"),
+         .direction = QStringLiteral("Outbound"), .staffEmail = onlineAdvisor, .staffName = QStringLiteral("Grace Hopper"),
+         .summary = QStringLiteral("Talked through the CAS timeline."), .nextStep = QStringLiteral("Send the deposit link")},
+        {.studentEmail = ben, .studentName = QStringLiteral("Ben Okafor"), .channel = QStringLiteral("Email"),
+         .direction = QStringLiteral("Outbound"), .staffEmail = staff, .staffName = QStringLiteral("Lee Chen"),
+         .summary = QStringLiteral("Sent the housing shortlist.")},
+    };
+    for (VelmoraStore::CommunicationLogDraft contact : contacts)
+        await(office->addCommunicationLogAndSync(std::move(contact)));
+
+    records::TestimonialEntry featured;
+    featured.id = QStringLiteral("testimonial-ada");
+    featured.studentLabel = QStringLiteral("A. Lovelace");
+    featured.outcomeTitle = QStringLiteral("Offer from Manchester");
+    featured.story = QStringLiteral("Velmora helped me line up every document.");
+    featured.universityName = QStringLiteral("University of Manchester");
+    featured.courseName = QStringLiteral("MSc Computer Science");
+    featured.createdAt = now.addDays(-3);
+    featured.featured = true;
+    records::TestimonialEntry draft = featured;
+    draft.id = QStringLiteral("testimonial-ben");
+    draft.studentLabel = QStringLiteral("B. Okafor");
+    draft.outcomeTitle = QStringLiteral("CAS issued in time");
+    draft.featured = false;
+    draft.isPublished = false;
+    await(office->upsertTestimonialAndSync(featured));
+    await(office->upsertTestimonialAndSync(draft));
+
+    records::IncidentRecord privacy;
+    privacy.id = privacyIncident;
+    privacy.title = QStringLiteral("Passport scan shared in a post");
+    privacy.type = QStringLiteral("Privacy");
+    privacy.status = QStringLiteral("In review");
+    privacy.targetArea = QStringLiteral("Community");
+    privacy.detail = QStringLiteral("A student posted a photo of a passport page.");
+    privacy.reportedBy = QStringLiteral("Main Admin");
+    privacy.assignedToEmail = onlineAdvisor;
+    privacy.assignedToName = QStringLiteral("Grace Hopper");
+    privacy.createdAt = now.addDays(-1);
+    privacy.lastUpdated = now.addDays(-1);
+    records::IncidentRecord copyright = privacy;
+    copyright.id = QStringLiteral("incident-copyright");
+    copyright.title = QStringLiteral("Course photo without licence");
+    copyright.type = QStringLiteral("Copyright");
+    copyright.status = QStringLiteral("Closed");
+    copyright.targetArea = QStringLiteral("Course page");
+    copyright.assignedToName.clear();
+    await(office->upsertIncidentAndSync(privacy));
+    await(office->upsertIncidentAndSync(copyright));
+
+    await(office->captureAppError(std::make_exception_ptr(std::runtime_error("The feed timed out.")),
+                                  QStringLiteral("PartnerFeed"), QStringLiteral("Partner feed failed")));
+    await(office->captureAppError(std::make_exception_ptr(std::runtime_error("Disk full.")),
+                                  QStringLiteral("DocumentUploads"), QStringLiteral("Upload failed")));
+    await(office->signOut());
+
+    // Backups are written by a process outside the application: as the backend's owner would.
+    const std::unique_ptr<cloud::Backend> owner = folder.open();
+    const QString storage = owner->storage().root();
+    cloud::WriteBatch batch;
+    const struct {
+        const char* id;
+        const char* path;
+        int ageDays;
+        qint64 size;
+        bool file;
+    } backups[] = {{"backup-14", "backups/2026-12-14/export.json", 2, 2'400'000, true},
+                   {"backup-15", "backups/2026-12-15/export.json", 1, 2'600'000, true},
+                   {"backup-gone", "backups/2026-12-13/export.json", 3, 2'300'000, false}};
+    for (const auto& backup : backups) {
+        const QString path = QString::fromLatin1(backup.path);
+        batch.set(cloud::Path{"systemBackups", backup.id},
+                  cloud::Map{{"filePath", path},
+                             {"status", "Completed"},
+                             {"generatedAt", cloud::toTimestamp(now.addDays(-backup.ageDays))},
+                             {"sizeBytes", backup.size}});
+        if (!backup.file)
+            continue;
+        QDir().mkpath(QFileInfo(storage + u'/' + path).path());
+        QFile file(storage + u'/' + path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("{}");
+    }
     auto& documents = owner->database().store();
     owner->worker().runBlocking([&](cloud::SqliteConnection& db) { documents.commit(db, batch.writes()); });
 }
