@@ -15,6 +15,7 @@
 #include "staff/AdvisorAdminDialog.h"
 #include "staff/ConsultationAvailabilityDialog.h"
 #include "staff/CoursePackHelpDialog.h"
+#include "staff/RuntimeServicesDialog.h"
 #include "staff/StaffConsultationsTab.h"
 #include "staff/StaffDashboard.h"
 #include "staff/StaffMoreTab.h"
@@ -899,6 +900,12 @@ std::function<QWidget*()> staffWorkspace(const QString& email, int index = 0) {
     };
 }
 
+// The main administrator's runtime services editor, over the workspace it opens from.
+void openRuntimeServicesDialog(QWidget* page) {
+    VelmoraScope::store().startDetached(RuntimeServicesDialog::open(page), QStringLiteral("ScreenshotTest"),
+                                        QStringLiteral("Runtime services dialog"));
+}
+
 // The segment of More, where the window is narrow enough to show More.
 template <int value> void moreSegment(QWidget* page) {
     if (auto* more = page->findChild<StaffMoreTab*>())
@@ -926,6 +933,7 @@ const QList<Screen>& staffScreens() {
         {"staff-more-catalogue", staffWorkspace(staff, 3), moreSegment<2>},
         {"staff-admin-more-team", staffWorkspace(admin, 3), moreSegment<StaffMoreTab::teamSegment>},
         {"staff-admin-more-catalogue", staffWorkspace(admin, 3), moreSegment<3>},
+        {"staff-runtime-services-dialog", staffWorkspace(admin), nullptr, openRuntimeServicesDialog},
     };
     return all;
 }
