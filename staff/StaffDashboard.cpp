@@ -4,8 +4,10 @@
 #include "staff/StaffShell.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
+#include "ui/Dialog.h"
 #include "ui/Theme.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 StaffDashboard::StaffDashboard(QString email, QWidget* parent)
@@ -36,9 +38,17 @@ void StaffDashboard::refresh() {
         shown_->deleteLater();
     }
     showsGate_ = gate;
-    if (gate)
+    if (gate) {
+        // Nothing the workspace opened stays over the gate: a dialog left open there (one that put the
+        // requirement in force and stays open, say) closes without a value.
+        const QList<ui::Dialog*> found = window()->findChildren<ui::Dialog*>();
+        const QList<QPointer<ui::Dialog>> open(found.begin(), found.end());
+        for (const QPointer<ui::Dialog>& dialog : open)
+            if (dialog)
+                dialog->finish();
         shown_ = new StaffMfaRequiredScaffold(email_, isMainAdminEmail(email_));
-    else
+    } else {
         shown_ = new StaffShell(email_);
+    }
     layout()->addWidget(shown_);
 }

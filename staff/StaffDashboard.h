@@ -6,7 +6,7 @@ class VelmoraStore;
 
 // The staff workspace of the signed-in staff member. While the store requires a second factor that the
 // staff session does not carry, the second-factor gate stands in its place; it gives way as soon as
-// the store says so.
+// the store says so. When the gate takes the workspace's place, every dialog open over the window closes.
 class StaffDashboard : public QWidget {
     Q_OBJECT
 public:

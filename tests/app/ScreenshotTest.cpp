@@ -15,6 +15,7 @@
 #include "staff/AdvisorAdminDialog.h"
 #include "staff/ConsultationAvailabilityDialog.h"
 #include "staff/CoursePackHelpDialog.h"
+#include "staff/RuntimeServicesDialog.h"
 #include "staff/StaffConsultationsTab.h"
 #include "staff/StaffDashboard.h"
 #include "staff/OperationsPerformanceSegment.h"
@@ -903,6 +904,12 @@ std::function<QWidget*()> staffWorkspace(const QString& email, int index = 0) {
     };
 }
 
+// The main administrator's runtime services editor, over the workspace it opens from.
+void openRuntimeServicesDialog(QWidget* page) {
+    VelmoraScope::store().startDetached(RuntimeServicesDialog::open(page), QStringLiteral("ScreenshotTest"),
+                                        QStringLiteral("Runtime services dialog"));
+}
+
 // The segment of More, where the window is narrow enough to show More.
 template <int value> void moreSegment(QWidget* page) {
     if (auto* more = page->findChild<StaffMoreTab*>())
@@ -986,6 +993,7 @@ const QList<Screen>& staffScreens() {
         {"staff-ops-recovery", staffWorkspace(staff, 4), opsSegment<StaffOperationsTab::recovery>},
         {"staff-admin-ops-recovery", staffWorkspace(admin, 4), opsSegment<StaffOperationsTab::recovery>},
         {"staff-ops-backups", staffWorkspace(staff, 4), opsBackups},
+        {"staff-runtime-services-dialog", staffWorkspace(admin), nullptr, openRuntimeServicesDialog},
     };
     return all;
 }

@@ -10,6 +10,9 @@
 #include "staff/StaffShell.h"
 
 #include <QMenu>
+#include <QPointer>
+
+#include <optional>
 
 namespace {
 
@@ -17,6 +20,11 @@ const QString staffEmail = QStringLiteral("lee@velmora.example");
 const QString adminEmail = QStringLiteral("admin@velmora.example");
 const QString studentEmail = QStringLiteral("ada@example.com");
 constexpr qint64 startSeconds = 1'760'000'000;
+
+// Awaits a dialog shown over the window and keeps what it closed with.
+QCoro::Task<void> keepResult(QCoro::Task<QVariant> shown, std::optional<QVariant>* into) {
+    *into = co_await std::move(shown);
+}
 
 enum class Session { nobody, student, staffPasswordOnly, staffWithSecondFactor, adminPasswordOnly };
 
@@ -176,6 +184,36 @@ TEST_F(StaffDashboardTest, decidesOnEveryNotificationAndRebuildsOnlyWhenTheDecis
     EXPECT_FALSE(dashboard->showsGate());
     ASSERT_NE(shownShell(dashboard), nullptr);
     EXPECT_EQ(shownShell(dashboard)->shownPage(), StaffShell::Page::overview);
+}
+
+TEST_F(StaffDashboardTest, dialogsOpenOverTheWorkspaceCloseWhenTheGateTakesItsPlace) {
+    requireSecondFactor(false);
+    start(Session::staffPasswordOnly);
+    StaffDashboard* dashboard = openDashboard();
+    ASSERT_FALSE(dashboard->showsGate());
+    // Two dialogs, one over the other, as a dialog that opens another would leave them.
+    std::optional<QVariant> results[2];
+    QPointer<ui::Dialog> dialogs[2];
+    for (int i = 0; i < 2; ++i) {
+        dialogs[i] = new ui::Dialog(QStringLiteral("Open over the workspace"));
+        dialogs[i]->addAction(QStringLiteral("Close"), [dialog = dialogs[i]] { dialog->finish(); });
+        store->startDetached(keepResult(ui::showDialog(dashboard->shownView(), dialogs[i]), &results[i]),
+                             QStringLiteral("StaffDashboardTest"), QStringLiteral("Dialog"));
+    }
+    settle();
+    ASSERT_EQ(ui::openDialog(&window), dialogs[1]);
+
+    records::RuntimeServiceConfig config = store->runtimeServiceConfig();
+    config.staffMfaRequired = true;
+    await(store->updateRuntimeServiceConfigAndSync(config));
+    ASSERT_TRUE(waitUntil([&] { return dashboard->showsGate(); }));
+    ASSERT_TRUE(waitUntil([&] { return !dialogs[0] && !dialogs[1]; }));
+    EXPECT_EQ(ui::openDialog(&window), nullptr);
+    for (const std::optional<QVariant>& result : results) {
+        ASSERT_TRUE(result.has_value());
+        EXPECT_FALSE(result->isValid());
+    }
+    EXPECT_NE(label("Staff verification required"), nullptr);
 }
 
 TEST_F(StaffDashboardTest, gateGivesWayOnceARefreshFindsTheSecondFactor) {
