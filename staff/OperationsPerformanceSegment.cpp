@@ -253,8 +253,8 @@ void OperationsPerformanceSegment::refresh(const VelmoraStore& store) {
     }
 
     QList<RecordRow> reminders;
-    const QList<AutomationReminder> due = store.allAutomatedReminders();
-    for (int i = 0; i < due.size() && i < shownReminders; ++i)
+    const QList<AutomationReminder> due = store.earliestAutomatedReminders(shownReminders);
+    for (int i = 0; i < due.size(); ++i)
         reminders.append(reminderRow(due[i], i));
     setRowsOrSentence(reminders_, remindersEmpty_, std::move(reminders));
 }

@@ -73,8 +73,8 @@ RuntimeServicesDialog::RuntimeServicesDialog(QWidget* parent)
     connect(setupButton_, &QPushButton::clicked, this, [this] { openCloudMessagingSetup(); });
     setupText_ = ui::textLabel(
         QStringLiteral(
-            "Generate the Web Push certificate key with your Velmora backend set-up (see the README and "
-            "velmora-admin), paste it below, then test a live push against a student account."),
+            "Generate the Web Push certificate key for your Velmora backend (the push settings in the README), "
+            "paste it below, then test a live push against a student account."),
         ui::TextStyle::bodySmall, 400, ui::palette::mutedInk);
     auto* setup = new QWidget;
     setupRow_ = new QBoxLayout(QBoxLayout::LeftToRight, setup);

@@ -397,75 +397,102 @@ VelmoraStore::averageFirstResponseForAdvisor(const QString& advisorEmail) const 
 QList<std::optional<std::chrono::minutes>>
 VelmoraStore::averageFirstResponses(const QHash<QString, qsizetype>& advisorNumbers,
                                     const QList<QList<const records::SupportCase*>>& casesByAdvisor) const {
-    // Every staff reply of a student by one of the advisors, its address looked up once for all the
-    // student's cases. Times are compared as QDateTime compares them, which needs no local-time
-    // conversion while both sides have one offset; only each case's first reply is converted.
-    struct Reply {
-        qsizetype advisor;
-        const QDateTime* at;
+    // The cases grouped by student, so that each student's messages, notes and contact log are walked once
+    // and only against the advisors who hold one of the student's cases (nearly always one). Times are
+    // compared as QDateTime compares them, which needs no local-time conversion while both sides have one
+    // offset; only each case's first reply is converted.
+    struct StudentCases {
+        // The advisors with a case of the student, and each one's cases.
+        QList<qsizetype> advisors;
+        QList<QList<const records::SupportCase*>> cases;
     };
+    QList<QString> advisorKeys(advisorNumbers.size());
+    for (auto it = advisorNumbers.constBegin(); it != advisorNumbers.constEnd(); ++it)
+        advisorKeys[*it] = it.key();
+    QHash<QString, StudentCases> byStudent;
+    for (qsizetype advisor = 0; advisor < casesByAdvisor.size(); ++advisor)
+        for (const records::SupportCase* supportCase : casesByAdvisor[advisor]) {
+            if (!supportCase->createdAt.isValid())
+                continue;
+            StudentCases& student = byStudent[isTrimmedLowerAscii(supportCase->studentEmail)
+                                                  ? supportCase->studentEmail
+                                                  : normalizedEmail(supportCase->studentEmail)];
+            qsizetype slot = student.advisors.indexOf(advisor);
+            if (slot < 0) {
+                slot = student.advisors.size();
+                student.advisors.append(advisor);
+                student.cases.append(QList<const records::SupportCase*>());
+            }
+            student.cases[slot].append(supportCase);
+        }
+
     AdvisorNumbers advisorOf(advisorNumbers);
     const QHash<QString, const StudentRecord*> index = studentsByEmail();
-    QHash<QString, QList<Reply>> repliesByStudent;
-    QString normalized;
-    auto repliesTo = [&](const QString& studentEmail) -> const QList<Reply>& {
-        if (isTrimmedLowerAscii(studentEmail))
-            normalized = studentEmail;
-        else
-            normalized = normalizedEmail(studentEmail);
-        const QString& studentKey = normalized;
-        auto found = repliesByStudent.constFind(studentKey);
-        if (found != repliesByStudent.constEnd())
-            return *found;
-        QList<Reply> replies;
-        auto add = [&](const QString& address, const QDateTime& time) {
+    QList<qint64> totalMinutes(casesByAdvisor.size(), 0);
+    QList<int> answered(casesByAdvisor.size(), 0);
+    QList<QList<const QDateTime*>> replies;
+    for (auto student = byStudent.constBegin(); student != byStudent.constEnd(); ++student) {
+        const StudentCases& held = *student;
+        replies.resize(held.advisors.size());
+        for (QList<const QDateTime*>& list : replies)
+            list.clear();
+        // The place among the student's advisors of the one an address names, compared as
+        // equalsTrimmedLower compares it; -1 for anybody else.
+        const auto slotOf = [&](const QString& address) -> qsizetype {
+            for (qsizetype slot = 0; slot < held.advisors.size(); ++slot)
+                if (address == advisorKeys[held.advisors[slot]])
+                    return slot;
+            if (isTrimmedLowerAscii(address))
+                return -1;
+            return held.advisors.indexOf(advisorOf(address));
+        };
+        const auto add = [&](const QString& address, const QDateTime& time) {
             if (!time.isValid())
                 return;
-            if (const qsizetype advisor = advisorOf(address); advisor >= 0)
-                replies.append(Reply{advisor, &time});
+            if (const qsizetype slot = slotOf(address); slot >= 0)
+                replies[slot].append(&time);
         };
         // Read only: a student who is not loaded has no direct messages here, and no record is made.
-        if (const StudentRecord* student = index.value(studentKey)) {
-            for (const records::DirectMessage& message : student->directMessages)
+        if (const StudentRecord* record = index.value(student.key())) {
+            for (const records::DirectMessage& message : record->directMessages)
                 if (message.fromStaff)
                     add(message.senderEmail, message.createdAt);
         }
-        if (const auto notes = staffNotesByStudent_.constFind(studentKey);
+        if (const auto notes = staffNotesByStudent_.constFind(student.key());
             notes != staffNotesByStudent_.constEnd())
             for (const records::StaffNoteEntry& note : *notes)
                 add(note.authorEmail, note.createdAt);
-        if (const auto log = communicationLogByStudent_.constFind(studentKey);
+        if (const auto log = communicationLogByStudent_.constFind(student.key());
             log != communicationLogByStudent_.constEnd())
             for (const records::CommunicationLogEntry& entry : *log)
                 if (!isStudentInitiated(entry))
                     add(entry.staffEmail, entry.occurredAt);
-        return *repliesByStudent.insert(studentKey, std::move(replies));
-    };
+
+        for (qsizetype slot = 0; slot < held.advisors.size(); ++slot) {
+            const qsizetype advisor = held.advisors[slot];
+            for (const records::SupportCase* supportCase : held.cases[slot]) {
+                const QDateTime& opened = supportCase->createdAt;
+                const QDateTime* first = nullptr;
+                for (const QDateTime* at : replies[slot])
+                    if (*at >= opened && (!first || *at < *first))
+                        first = at;
+                if (!first)
+                    continue;
+                // Whole minutes, the fraction dropped.
+                totalMinutes[advisor] += (first->toMSecsSinceEpoch() - opened.toMSecsSinceEpoch()) / 60'000;
+                ++answered[advisor];
+            }
+        }
+    }
 
     QList<std::optional<std::chrono::minutes>> averages;
     averages.reserve(casesByAdvisor.size());
     for (qsizetype advisor = 0; advisor < casesByAdvisor.size(); ++advisor) {
-        qint64 totalMinutes = 0;
-        int answered = 0;
-        for (const records::SupportCase* supportCase : casesByAdvisor[advisor]) {
-            if (!supportCase->createdAt.isValid())
-                continue;
-            const QDateTime& opened = supportCase->createdAt;
-            const QDateTime* first = nullptr;
-            for (const Reply& reply : repliesTo(supportCase->studentEmail))
-                if (reply.advisor == advisor && *reply.at >= opened && (!first || *reply.at < *first))
-                    first = reply.at;
-            if (!first)
-                continue;
-            // Whole minutes, the fraction dropped.
-            totalMinutes += (first->toMSecsSinceEpoch() - opened.toMSecsSinceEpoch()) / 60'000;
-            ++answered;
-        }
-        if (answered == 0)
+        if (answered[advisor] == 0)
             averages.append(std::nullopt);
         else // std::round takes halves away from zero.
-            averages.append(
-                std::chrono::minutes(qint64(std::round(double(totalMinutes) / double(answered)))));
+            averages.append(std::chrono::minutes(
+                qint64(std::round(double(totalMinutes[advisor]) / double(answered[advisor])))));
     }
     return averages;
 }

@@ -249,6 +249,35 @@ QList<AutomationReminder> VelmoraStore::allAutomatedReminders() const {
     return reminders;
 }
 
+QList<AutomationReminder> VelmoraStore::earliestAutomatedReminders(int count) const {
+    const QDateTime now = cloud::Clock::dateTime();
+    const QDateTime horizon = deadlineHorizon(now);
+    const QDateTime arrivalDue = now.addMSecs(5 * dayMillis);
+    struct Found {
+        const StudentRecord* student;
+        const StudentApplicationCase* c;
+        ReminderKind kind;
+        const QDateTime* due;
+        qsizetype order;
+    };
+    std::vector<Found> found;
+    for (const std::shared_ptr<StudentRecord>& student : students_)
+        findRemindersOf(*student, horizon, ReminderOrder::byDeadline,
+                        [&](const StudentApplicationCase* c, ReminderKind kind) {
+                            found.push_back({student.get(), c, kind, c ? &c->deadline : &arrivalDue,
+                                             qsizetype(found.size())});
+                        });
+    // As the full list sorts them: earliest due first, equal due times in the order found.
+    const auto shown = found.begin() + std::clamp<qsizetype>(count, 0, qsizetype(found.size()));
+    std::partial_sort(found.begin(), shown, found.end(), [](const Found& a, const Found& b) {
+        return *a.due < *b.due || (!(*b.due < *a.due) && a.order < b.order);
+    });
+    QList<AutomationReminder> reminders;
+    for (auto it = found.begin(); it != shown; ++it)
+        reminders.append(reminderFor(*it->student, it->c, it->kind, now));
+    return reminders;
+}
+
 int VelmoraStore::automatedReminderCount() const {
     const QDateTime horizon = deadlineHorizon(cloud::Clock::dateTime());
     int count = 0;

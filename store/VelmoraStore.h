@@ -645,6 +645,8 @@ public:
     // Earliest due first; equal due times keep case order, then the arrival reminder.
     QList<AutomationReminder> automatedRemindersForStudent(const QString& studentEmail) const;
     QList<AutomationReminder> allAutomatedReminders() const;
+    // The first count of allAutomatedReminders, making the texts of those alone.
+    QList<AutomationReminder> earliestAutomatedReminders(int count) const;
     // How many allAutomatedReminders holds, without making their texts.
     int automatedReminderCount() const;
     // The document labels still without a file, over every loaded student.

@@ -150,7 +150,10 @@ TEST_F(StaffOperationsTabTest, PerformanceShowsTheDashboardsOfTheStore) {
     EXPECT_GE(store->appErrors().size(), 2);
     EXPECT_EQ(performance->readinessTiles().size(), 5);
     EXPECT_EQ(performance->readinessTiles()[3]->titleLabel()->text(), "Scheduled backups are live");
-    EXPECT_TRUE(performance->manageRuntimeButton()->isVisibleTo(tab));
+    ASSERT_TRUE(performance->manageRuntimeButton()->isVisibleTo(tab));
+    click(performance->manageRuntimeButton());
+    EXPECT_EQ(dialogTitle(), "Runtime services");
+    closeDialogs();
     EXPECT_EQ(performance->reminderList()->records()->rowCount(),
               std::min<qsizetype>(30, store->allAutomatedReminders().size()));
 }
@@ -381,8 +384,10 @@ TEST_F(StaffOperationsTabTest, RecoveryForStaffAndForTheMainAdministrator) {
     await(store->signOut());
     await(store->signInStaff(adminEmail, QString::fromUtf8(consultancy::password)));
     settle();
-    EXPECT_TRUE(recovery->runtimeServicesButton()->isVisibleTo(tab));
     EXPECT_EQ(bulletTexts(recovery->statusLines()).value(0), "Main admin: signed in now");
+    ASSERT_TRUE(recovery->runtimeServicesButton()->isVisibleTo(tab));
+    click(recovery->runtimeServicesButton());
+    EXPECT_EQ(dialogTitle(), "Runtime services");
 }
 
 TEST_F(StaffOperationsTabTest, BackupDownloadsOpenOnlyStoredFiles) {

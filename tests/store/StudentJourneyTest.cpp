@@ -182,6 +182,27 @@ TEST_F(StudentJourneyTest, allRemindersAndPendingDocumentsSpanEveryLoadedStudent
     EXPECT_EQ(store->pendingDocumentCount(), 7) << "never fewer than none pending";
 }
 
+// The first few, texts and ties included, are the full list's first few.
+TEST_F(StudentJourneyTest, theEarliestRemindersAreTheFirstOfAll) {
+    auto bob = store->studentByEmail("bob@example.com");
+    bob->name = "Bob";
+    StudentApplicationCase late = applicationCase("Bob Uni", 1);
+    late.documentChecklist = {ApplicationChecklistItem{"Passport", "Pending", ""}};
+    bob->applicationCases = {late};
+    auto cy = store->studentByEmail("cy@example.com");
+    cy->name = "Cy";
+    StudentApplicationCase tied = late;
+    tied.universityName = "Cy Uni";
+    StudentApplicationCase offer = applicationCase("Offer Uni", 3);
+    offer.offerStatus = "Offer received";
+    cy->applicationCases = {offer, tied};
+    cy->applicationStage = "Ready to travel";
+    const auto every = store->allAutomatedReminders();
+    ASSERT_GT(every.size(), 5);
+    for (int count : {0, 1, 3, int(every.size()), int(every.size()) + 4})
+        EXPECT_EQ(store->earliestAutomatedReminders(count), every.mid(0, count)) << count;
+}
+
 TEST_F(StudentJourneyTest, theStartHereTasksFollowTheStudentsProgress) {
     auto record = ann();
     auto doneFlags = [&] {
