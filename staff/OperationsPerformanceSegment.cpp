@@ -28,19 +28,10 @@ QLabel* muted(const QString& text) {
     return ui::textLabel(text, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk);
 }
 
-ui::GradientFrame* neutralCard() {
-    auto* card = new ui::GradientFrame({ui::palette::neutralCard});
-    card->setRadius(18);
-    card->setBorder(ui::palette::cardBorder);
-    return card;
-}
-
-// A wrapping row of cards of one width (capped at the row's own width).
+// A wrapping row of cards of one width (capped at the row's own width), filled later.
 QWidget* cardFlow(ui::FlowLayout*& flow, int itemWidth) {
-    auto* holder = new QWidget;
-    flow = new ui::FlowLayout(holder, 16, 16);
-    flow->setContentsMargins(0, 0, 0, 0);
-    flow->setItemWidth(itemWidth);
+    QWidget* holder = ui::flowOf({}, 16, itemWidth);
+    flow = ui::flowLayoutOf(holder);
     return holder;
 }
 

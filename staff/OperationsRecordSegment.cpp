@@ -8,15 +8,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-QWidget* wrappingButtonGroup(const QList<QWidget*>& buttons, int spacing) {
-    auto* group = new QWidget;
-    auto* flow = new ui::FlowLayout(group, spacing, spacing);
-    flow->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* button : buttons)
-        flow->addWidget(button);
-    return group;
-}
-
 OperationsRecordSegment::OperationsRecordSegment(Spec spec, QWidget* parent)
     : OperationsSegment(parent)
     , rows_(std::move(spec.rows)) {
@@ -38,7 +29,7 @@ OperationsRecordSegment::OperationsRecordSegment(Spec spec, QWidget* parent)
         buttons.append(button);
     }
     section_ = new SectionCard(spec.title, ui::columnOf(body, 14),
-                               buttons.isEmpty() ? nullptr : wrappingButtonGroup(buttons, 12));
+                               buttons.isEmpty() ? nullptr : ui::flowOf(buttons, 12));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(section_);

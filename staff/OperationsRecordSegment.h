@@ -52,6 +52,3 @@ private:
     QLabel* empty_ = nullptr;
     QList<ui::Button*> actions_;
 };
-
-// Buttons side by side that wrap under each other as whole pieces where the room is short.
-QWidget* wrappingButtonGroup(const QList<QWidget*>& buttons, int spacing);

@@ -32,23 +32,6 @@
 
 namespace {
 
-ui::GradientFrame* neutralCard() {
-    auto* card = new ui::GradientFrame({ui::palette::neutralCard});
-    card->setRadius(18);
-    card->setBorder(ui::palette::cardBorder);
-    return card;
-}
-
-QWidget* cardRow(const QList<QWidget*>& cards, int cardWidth) {
-    auto* holder = new QWidget;
-    auto* flow = new ui::FlowLayout(holder, 16, 16);
-    flow->setContentsMargins(0, 0, 0, 0);
-    flow->setItemWidth(cardWidth);
-    for (QWidget* card : cards)
-        flow->addWidget(card);
-    return holder;
-}
-
 // A card of a bold heading over bullet lines, which it hands back to be refreshed.
 QWidget* bulletCard(const QString& heading, int lines, QList<DetailBullet*>& bullets) {
     auto* card = neutralCard();
@@ -106,7 +89,7 @@ OperationsPlaybooksSegment::OperationsPlaybooksSegment(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(
-        new SectionCard(QStringLiteral("Internal staff playbooks"), cardRow(cards_, cardWidth)));
+        new SectionCard(QStringLiteral("Internal staff playbooks"), ui::flowOf(cards_, 16, cardWidth)));
 }
 
 QStringList continuityStatusLines(const VelmoraStore& store) {
@@ -163,12 +146,12 @@ OperationsRecoverySegment::OperationsRecoverySegment(QWidget* parent)
             "control. The snapshot gives you a quick structured export of the live operating state, "
             "while the checklist keeps recovery steps consistent."),
         StatusBanner::informationTone, ui::icons::info);
-    auto* cards = cardRow({bulletCard(QStringLiteral("Access and continuity status"), 5, status_),
-                           bulletCard(QStringLiteral("Platform readiness notes"), 4, readiness_)},
-                          cardWidth);
+    auto* cards = ui::flowOf({bulletCard(QStringLiteral("Access and continuity status"), 5, status_),
+                              bulletCard(QStringLiteral("Platform readiness notes"), 4, readiness_)},
+                             16, cardWidth);
     column->addWidget(new SectionCard(QStringLiteral("Admin recovery and continuity"),
                                       ui::columnOf({banner, cards}, 16),
-                                      wrappingButtonGroup({runtime_, snapshot_, checklist_}, 12)));
+                                      ui::flowOf({runtime_, snapshot_, checklist_}, 12)));
 
     backups_ = new RecordRowList(QStringLiteral("Scheduled backups"));
     backupsEmpty_ = ui::textLabel(

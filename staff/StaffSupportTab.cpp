@@ -54,15 +54,6 @@ QString postKey(const CommunityPost& post) {
         .join(QChar(0x1F));
 }
 
-QWidget* flowOf(const QList<QWidget*>& items, int spacing) {
-    auto* holder = new QWidget;
-    auto* flow = new ui::FlowLayout(holder, spacing, spacing);
-    flow->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* item : items)
-        flow->addWidget(item);
-    return holder;
-}
-
 } // namespace
 
 bool isPrivacyInboxCase(const SupportCase& supportCase) {
@@ -314,7 +305,7 @@ QWidget* StaffSupportTab::makePostCard(const CommunityPost& post) {
                               QStringLiteral("StaffSupportTab"),
                               QStringLiteral("Community moderation failed"));
     });
-    column->addWidget(flowOf({hide, pin}, 10));
+    column->addWidget(ui::flowOf({hide, pin}, 10));
     return card;
 }
 

@@ -191,13 +191,6 @@ private:
     std::function<void(int)> onWidth_;
 };
 
-QWidget* gridHolder(ui::FlowLayout*& grid, int spacing) {
-    auto* holder = new QWidget;
-    grid = new ui::FlowLayout(holder, spacing, spacing);
-    grid->setContentsMargins(0, 0, 0, 0);
-    return holder;
-}
-
 // A fully rounded label on a tone.
 class Pill : public QLabel {
 public:
@@ -343,7 +336,8 @@ QWidget* ConsultationPage::buildForm() {
         QStringLiteral("Choose the topic, reserve a suitable slot, and tell Velmora what you want covered."),
         ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
 
-    QWidget* fields = gridHolder(fieldRow_, fieldGap);
+    QWidget* fields = ui::flowOf({}, fieldGap);
+    fieldRow_ = ui::flowLayoutOf(fields);
     nameField_ = new ui::TextField(QStringLiteral("Student name"), ui::icons::person_outline);
     emailField_ = new ui::TextField(QStringLiteral("Student email"), ui::icons::mail_outline);
     emailField_->setText(email_);
@@ -354,7 +348,8 @@ QWidget* ConsultationPage::buildForm() {
     column->addSpacing(4);
     column->addWidget(
         ui::textLabel(QStringLiteral("Choose a consultation topic"), ui::TextStyle::titleMedium, 700));
-    QWidget* topicHolder = gridHolder(topicGrid_, tileGap);
+    QWidget* topicHolder = ui::flowOf({}, tileGap);
+    topicGrid_ = ui::flowLayoutOf(topicHolder);
     for (const QString& topic : topics()) {
         auto* tile = new ChoiceCard(topic, topicIcon(topic), QString(), [this, topic] {
             consultationType_ = topic;
@@ -368,7 +363,8 @@ QWidget* ConsultationPage::buildForm() {
     column->addSpacing(4);
     column->addWidget(
         ui::textLabel(QStringLiteral("Choose a preferred time slot"), ui::TextStyle::titleMedium, 700));
-    slotGridHolder_ = gridHolder(slotGrid_, tileGap);
+    slotGridHolder_ = ui::flowOf({}, tileGap);
+    slotGrid_ = ui::flowLayoutOf(slotGridHolder_);
     column->addWidget(slotGridHolder_);
     noSlotsBanner_ = new StatusBanner(QStringLiteral("No consultation times are currently published. Velmora "
                                                      "will share availability here soon."),

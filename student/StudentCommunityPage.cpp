@@ -44,13 +44,6 @@ void clearFlow(QWidget* holder) {
     }
 }
 
-QWidget* flowHolder() {
-    auto* holder = new QWidget;
-    auto* flow = new ui::FlowLayout(holder, 8, 8);
-    flow->setContentsMargins(0, 0, 0, 0);
-    return holder;
-}
-
 // The acknowledgement's box beside its sentence, which wraps on a narrow window (a check box's own text
 // never does) and ticks the box when clicked.
 class AcknowledgementRow : public QWidget {
@@ -153,7 +146,7 @@ StudentCommunityPage::StudentCommunityPage(QString email, QWidget* parent)
         muted(QStringLiteral("Add your university choices or place of origin in your profile to unlock "
                              "relevant community groups."));
     groupColumn->addWidget(noGroups_);
-    groupChips_ = flowHolder();
+    groupChips_ = ui::flowOf({}, 8);
     groupColumn->addWidget(groupChips_);
     groupDescription_ = muted(QString());
     groupColumn->addWidget(groupDescription_);
@@ -333,7 +326,7 @@ void StudentCommunityPage::refreshInvitation(const QList<CommunityGroup>& sugges
     } else {
         items.append(ui::textLabel(QStringLiteral("You would be added to groups like:"),
                                    ui::TextStyle::titleMedium, 700));
-        QWidget* chips = flowHolder();
+        QWidget* chips = ui::flowOf({}, 8);
         for (const CommunityGroup& group : suggestions.mid(0, 4))
             chips->layout()->addWidget(new InfoChip(
                 group.kind == QLatin1String("origin") ? ui::icons::public_ : ui::icons::school, group.label));

@@ -42,15 +42,6 @@ QLabel* muted(const QString& text) {
     return ui::textLabel(text, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk);
 }
 
-QWidget* flowOf(const QList<QWidget*>& items, int spacing = 8) {
-    auto* holder = new QWidget;
-    auto* flow = new ui::FlowLayout(holder, spacing, spacing);
-    flow->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* item : items)
-        flow->addWidget(item);
-    return holder;
-}
-
 // One arrival task: the box on the leading side, then the task's label, which wraps on a narrow window
 // (a check box's own text never wraps, so a long task would widen the page). A click anywhere on the row
 // toggles the box.
@@ -376,18 +367,21 @@ void StudentProfilePage::refreshBudget() {
             "It is a Velmora planning tool, so final figures should always be confirmed on the "
             "official university and government pages."),
         ui::palette::calm, ui::icons::info));
-    items.append(flowOf({
-        new InfoChip(ui::icons::school, QStringLiteral("Tuition ") + formatMoneyAmount(planner.tuitionFee)),
-        new InfoChip(ui::icons::home, QStringLiteral("Living ") + formatMoneyAmount(planner.livingCost)),
-        new InfoChip(ui::icons::account_balance_wallet,
-                     QStringLiteral("Deposit ") + formatMoneyAmount(planner.depositAmount)),
-        new InfoChip(ui::icons::flight_takeoff,
-                     QStringLiteral("Visa ") + formatMoneyAmount(planner.visaCost)),
-        new InfoChip(ui::icons::workspace_premium,
-                     QStringLiteral("Scholarship ") + formatMoneyAmount(planner.scholarshipTarget)),
-        new InfoChip(ui::icons::calendar_month,
-                     QStringLiteral("Monthly ") + formatMoneyAmount(planner.monthlyBudget)),
-    }));
+    items.append(ui::flowOf(
+        {
+            new InfoChip(ui::icons::school,
+                         QStringLiteral("Tuition ") + formatMoneyAmount(planner.tuitionFee)),
+            new InfoChip(ui::icons::home, QStringLiteral("Living ") + formatMoneyAmount(planner.livingCost)),
+            new InfoChip(ui::icons::account_balance_wallet,
+                         QStringLiteral("Deposit ") + formatMoneyAmount(planner.depositAmount)),
+            new InfoChip(ui::icons::flight_takeoff,
+                         QStringLiteral("Visa ") + formatMoneyAmount(planner.visaCost)),
+            new InfoChip(ui::icons::workspace_premium,
+                         QStringLiteral("Scholarship ") + formatMoneyAmount(planner.scholarshipTarget)),
+            new InfoChip(ui::icons::calendar_month,
+                         QStringLiteral("Monthly ") + formatMoneyAmount(planner.monthlyBudget)),
+        },
+        8));
     const double total = planner.tuitionFee + planner.livingCost + planner.depositAmount + planner.visaCost;
     items.append(ui::textLabel(QStringLiteral("Estimated total: ") + formatMoneyAmount(total) +
                                    QStringLiteral(" · Funding gap: ") +

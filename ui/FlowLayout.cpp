@@ -115,4 +115,18 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
     return any ? y + rowHeight - rect.y() + m.bottom() : m.top() + m.bottom();
 }
 
+QWidget* flowOf(const QList<QWidget*>& items, int spacing, int itemWidth) {
+    auto* holder = new QWidget;
+    auto* flow = new FlowLayout(holder, spacing, spacing);
+    flow->setContentsMargins(0, 0, 0, 0);
+    flow->setItemWidth(itemWidth);
+    for (QWidget* item : items)
+        flow->addWidget(item);
+    return holder;
+}
+
+FlowLayout* flowLayoutOf(QWidget* holder) {
+    return static_cast<FlowLayout*>(holder->layout());
+}
+
 } // namespace ui

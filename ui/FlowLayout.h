@@ -3,6 +3,8 @@
 #include <QLayout>
 #include <QList>
 
+class QWidget;
+
 namespace ui {
 
 // A layout that places its items left to right and wraps them onto further rows, with a spacing between
@@ -41,5 +43,10 @@ private:
     int vertical_;
     int itemWidth_ = 0;
 };
+
+// A widget whose flow layout, without margins and spacing apart both ways, holds the items (each of
+// itemWidth when one is given); flowLayoutOf gives back its layout, to fill it later.
+QWidget* flowOf(const QList<QWidget*>& items, int spacing, int itemWidth = 0);
+FlowLayout* flowLayoutOf(QWidget* holder);
 
 } // namespace ui

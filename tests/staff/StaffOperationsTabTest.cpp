@@ -350,6 +350,20 @@ TEST_F(StaffOperationsTabTest, AddAndManageOpenTheirEditors) {
     EXPECT_NE(qobject_cast<SuccessStoriesPage*>(stack->top()), nullptr);
 }
 
+TEST_F(StaffOperationsTabTest, TabWalksTheSegmentsThenTheSegmentShown) {
+    openConsole(staffEmail);
+    auto* leads = choose<OperationsRecordSegment>(StaffOperationsTab::leads);
+    QAbstractButton* last = tab->segmentRow()->button(StaffOperationsTab::recovery);
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), leads->actionButtons().first()) << "Add lead";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), leads->list());
+    EXPECT_EQ(leads->list()->focusedButton(), (ui::FittedListView::ButtonPlace{0, 0}));
+    QTest::keyClick(leads->list(), Qt::Key_Return);
+    EXPECT_EQ(dialogTitle(), "Manage lead");
+}
+
 TEST_F(StaffOperationsTabTest, PlaybooksInTheirOrder) {
     signInStaff(staffEmail);
     showConsole(staffEmail);
