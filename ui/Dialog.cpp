@@ -192,7 +192,9 @@ bool Dialog::focusNextPrevChild(bool next) {
     for (QWidget* candidate = next ? current->nextInFocusChain() : current->previousInFocusChain();
          candidate && candidate != current;
          candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain()) {
-        if (!isAncestorOf(candidate) || !candidate->isVisibleTo(this) || !candidate->isEnabled())
+        // A part that hands its focus to another (a spin box's own text) is reached through that one.
+        if (!isAncestorOf(candidate) || !candidate->isVisibleTo(this) || !candidate->isEnabled() ||
+            candidate->focusProxy())
             continue;
         if (candidate->focusPolicy() & Qt::TabFocus) {
             candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);

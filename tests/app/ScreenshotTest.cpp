@@ -16,6 +16,9 @@
 #include "staff/ConsultationAvailabilityDialog.h"
 #include "staff/CoursePackHelpDialog.h"
 #include "staff/RuntimeServicesDialog.h"
+#include "staff/EventWebinarEditorDialog.h"
+#include "staff/IncidentEditorDialog.h"
+#include "staff/LeadEditorDialog.h"
 #include "staff/StaffConsultationsTab.h"
 #include "staff/StaffDashboard.h"
 #include "staff/OperationsPerformanceSegment.h"
@@ -26,8 +29,10 @@
 #include "staff/StaffProfilePage.h"
 #include "staff/StaffShell.h"
 #include "staff/StaffSupportTab.h"
+#include "staff/StaffTaskEditorDialog.h"
 #include "staff/StaffTeamTab.h"
 #include "staff/StaffUpdatesPage.h"
+#include "staff/TestimonialEditorDialog.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
 #include "student/AccommodationPage.h"
@@ -46,6 +51,7 @@
 #include "student/StudentStandaloneRoute.h"
 #include "student/StudentSupportHub.h"
 #include "student/UniversityDetailPage.h"
+#include "ui/DateTimePickers.h"
 #include "ui/Form.h"
 #include "ui/Page.h"
 #include "ui/Responsive.h"
@@ -910,6 +916,91 @@ void openRuntimeServicesDialog(QWidget* page) {
                                         QStringLiteral("Runtime services dialog"));
 }
 
+// The record editors over the staff workspace, as the operations console opens them.
+void showEditor(QCoro::Task<void> shown) {
+    VelmoraScope::store().startDetached(std::move(shown), QStringLiteral("ScreenshotTest"),
+                                        QStringLiteral("Record editor"));
+}
+
+records::LeadRecord screenshotLead() {
+    records::LeadRecord lead;
+    lead.id = QStringLiteral("lead-screenshot");
+    lead.name = QStringLiteral("Kemi Adeyemi");
+    lead.email = QStringLiteral("kemi.adeyemi@example.com");
+    lead.phone = QStringLiteral("+234 803 555 0142");
+    lead.source = QStringLiteral("WhatsApp");
+    lead.status = QStringLiteral("Consultation booked");
+    lead.followUpDate = QDateTime(QDate(2026, 7, 14), QTime(0, 0));
+    lead.counselorOwnerEmail = consultancy::onlineAdvisor;
+    lead.counselorOwnerName = QStringLiteral("Grace Hopper");
+    lead.studyInterest = QStringLiteral("MSc Data Science, September intake");
+    lead.notes =
+        QStringLiteral("Asked about scholarships for international students and the cost of living in "
+                       "Manchester. Call back after her IELTS result.");
+    lead.createdAt = QDateTime(QDate(2026, 6, 2), QTime(10, 0));
+    return lead;
+}
+
+records::IncidentRecord screenshotIncident() {
+    records::IncidentRecord incident;
+    incident.id = QStringLiteral("incident-screenshot");
+    incident.title = QStringLiteral("Course page text copied from a partner site");
+    incident.type = QStringLiteral("Copyright");
+    incident.status = QStringLiteral("In review");
+    incident.targetArea = QStringLiteral("Course page: MSc Data Science, University of Leeds");
+    incident.detail =
+        QStringLiteral("A partner university reported that two paragraphs of the course summary "
+                       "match their prospectus word for word.");
+    incident.reportedBy = QStringLiteral("Lee Chen");
+    incident.assignedToEmail = consultancy::staff;
+    incident.createdAt = QDateTime(QDate(2026, 6, 20), QTime(9, 0));
+    return incident;
+}
+
+records::TestimonialEntry screenshotStory() {
+    records::TestimonialEntry story;
+    story.id = QStringLiteral("testimonial-screenshot");
+    story.studentLabel = QStringLiteral("A. Okafor");
+    story.outcomeTitle = QStringLiteral("Offer from the University of Leeds");
+    story.story =
+        QStringLiteral("Velmora helped me choose the right course, prepare my statement and plan my "
+                       "visa appointment. I start my MSc in September.");
+    story.universityName = QStringLiteral("University of Leeds");
+    story.courseName = QStringLiteral("MSc Data Science");
+    story.country = QStringLiteral("Nigeria");
+    story.intake = QStringLiteral("September 2026");
+    story.featured = true;
+    story.createdAt = QDateTime(QDate(2026, 5, 2), QTime(9, 0));
+    return story;
+}
+
+records::EventWebinarRecord screenshotEvent() {
+    records::EventWebinarRecord event;
+    event.id = QStringLiteral("event-screenshot");
+    event.title = QStringLiteral("Visa briefing for the September intake");
+    event.summary =
+        QStringLiteral("For students with an offer: the documents, the appointment and the timeline.");
+    event.category = QStringLiteral("Visa briefing");
+    event.startsAt = QDateTime(QDate(2026, 8, 12), QTime(17, 30));
+    event.location = QStringLiteral("Online");
+    event.capacity = 80;
+    event.hostLabel = QStringLiteral("Grace Hopper");
+    event.meetingUrl = QStringLiteral("https://meet.example/visa-briefing");
+    event.notes = QStringLiteral("Remind students to bring their CAS number.");
+    event.createdAt = QDateTime(QDate(2026, 6, 1), QTime(9, 0));
+    return event;
+}
+
+// The editor's date button pressed; for the event, the day chosen too, so the time picker shows.
+void pressDateButton(QWidget* page, bool chooseDay) {
+    auto* editor = qobject_cast<RecordEditorDialog*>(ui::openDialog(page));
+    if (!editor || !editor->dateButton())
+        return;
+    editor->dateButton()->click();
+    if (auto* picker = qobject_cast<ui::DatePickerDialog*>(ui::openDialog(page)); picker && chooseDay)
+        picker->okButton()->click();
+}
+
 // The segment of More, where the window is narrow enough to show More.
 template <int value> void moreSegment(QWidget* page) {
     if (auto* more = page->findChild<StaffMoreTab*>())
@@ -994,6 +1085,41 @@ const QList<Screen>& staffScreens() {
         {"staff-admin-ops-recovery", staffWorkspace(admin, 4), opsSegment<StaffOperationsTab::recovery>},
         {"staff-ops-backups", staffWorkspace(staff, 4), opsBackups},
         {"staff-runtime-services-dialog", staffWorkspace(admin), nullptr, openRuntimeServicesDialog},
+        {"staff-lead-editor-add", staffWorkspace(staff), nullptr,
+         [](QWidget* page) { showEditor(LeadEditorDialog::open(page, std::nullopt)); }},
+        {"staff-lead-editor-manage", staffWorkspace(staff), nullptr,
+         [](QWidget* page) { showEditor(LeadEditorDialog::open(page, screenshotLead())); }},
+        {"staff-task-editor-add", staffWorkspace(staff), nullptr,
+         [](QWidget* page) {
+             showEditor(StaffTaskEditorDialog::open(page, staff, std::nullopt, QString(), QString()));
+         }},
+        {"staff-task-editor-manage", staffWorkspace(staff), nullptr,
+         [](QWidget* page) {
+             showEditor(StaffTaskEditorDialog::open(page, staff, VelmoraScope::store().staffTasks().first(),
+                                                    QString(), QString()));
+         }},
+        {"staff-incident-editor-add", staffWorkspace(staff), nullptr,
+         [](QWidget* page) { showEditor(IncidentEditorDialog::open(page, std::nullopt)); }},
+        {"staff-incident-editor-manage", staffWorkspace(staff), nullptr,
+         [](QWidget* page) { showEditor(IncidentEditorDialog::open(page, screenshotIncident())); }},
+        {"staff-story-editor-add", staffWorkspace(staff), nullptr,
+         [](QWidget* page) { showEditor(TestimonialEditorDialog::open(page, std::nullopt)); }},
+        {"staff-story-editor-manage", staffWorkspace(staff), nullptr,
+         [](QWidget* page) { showEditor(TestimonialEditorDialog::open(page, screenshotStory())); }},
+        {"staff-event-editor-add", staffWorkspace(staff), nullptr,
+         [](QWidget* page) { showEditor(EventWebinarEditorDialog::open(page, std::nullopt)); }},
+        {"staff-event-editor-manage", staffWorkspace(staff), nullptr,
+         [](QWidget* page) { showEditor(EventWebinarEditorDialog::open(page, screenshotEvent())); }},
+        {"staff-date-picker", staffWorkspace(staff), nullptr,
+         [](QWidget* page) {
+             showEditor(LeadEditorDialog::open(page, screenshotLead()));
+             pressDateButton(page, false);
+         }},
+        {"staff-time-picker", staffWorkspace(staff), nullptr,
+         [](QWidget* page) {
+             showEditor(EventWebinarEditorDialog::open(page, screenshotEvent()));
+             pressDateButton(page, true);
+         }},
     };
     return all;
 }
@@ -1082,7 +1208,20 @@ void ScreenshotTest::shootAll(const QList<Screen>& screens) {
             ASSERT_FALSE(written.isNull()) << file.toStdString();
             EXPECT_EQ(written.size(), size * window.devicePixelRatio());
             EXPECT_FALSE(looksBlank(written)) << file.toStdString();
-            const QStringList cut = cutAtTheRight(stack->top());
+            QStringList cut = cutAtTheRight(stack->top());
+            // A dialog lies over the page: its card inside the window, its scrolled content inside the card.
+            for (ui::Dialog* dialog : window.findChildren<ui::Dialog*>()) {
+                if (!dialog->isVisible())
+                    continue;
+                const QRect card(dialog->mapTo(&window, QPoint()), dialog->size());
+                if (card.left() < 0 || card.right() >= window.width())
+                    cut.append(QStringLiteral("the dialog \"%1\" spans %2 to %3 of %4")
+                                   .arg(dialog->title())
+                                   .arg(card.left())
+                                   .arg(card.right())
+                                   .arg(window.width()));
+                cut += cutAtTheRight(dialog);
+            }
             EXPECT_TRUE(cut.isEmpty()) << file.toStdString() << ": " << cut.join("; ").toStdString();
         }
         // A dialog lies over the window, not the page: it goes before the next screen.

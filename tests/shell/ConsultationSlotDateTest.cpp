@@ -1,3 +1,5 @@
+#include "ScopedTimeZone.h"
+
 #include "shell/ConsultationSlotDate.h"
 
 #include "cloud/Settings.h"
@@ -6,26 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 namespace {
-
-// The student's own zone for one test.
-class ScopedLocalZone {
-public:
-    explicit ScopedLocalZone(const char* zone)
-        : previous_(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedLocalZone() {
-        qputenv("TZ", previous_);
-        tzset();
-    }
-
-private:
-    QByteArray previous_;
-};
 
 QDateTime utc(int year, int month, int day, int hour, int minute = 0) {
     return QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone::utc());
@@ -66,7 +49,7 @@ TEST(ConsultationSlotDate, AWeeklyLabelReadsAsTheDateItNextFallsOnWithTheZoneWhe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.student) + " " + c.label);
-        ScopedLocalZone local(c.student);
+        ScopedTimeZone local(c.student);
         cloud::Settings settings = cloud::Settings::current();
         settings.set("consultations/time_zone", c.consultancy);
         cloud::ScopedSettings scoped(settings);
@@ -75,7 +58,7 @@ TEST(ConsultationSlotDate, AWeeklyLabelReadsAsTheDateItNextFallsOnWithTheZoneWhe
 }
 
 TEST(ConsultationSlotDate, TheNextStartIsAfterNowInTheConsultancysZone) {
-    ScopedLocalZone local("UTC");
+    ScopedTimeZone local("UTC");
     cloud::Settings settings = cloud::Settings::current();
     settings.set("consultations/time_zone", "Asia/Colombo");
     cloud::ScopedSettings scoped(settings);

@@ -1,3 +1,4 @@
+#include "ScopedTimeZone.h"
 #include "StoreFixture.h"
 
 #include "store/DataExports.h"
@@ -6,26 +7,7 @@
 
 #include "cloud/Clock.h"
 
-#include <ctime>
-
 namespace {
-
-// The local zone for one test; the exports write local times.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-        : previous_(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        qputenv("TZ", previous_);
-        tzset();
-    }
-
-private:
-    QByteArray previous_;
-};
 
 // 2026-07-01 09:30:15.250 UTC: 10:30 in London, on summer time.
 constexpr qint64 julyMorning = 1'782'898'215'250'000;
