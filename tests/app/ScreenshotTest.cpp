@@ -15,16 +15,15 @@
 #include "staff/AdvisorAdminDialog.h"
 #include "staff/ConsultationAvailabilityDialog.h"
 #include "staff/CoursePackHelpDialog.h"
-#include "staff/RuntimeServicesDialog.h"
 #include "staff/EventWebinarEditorDialog.h"
 #include "staff/IncidentEditorDialog.h"
 #include "staff/LeadEditorDialog.h"
+#include "staff/OperationsPerformanceSegment.h"
+#include "staff/RuntimeServicesDialog.h"
 #include "staff/StaffConsultationsTab.h"
 #include "staff/StaffDashboard.h"
-#include "staff/OperationsPerformanceSegment.h"
 #include "staff/StaffMoreTab.h"
 #include "staff/StaffOperationsTab.h"
-#include "ui/SegmentedControl.h"
 #include "staff/StaffOverviewTab.h"
 #include "staff/StaffProfilePage.h"
 #include "staff/StaffShell.h"
@@ -55,6 +54,7 @@
 #include "ui/Form.h"
 #include "ui/Page.h"
 #include "ui/Responsive.h"
+#include "ui/SegmentedControl.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
 
@@ -546,8 +546,13 @@ QWidget* staffTeamScreen() {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const auto advisor = [&](const char* email, const char* name, const char* specialty, bool available,
                              bool online, qint64 secondsAgo) {
-        return records::StaffAdvisor{QString::fromUtf8(email), QString::fromUtf8(name), QString::fromUtf8(specialty),
-                                     available, online, now.addSecs(-secondsAgo), std::nullopt};
+        return records::StaffAdvisor{QString::fromUtf8(email),
+                                     QString::fromUtf8(name),
+                                     QString::fromUtf8(specialty),
+                                     available,
+                                     online,
+                                     now.addSecs(-secondsAgo),
+                                     std::nullopt};
     };
     StoreTestAccess::setStaffAdvisors(
         store, {advisor("amy@velmora.example", "Amy Shaw", "Visa", true, true, 60),
