@@ -38,6 +38,9 @@ protected:
         static_cast<ui::ScrollColumn*>(page)->add(before);
         static_cast<ui::ScrollColumn*>(page)->add(list);
         open(page);
+        // Keys reach a widget only in the active window (a real X server has the say).
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
     QList<QPair<QString, int>> pressed;

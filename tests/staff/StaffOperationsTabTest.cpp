@@ -69,6 +69,8 @@ protected:
     StaffOperationsTab* showConsole(const QString& email) {
         tab = new StaffOperationsTab(email);
         open(scrollingStudentPage(tab));
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         settle();
         return tab;
     }
