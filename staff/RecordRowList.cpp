@@ -38,50 +38,19 @@ int buttonWidth(const RecordRowButton& button) {
            ui::textAdvance(buttonFont(), button.label) + 18;
 }
 
-QString layoutKey(const RecordRow& row, int width) {
-    QStringList parts{QString::number(width),
-                      row.icon.isNull() ? QString() : QStringLiteral("i"),
-                      row.strongTitle ? QStringLiteral("b") : QString(),
-                      row.title,
-                      row.note,
-                      row.trailing};
-    parts += row.lines;
+// What a row's layout is worked out from besides the width.
+QStringList layoutTexts(const RecordRow& row) {
+    QStringList texts{row.icon.isNull() ? QString() : QStringLiteral("i"),
+                      row.strongTitle ? QStringLiteral("b") : QString(), row.title, row.note, row.trailing};
+    texts += row.lines;
     for (const RecordRowButton& button : row.buttons)
-        parts += button.label;
-    return parts.join(QChar(0x1F));
+        texts += button.label;
+    return texts;
 }
 
-// Places pieces of these sizes left to right from origin, wrapping at width; answers the height used.
-int flow(const QList<QSize>& sizes, QPoint origin, int width, QList<QRect>& placed) {
-    int x = 0;
-    int y = 0;
-    int rowHeight = 0;
-    for (const QSize& size : sizes) {
-        if (x > 0 && x + size.width() > width) {
-            x = 0;
-            y += rowHeight + buttonGap;
-            rowHeight = 0;
-        }
-        placed.append(QRect(origin + QPoint(x, y), QSize(std::min(size.width(), width), size.height())));
-        x += size.width() + buttonGap;
-        rowHeight = std::max(rowHeight, size.height());
-    }
-    return sizes.isEmpty() ? 0 : y + rowHeight;
-}
-
-} // namespace
-
-RecordRowDelegate::RecordRowDelegate(const ui::FittedListView* view)
-    : QStyledItemDelegate(const_cast<ui::FittedListView*>(view))
-    , view_(view) {}
-
-const RecordRowDelegate::Layout& RecordRowDelegate::layout(const RecordRow& row) const {
-    const QString key = layoutKey(row, itemWidth_);
-    if (const auto found = layouts_.constFind(key); found != layouts_.constEnd())
-        return *found;
-
-    Layout parts;
-    const int content = std::max(1, itemWidth_ - 2 * padding);
+RecordRowDelegate::Layout layOutRecord(const RecordRow& row, int itemWidth) {
+    RecordRowDelegate::Layout parts;
+    const int content = std::max(1, itemWidth - 2 * padding);
     const int textLeft = padding + (row.icon.isNull() ? 0 : badgeSize + gap);
     const int textRoom = std::max(1, padding + content - textLeft);
     if (!row.icon.isNull())
@@ -140,11 +109,21 @@ const RecordRowDelegate::Layout& RecordRowDelegate::layout(const RecordRow& row)
             parts.trailing = QRect(textLeft, blockY, textWidth, height);
             blockY += height + gap;
         }
-        blockY += flow(buttons, QPoint(textLeft, blockY), textWidth, parts.buttons);
+        blockY += ui::flowPieces(buttons, QPoint(textLeft, blockY), textWidth, buttonGap, parts.buttons);
         bottom = buttons.isEmpty() ? blockY - gap : blockY;
     }
-    parts.height = bottom + padding + cardSpacing;
-    return *layouts_.insert(key, parts);
+    parts.height = bottom + padding + RecordRowDelegate::cardSpacing;
+    return parts;
+}
+
+} // namespace
+
+RecordRowDelegate::RecordRowDelegate(const ui::FittedListView* view)
+    : QStyledItemDelegate(const_cast<ui::FittedListView*>(view))
+    , view_(view) {}
+
+const RecordRowDelegate::Layout& RecordRowDelegate::layout(const RecordRow& row) const {
+    return layouts_.of(itemWidth_, layoutTexts(row), [&] { return layOutRecord(row, itemWidth_); });
 }
 
 QSize RecordRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
@@ -186,16 +165,8 @@ void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     for (int i = 0; i < row.buttons.size(); ++i) {
         const RecordRowButton& button = row.buttons[i];
         const QRect rect = parts.buttons[i];
-        const QRectF box = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter->setBrush(view_->isHovered(index.row(), i) ? ui::withOpacity(ui::palette::seed, 0.08)
-                                                           : QColor(Qt::transparent));
-        painter->setPen(QPen(ui::palette::cardBorder, 1));
-        painter->drawRoundedRect(box, box.height() / 2, box.height() / 2);
-        if (view_->showsRing(index.row(), i)) {
-            painter->setPen(QPen(ui::palette::seed, 2));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(box.adjusted(-2, -2, 2, 2), box.height() / 2 + 2, box.height() / 2 + 2);
-        }
+        ui::drawButtonFrame(painter, rect, ui::ButtonLook::outlined, view_->isHovered(index.row(), i),
+                            view_->showsRing(index.row(), i));
         int x = rect.left() + 14;
         painter->setPen(ui::palette::seed);
         if (!button.icon.isNull()) {

@@ -2,10 +2,10 @@
 
 #include "ui/FittedListView.h"
 #include "ui/Icon.h"
+#include "ui/PaintedRow.h"
 #include "ui/RowListModel.h"
 
 #include <QColor>
-#include <QHash>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
@@ -69,7 +69,7 @@ public:
 
 private:
     const ui::FittedListView* view_;
-    mutable QHash<QString, Layout> layouts_;
+    ui::LayoutMemory<Layout> layouts_;
     int itemWidth_ = 600;
 };
 
