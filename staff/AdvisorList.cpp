@@ -6,7 +6,6 @@
 #include "ui/WrappedText.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -38,21 +37,13 @@ int buttonWidth() {
            20;
 }
 
-const AdvisorListRow& rowOf(const QModelIndex& index) {
-    return static_cast<const AdvisorListModel*>(index.model())->row(index.row());
-}
-
 } // namespace
-
-AdvisorCardDelegate::AdvisorCardDelegate(const ui::FittedListView* view)
-    : QStyledItemDelegate(const_cast<ui::FittedListView*>(view))
-    , view_(view) {}
 
 const AdvisorCardDelegate::Layout& AdvisorCardDelegate::layout(const AdvisorListRow& row) const {
     const records::StaffAdvisor& advisor = row.advisor;
-    return layouts_.of(itemWidth_, {advisor.name, advisor.email, row.details, row.activity}, [&] {
+    return layouts_.of(itemWidth(), {advisor.name, advisor.email, row.details, row.activity}, [&] {
         Layout parts;
-        const int content = itemWidth_ - 2 * padding;
+        const int content = itemWidth() - 2 * padding;
         const bool buttonBelow = content - buttonWidth() - buttonGap < leastTextWidth;
         const int textWidth = buttonBelow ? content : content - buttonWidth() - buttonGap;
         const auto place = [&](QRect& rect, int top, const QString& text, const QFont& font) {
@@ -76,30 +67,26 @@ const AdvisorCardDelegate::Layout& AdvisorCardDelegate::layout(const AdvisorList
 }
 
 QSize AdvisorCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    return {itemWidth_, layout(rowOf(index)).height};
+    return {itemWidth(), layout(AdvisorListModel::rowAt(index)).height};
 }
 
 void AdvisorCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
-    const AdvisorListRow& row = rowOf(index);
+    const AdvisorListRow& row = AdvisorListModel::rowAt(index);
     const Layout& parts = layout(row);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(option.rect.topLeft());
     const QRect card(0, 0, option.rect.width(), parts.height - cardSpacing);
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    painter->fillPath(outline, ui::palette::neutralCard);
-    painter->setPen(QPen(ui::palette::cardBorder, 1));
-    painter->drawPath(outline);
+    ui::drawCard(painter, card, ui::palette::neutralCard);
 
     ui::drawWrappedText(painter, row.advisor.name, nameFont(), ui::palette::ink, parts.name);
     ui::drawWrappedText(painter, row.advisor.email, bodyFont(), ui::palette::mutedInk, parts.email);
     ui::drawWrappedText(painter, row.details, bodyFont(), ui::palette::ink, parts.details);
     ui::drawWrappedText(painter, row.activity, smallFont(), ui::palette::mutedInk, parts.activity);
 
-    ui::drawButtonFrame(painter, parts.manage, ui::ButtonLook::outlined, view_->isHovered(index.row(), 0),
-                        view_->showsRing(index.row(), 0));
+    ui::drawButtonFrame(painter, parts.manage, ui::ButtonLook::outlined, view()->isHovered(index.row(), 0),
+                        view()->showsRing(index.row(), 0));
     painter->setFont(ui::iconFont(ui::buttonIconSize));
     painter->setPen(ui::palette::seed);
     const QRect icon(parts.manage.left() + 16, parts.manage.top(), ui::buttonIconSize, buttonHeight);
@@ -122,14 +109,6 @@ AdvisorListView::AdvisorListView(QWidget* parent)
 
 QRect AdvisorListView::manageRect(const QString& email) const {
     return buttonRectInView(model_->rowOf(email), 0);
-}
-
-void AdvisorListView::itemWidthChanged(int width) {
-    delegate_->setItemWidth(width);
-}
-
-QString AdvisorListView::rowKey(int row) const {
-    return model_->keyOf(row);
 }
 
 int AdvisorListView::buttonCount(int) const {

@@ -5,8 +5,6 @@
 #include "ui/PaintedRow.h"
 #include "ui/RowListModel.h"
 
-#include <QStyledItemDelegate>
-
 // One advisor as the team list shows it: the record (for "Manage") and its two status lines.
 struct AdvisorListRow {
     records::StaffAdvisor advisor;
@@ -26,12 +24,12 @@ using AdvisorListModel = ui::RowListModel<AdvisorListRow>;
 // Paints an advisor as a warm card: the name in bold, the e-mail, the two status lines (all plain text,
 // wrapped) and an outlined "Manage" button at the right, or under the texts on a narrow card. Layouts
 // are remembered per row and width.
-class AdvisorCardDelegate : public QStyledItemDelegate {
+class AdvisorCardDelegate : public ui::FittedRowDelegate {
     Q_OBJECT
 public:
     static constexpr int cardSpacing = 12;
 
-    explicit AdvisorCardDelegate(const ui::FittedListView* view);
+    using ui::FittedRowDelegate::FittedRowDelegate;
 
     // Where a card's parts lie, relative to the row's top left corner.
     struct Layout {
@@ -47,13 +45,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // The width cards are measured at (the view's).
-    void setItemWidth(int width) { itemWidth_ = width; }
 
 private:
-    const ui::FittedListView* view_;
     ui::LayoutMemory<Layout> layouts_;
-    int itemWidth_ = 600;
 };
 
 // The advisor list: as tall as its cards, so the page around it scrolls; paints only the cards in view.
@@ -74,8 +68,6 @@ Q_SIGNALS:
     void manageRequested(const QString& email);
 
 protected:
-    void itemWidthChanged(int width) override;
-    QString rowKey(int row) const override;
     int buttonCount(int row) const override;
     QRect buttonRect(int row, int button) const override;
     void pressButton(int row, int button) override;

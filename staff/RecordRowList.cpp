@@ -4,7 +4,6 @@
 #include "ui/WrappedText.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -118,33 +117,23 @@ RecordRowDelegate::Layout layOutRecord(const RecordRow& row, int itemWidth) {
 
 } // namespace
 
-RecordRowDelegate::RecordRowDelegate(const ui::FittedListView* view)
-    : QStyledItemDelegate(const_cast<ui::FittedListView*>(view))
-    , view_(view) {}
-
 const RecordRowDelegate::Layout& RecordRowDelegate::layout(const RecordRow& row) const {
-    return layouts_.of(itemWidth_, layoutTexts(row), [&] { return layOutRecord(row, itemWidth_); });
+    return layouts_.of(itemWidth(), layoutTexts(row), [&] { return layOutRecord(row, itemWidth()); });
 }
 
 QSize RecordRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    const auto* model = static_cast<const RecordRowModel*>(index.model());
-    return {itemWidth_, layout(model->row(index.row())).height};
+    return {itemWidth(), layout(RecordRowModel::rowAt(index)).height};
 }
 
 void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
-    const auto* model = static_cast<const RecordRowModel*>(index.model());
-    const RecordRow& row = model->row(index.row());
+    const RecordRow& row = RecordRowModel::rowAt(index);
     const Layout& parts = layout(row);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(option.rect.topLeft());
     const QRect card(0, 0, option.rect.width(), parts.height - cardSpacing);
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    painter->fillPath(outline, ui::palette::neutralCard);
-    painter->setPen(QPen(ui::palette::cardBorder, 1));
-    painter->drawPath(outline);
+    ui::drawCard(painter, card, ui::palette::neutralCard);
 
     if (!row.icon.isNull()) {
         painter->setPen(Qt::NoPen);
@@ -165,8 +154,8 @@ void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     for (int i = 0; i < row.buttons.size(); ++i) {
         const RecordRowButton& button = row.buttons[i];
         const QRect rect = parts.buttons[i];
-        ui::drawButtonFrame(painter, rect, ui::ButtonLook::outlined, view_->isHovered(index.row(), i),
-                            view_->showsRing(index.row(), i));
+        ui::drawButtonFrame(painter, rect, ui::ButtonLook::outlined, view()->isHovered(index.row(), i),
+                            view()->showsRing(index.row(), i));
         int x = rect.left() + 14;
         painter->setPen(ui::palette::seed);
         if (!button.icon.isNull()) {
@@ -206,14 +195,6 @@ QRect RecordRowList::actionRect(const QString& key, int action) const {
         if (buttons[i].action == action)
             return buttonRectInView(row, i);
     return {};
-}
-
-void RecordRowList::itemWidthChanged(int width) {
-    delegate_->setItemWidth(width);
-}
-
-QString RecordRowList::rowKey(int row) const {
-    return model_->keyOf(row);
 }
 
 int RecordRowList::buttonCount(int row) const {

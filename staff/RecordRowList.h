@@ -7,7 +7,6 @@
 
 #include <QColor>
 #include <QStringList>
-#include <QStyledItemDelegate>
 
 // A button of a record row; the list reports its action with the row's key.
 struct RecordRowButton {
@@ -42,7 +41,7 @@ using RecordRowModel = ui::RowListModel<RecordRow>;
 // Paints a record row as a card on the neutral card colour. The trailing text and the buttons stand at
 // the right of the texts, and under them, wrapping as whole pieces, where the texts would be left too
 // narrow. Layouts are remembered per row and width.
-class RecordRowDelegate : public QStyledItemDelegate {
+class RecordRowDelegate : public ui::FittedRowDelegate {
     Q_OBJECT
 public:
     static constexpr int cardSpacing = 10;
@@ -57,20 +56,17 @@ public:
         QList<QRect> buttons;
     };
 
-    explicit RecordRowDelegate(const ui::FittedListView* view);
+    using ui::FittedRowDelegate::FittedRowDelegate;
 
     // Where a card's parts lie at the item width, relative to the row's top left corner.
     const Layout& layout(const RecordRow& row) const;
-    void setItemWidth(int width) { itemWidth_ = width; }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
 private:
-    const ui::FittedListView* view_;
     ui::LayoutMemory<Layout> layouts_;
-    int itemWidth_ = 600;
 };
 
 // A list of record rows, as tall as its cards; the page around it scrolls.
@@ -91,8 +87,6 @@ Q_SIGNALS:
     void buttonPressed(const QString& key, int action);
 
 protected:
-    void itemWidthChanged(int width) override;
-    QString rowKey(int row) const override;
     int buttonCount(int row) const override;
     QRect buttonRect(int row, int button) const override;
     void pressButton(int row, int button) override;

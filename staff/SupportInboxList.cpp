@@ -6,7 +6,6 @@
 #include "ui/WrappedText.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -56,10 +55,6 @@ void drawChip(QPainter* painter, const QRect& chip, const QString& text, ui::Ico
     ui::drawWrappedText(painter, text, labelFont(), ui::palette::ink, chipTextRect(chip, !icon.isNull()));
 }
 
-const SupportInboxRow& rowOf(const QModelIndex& index) {
-    return static_cast<const SupportInboxModel*>(index.model())->row(index.row());
-}
-
 } // namespace
 
 QList<SupportCaseButton> supportCaseButtons(bool privacy) {
@@ -103,10 +98,6 @@ std::optional<QString> supportCaseStatus(SupportCaseAction action) {
     return std::nullopt;
 }
 
-SupportInboxDelegate::SupportInboxDelegate(const ui::FittedListView* view)
-    : QStyledItemDelegate(const_cast<ui::FittedListView*>(view))
-    , view_(view) {}
-
 const SupportInboxDelegate::Layout& SupportInboxDelegate::layout(const SupportInboxRow& row) const {
     const QStringList texts{row.title,
                             row.status,
@@ -115,9 +106,9 @@ const SupportInboxDelegate::Layout& SupportInboxDelegate::layout(const SupportIn
                             row.privacy ? row.targetLabel : QString(),
                             row.privacy ? row.lastUpdated : QString(),
                             row.privacy ? QStringLiteral("1") : QString()};
-    return layouts_.of(itemWidth_, texts, [&] {
+    return layouts_.of(itemWidth(), texts, [&] {
         Layout layout;
-        const int width = std::max(1, itemWidth_ - 2 * padding);
+        const int width = std::max(1, itemWidth() - 2 * padding);
         int y = padding;
         const QSize status = chipSize(row.status, false, width >= 2 * narrowTitle ? width / 2 : width);
         const int titleWidth = width - status.width() - 12;
@@ -160,22 +151,18 @@ const SupportInboxDelegate::Layout& SupportInboxDelegate::layout(const SupportIn
 }
 
 QSize SupportInboxDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    return {itemWidth_, layout(rowOf(index)).height};
+    return {itemWidth(), layout(SupportInboxModel::rowAt(index)).height};
 }
 
 void SupportInboxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
-    const SupportInboxRow& row = rowOf(index);
+    const SupportInboxRow& row = SupportInboxModel::rowAt(index);
     const Layout& parts = layout(row);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(option.rect.topLeft());
     const QRect card(0, 0, option.rect.width(), parts.height - cardSpacing);
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    painter->fillPath(outline, ui::palette::neutralCard);
-    painter->setPen(QPen(ui::palette::cardBorder, 1));
-    painter->drawPath(outline);
+    ui::drawCard(painter, card, ui::palette::neutralCard);
 
     ui::drawWrappedText(painter, row.title, titleFont(), ui::palette::ink, parts.title);
     drawChip(painter, parts.status, row.status);
@@ -190,8 +177,8 @@ void SupportInboxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QList<SupportCaseButton> buttons = supportCaseButtons(row.privacy);
     for (int i = 0; i < buttons.size(); ++i) {
         const bool text = buttons[i].look == ui::ButtonLook::text;
-        ui::drawButtonFrame(painter, parts.buttons[i], buttons[i].look, view_->isHovered(index.row(), i),
-                            view_->showsRing(index.row(), i), text ? 12 : -1);
+        ui::drawButtonFrame(painter, parts.buttons[i], buttons[i].look, view()->isHovered(index.row(), i),
+                            view()->showsRing(index.row(), i), text ? 12 : -1);
         painter->setFont(labelFont());
         painter->setPen(buttons[i].look == ui::ButtonLook::filled ? ui::palette::white : ui::palette::seed);
         painter->drawText(parts.buttons[i], Qt::AlignCenter, buttons[i].label);
@@ -216,14 +203,6 @@ QRect SupportInboxView::buttonRect(int row, SupportCaseAction action) const {
         if (buttons[i].action == action)
             return buttonRectInView(row, i);
     return {};
-}
-
-void SupportInboxView::itemWidthChanged(int width) {
-    delegate_->setItemWidth(width);
-}
-
-QString SupportInboxView::rowKey(int row) const {
-    return model_->keyOf(row);
 }
 
 int SupportInboxView::buttonCount(int row) const {

@@ -5,7 +5,6 @@
 #include "ui/RowListModel.h"
 
 #include <QList>
-#include <QStyledItemDelegate>
 
 #include <optional>
 
@@ -60,13 +59,13 @@ using SupportInboxModel = ui::RowListModel<SupportInboxRow>;
 // Paints a case as a warm card: the title in bold with the status chip at its right, the assignee, the
 // summary, a privacy request's two chips and the buttons, each text plain and wrapped. The chip and
 // buttons wrap under as whole pieces on a narrow card. Sizes are remembered per row content and width.
-class SupportInboxDelegate : public QStyledItemDelegate {
+class SupportInboxDelegate : public ui::FittedRowDelegate {
     Q_OBJECT
 public:
     // The gap below each card.
     static constexpr int cardSpacing = 12;
 
-    explicit SupportInboxDelegate(const ui::FittedListView* view);
+    using ui::FittedRowDelegate::FittedRowDelegate;
 
     // Where a card's parts lie, relative to the row's top left corner.
     struct Layout {
@@ -81,17 +80,12 @@ public:
     };
     const Layout& layout(const SupportInboxRow& row) const;
 
-    void setItemWidth(int width) { itemWidth_ = width; }
-    int itemWidth() const { return itemWidth_; }
-
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
 private:
-    const ui::FittedListView* view_;
     ui::LayoutMemory<Layout> layouts_;
-    int itemWidth_ = 600;
 };
 
 // The inbox: as tall as its cards, so the page around it scrolls; paints only the cards in view. Tab
@@ -110,8 +104,6 @@ Q_SIGNALS:
     void actionRequested(const QString& caseId, SupportCaseAction action);
 
 protected:
-    void itemWidthChanged(int width) override;
-    QString rowKey(int row) const override;
     int buttonCount(int row) const override;
     QRect buttonRect(int row, int button) const override;
     void pressButton(int row, int button) override;

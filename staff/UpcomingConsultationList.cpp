@@ -117,9 +117,9 @@ QString UpcomingConsultationDelegate::shownStatus(const QString& status) {
 // more.
 const UpcomingConsultationDelegate::Layout&
 UpcomingConsultationDelegate::layout(const UpcomingConsultationModel::Row& row) const {
-    return layouts_.of(itemWidth_, {row.studentName, row.detail, row.status}, [&] {
+    return layouts_.of(itemWidth(), {row.studentName, row.detail, row.status}, [&] {
         Layout parts;
-        const int right = itemWidth_ - sidePadding;
+        const int right = itemWidth() - sidePadding;
         const int chipWidth =
             QFontMetrics(chipFont()).horizontalAdvance(shownStatus(row.status)) + 2 * chipPadding;
         const bool chipBelow = right - sidePadding < ui::narrowBreakpoint - 2 * sidePadding;
@@ -148,7 +148,7 @@ UpcomingConsultationDelegate::layout(const UpcomingConsultationModel::Row& row) 
 }
 
 QSize UpcomingConsultationDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    return {itemWidth_, layout(rowOf(index)).height};
+    return {itemWidth(), layout(rowOf(index)).height};
 }
 
 void UpcomingConsultationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -207,11 +207,6 @@ UpcomingConsultationView::UpcomingConsultationView(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAccessibleName(QStringLiteral("Upcoming consultations"));
     model_ = new UpcomingConsultationModel(this);
-    delegate_ = new UpcomingConsultationDelegate(this);
-    setItemDelegate(delegate_);
+    setItemDelegate(new UpcomingConsultationDelegate(this));
     setModel(model_);
-}
-
-void UpcomingConsultationView::itemWidthChanged(int width) {
-    delegate_->setItemWidth(width);
 }

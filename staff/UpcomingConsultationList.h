@@ -5,7 +5,6 @@
 #include "ui/PaintedRow.h"
 
 #include <QAbstractListModel>
-#include <QStyledItemDelegate>
 
 // Every loaded booking as a list model, in store order. Only what a row shows is compared: a refresh
 // with the same rows changes nothing, rows that changed change in place, and rows added or removed are
@@ -41,12 +40,12 @@ private:
 // slot (both plain and wrapped), and the status as a chip at the right (under the texts on a narrow row),
 // cut when it is long and then whole in a plain-text tooltip. Layouts are remembered per row's texts and
 // width.
-class UpcomingConsultationDelegate : public QStyledItemDelegate {
+class UpcomingConsultationDelegate : public ui::FittedRowDelegate {
     Q_OBJECT
 public:
     static constexpr int rowSpacing = 8;
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using ui::FittedRowDelegate::FittedRowDelegate;
 
     // Where a row's parts lie, relative to its top left corner.
     struct Layout {
@@ -61,8 +60,6 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // The width rows are measured at (the view's).
-    void setItemWidth(int width) { itemWidth_ = width; }
     // The status as the chip shows it: cut when it is long.
     static QString shownStatus(const QString& status);
 
@@ -72,7 +69,6 @@ protected:
 
 private:
     ui::LayoutMemory<Layout> layouts_;
-    int itemWidth_ = 600;
 };
 
 // The list: as tall as its rows, so the page around it scrolls; paints only the rows in view. A click
@@ -86,10 +82,6 @@ public:
     // The rectangle of a row, in the view's coordinates.
     QRect rowRect(int row) const { return visualRect(model_->index(row)); }
 
-protected:
-    void itemWidthChanged(int width) override;
-
 private:
     UpcomingConsultationModel* model_ = nullptr;
-    UpcomingConsultationDelegate* delegate_ = nullptr;
 };

@@ -7,7 +7,6 @@
 #include "ui/WrappedText.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -27,25 +26,17 @@ QFont smallFont(int weight = QFont::Medium) {
     return ui::styledFont(ui::TextStyle::bodySmall, weight);
 }
 
-const records::CommunityPost& postOf(const QModelIndex& index) {
-    return static_cast<const CommunityFeedModel*>(index.model())->row(index.row());
-}
-
 } // namespace
 
-CommunityFeedDelegate::CommunityFeedDelegate(const ui::FittedListView* view)
-    : QStyledItemDelegate(const_cast<ui::FittedListView*>(view))
-    , view_(view) {}
-
 int CommunityFeedDelegate::cardHeight(const records::CommunityPost& post) const {
-    const int width = itemWidth_ - 2 * padding;
+    const int width = itemWidth() - 2 * padding;
     const int text = textHeights_.of(width, {post.text},
                                      [&] { return ui::wrappedTextHeight(post.text, bodyFont(), width); });
     return padding + headerHeight + gap + text + gap + reportHeight + padding / 2 + cardSpacing;
 }
 
 QSize CommunityFeedDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    return {itemWidth_, cardHeight(postOf(index))};
+    return {itemWidth(), cardHeight(CommunityFeedModel::rowAt(index))};
 }
 
 QRect CommunityFeedDelegate::reportRect(const QRect& rect) {
@@ -56,15 +47,11 @@ QRect CommunityFeedDelegate::reportRect(const QRect& rect) {
 
 void CommunityFeedDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
-    const records::CommunityPost& post = postOf(index);
+    const records::CommunityPost& post = CommunityFeedModel::rowAt(index);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect card = option.rect.adjusted(0, 0, 0, -cardSpacing);
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    painter->fillPath(outline, ui::palette::white);
-    painter->setPen(QPen(ui::palette::cardBorder, 1));
-    painter->drawPath(outline);
+    ui::drawCard(painter, card, ui::palette::white);
 
     const QRect content = card.adjusted(padding, padding, -padding, -padding / 2);
     const QString age = formatLastSeen(post.createdAt);
@@ -100,8 +87,8 @@ void CommunityFeedDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     ui::drawWrappedText(painter, post.text, bodyFont(), ui::palette::ink,
                         QRect(content.left(), textTop, content.width(), report.top() - gap - textTop));
 
-    ui::drawButtonFrame(painter, report, ui::ButtonLook::text, view_->isHovered(index.row(), 0),
-                        view_->showsRing(index.row(), 0));
+    ui::drawButtonFrame(painter, report, ui::ButtonLook::text, view()->isHovered(index.row(), 0),
+                        view()->showsRing(index.row(), 0));
     painter->setFont(ui::iconFont(18));
     painter->setPen(ui::palette::seed);
     painter->drawText(QRect(report.left() + 8, report.top(), 20, report.height()), Qt::AlignCenter,
@@ -119,14 +106,6 @@ CommunityFeedView::CommunityFeedView(QWidget* parent)
     delegate_ = new CommunityFeedDelegate(this);
     setItemDelegate(delegate_);
     setModel(model_);
-}
-
-void CommunityFeedView::itemWidthChanged(int width) {
-    delegate_->setItemWidth(width);
-}
-
-QString CommunityFeedView::rowKey(int row) const {
-    return model_->keyOf(row);
 }
 
 int CommunityFeedView::buttonCount(int) const {

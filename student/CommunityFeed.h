@@ -5,8 +5,6 @@
 #include "ui/PaintedRow.h"
 #include "ui/RowListModel.h"
 
-#include <QStyledItemDelegate>
-
 // The posts of one community group, by post: a refresh with the same posts changes nothing, so the view
 // keeps its place. A post reads as its text.
 using CommunityFeedModel = ui::RowListModel<records::CommunityPost>;
@@ -14,27 +12,23 @@ using CommunityFeedModel = ui::RowListModel<records::CommunityPost>;
 // Paints a post as a card: the author in bold, a "Pinned" chip, the age, the text (plain, wrapped) and
 // "Report post". Heights are remembered per post text and width, so a refresh of 400 posts measures
 // only what is new.
-class CommunityFeedDelegate : public QStyledItemDelegate {
+class CommunityFeedDelegate : public ui::FittedRowDelegate {
     Q_OBJECT
 public:
     static constexpr int cardSpacing = 10;
 
-    explicit CommunityFeedDelegate(const ui::FittedListView* view);
+    using ui::FittedRowDelegate::FittedRowDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // The width cards are measured at (the view's).
-    void setItemWidth(int width) { itemWidth_ = width; }
     // The height of a post's card at the item width.
     int cardHeight(const records::CommunityPost& post) const;
     // The "Report post" button of a card drawn in rect.
     static QRect reportRect(const QRect& rect);
 
 private:
-    const ui::FittedListView* view_;
     ui::LayoutMemory<int> textHeights_;
-    int itemWidth_ = 600;
 };
 
 // The feed: as tall as its cards, so the page around it scrolls; paints only the cards in view. The
@@ -53,8 +47,6 @@ Q_SIGNALS:
     void reportRequested(const QString& postId);
 
 protected:
-    void itemWidthChanged(int width) override;
-    QString rowKey(int row) const override;
     int buttonCount(int row) const override;
     QRect buttonRect(int row, int button) const override;
     void pressButton(int row, int button) override;

@@ -3,6 +3,7 @@
 #include "ui/Theme.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 
@@ -23,6 +24,13 @@ int flowPieces(const QList<QSize>& sizes, QPoint origin, int width, int spacing,
         lineHeight = std::max(lineHeight, size.height());
     }
     return sizes.isEmpty() ? 0 : y + lineHeight;
+}
+
+void drawCard(QPainter* painter, const QRect& card, const QColor& fill) {
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    painter->fillPath(outline, fill);
+    painter->strokePath(outline, QPen(palette::cardBorder, 1));
 }
 
 void drawButtonFrame(QPainter* painter, const QRect& rect, ButtonLook look, bool hovered, bool ring,

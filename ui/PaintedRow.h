@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QRect>
@@ -11,7 +12,7 @@
 class QPainter;
 
 // What the delegates of painted lists share besides their text: the memory of their rows' layouts, a
-// flow of pieces that wrap as wholes, and the frame of a painted button.
+// flow of pieces that wrap as wholes, the card a row stands on and the frame of a painted button.
 namespace ui {
 
 // A row's layout (its height, or where its parts lie) remembered by the width and the texts it was
@@ -35,6 +36,9 @@ private:
 // Places pieces of these sizes left to right from origin, each at most width wide, wrapping onto a new
 // line at width with spacing between pieces and lines; answers the height used.
 int flowPieces(const QList<QSize>& sizes, QPoint origin, int width, int spacing, QList<QRect>& placed);
+
+// A row's card: rounded, on its fill, with the card border.
+void drawCard(QPainter* painter, const QRect& card, const QColor& fill);
 
 // How a painted button looks: outlined on the card, filled with the seed colour, or bare text.
 enum class ButtonLook { outlined, filled, text };
