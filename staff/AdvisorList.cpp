@@ -39,54 +39,46 @@ int buttonWidth() {
 
 } // namespace
 
-const AdvisorCardDelegate::Layout& AdvisorCardDelegate::layout(const AdvisorListRow& row) const {
-    const records::StaffAdvisor& advisor = row.advisor;
-    return layouts_.of(itemWidth(), {advisor.name, advisor.email, row.details, row.activity}, [&] {
-        Layout parts;
-        const int content = itemWidth() - 2 * padding;
-        const bool buttonBelow = content - buttonWidth() - buttonGap < leastTextWidth;
-        const int textWidth = buttonBelow ? content : content - buttonWidth() - buttonGap;
-        const auto place = [&](QRect& rect, int top, const QString& text, const QFont& font) {
-            rect = QRect(padding, top, textWidth, ui::wrappedTextHeight(text, font, textWidth));
-            return rect.bottom() + 1;
-        };
-        int y = place(parts.name, padding, advisor.name, nameFont());
-        y = place(parts.email, y + lineGap, advisor.email, bodyFont());
-        y = place(parts.details, y + lineGap, row.details, bodyFont());
-        y = place(parts.activity, y + lineGap, row.activity, smallFont());
-        if (buttonBelow) {
-            parts.manage = QRect(padding, y + buttonGap, buttonWidth(), buttonHeight);
-            y = parts.manage.bottom() + 1;
-        } else {
-            parts.manage = QRect(padding + content - buttonWidth(), padding, buttonWidth(), buttonHeight);
-            y = std::max(y, parts.manage.bottom() + 1);
-        }
-        parts.height = y + padding + cardSpacing;
-        return parts;
-    });
+AdvisorCardDelegate::AdvisorCardDelegate(const ui::FittedListView* view)
+    : ui::CardDelegate<AdvisorListRow, AdvisorCardLayout>(view, cardSpacing, ui::palette::neutralCard) {}
+
+QStringList AdvisorCardDelegate::layoutTexts(const AdvisorListRow& row) const {
+    return {row.advisor.name, row.advisor.email, row.details, row.activity};
 }
 
-QSize AdvisorCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    return {itemWidth(), layout(AdvisorListModel::rowAt(index)).height};
+AdvisorCardDelegate::Layout AdvisorCardDelegate::layOut(const AdvisorListRow& row, int width) const {
+    Layout parts;
+    const int content = width - 2 * padding;
+    const bool buttonBelow = content - buttonWidth() - buttonGap < leastTextWidth;
+    const int textWidth = buttonBelow ? content : content - buttonWidth() - buttonGap;
+    const auto place = [&](QRect& rect, int top, const QString& text, const QFont& font) {
+        rect = QRect(padding, top, textWidth, ui::wrappedTextHeight(text, font, textWidth));
+        return rect.bottom() + 1;
+    };
+    int y = place(parts.name, padding, row.advisor.name, nameFont());
+    y = place(parts.email, y + lineGap, row.advisor.email, bodyFont());
+    y = place(parts.details, y + lineGap, row.details, bodyFont());
+    y = place(parts.activity, y + lineGap, row.activity, smallFont());
+    if (buttonBelow) {
+        parts.manage = QRect(padding, y + buttonGap, buttonWidth(), buttonHeight);
+        y = parts.manage.bottom() + 1;
+    } else {
+        parts.manage = QRect(padding + content - buttonWidth(), padding, buttonWidth(), buttonHeight);
+        y = std::max(y, parts.manage.bottom() + 1);
+    }
+    parts.height = y + padding + cardSpacing;
+    return parts;
 }
 
-void AdvisorCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) const {
-    const AdvisorListRow& row = AdvisorListModel::rowAt(index);
-    const Layout& parts = layout(row);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->translate(option.rect.topLeft());
-    const QRect card(0, 0, option.rect.width(), parts.height - cardSpacing);
-    ui::drawCard(painter, card, ui::palette::neutralCard);
-
+void AdvisorCardDelegate::paintParts(QPainter* painter, const AdvisorListRow& row, const Layout& parts,
+                                     int index) const {
     ui::drawWrappedText(painter, row.advisor.name, nameFont(), ui::palette::ink, parts.name);
     ui::drawWrappedText(painter, row.advisor.email, bodyFont(), ui::palette::mutedInk, parts.email);
     ui::drawWrappedText(painter, row.details, bodyFont(), ui::palette::ink, parts.details);
     ui::drawWrappedText(painter, row.activity, smallFont(), ui::palette::mutedInk, parts.activity);
 
-    ui::drawButtonFrame(painter, parts.manage, ui::ButtonLook::outlined, view()->isHovered(index.row(), 0),
-                        view()->showsRing(index.row(), 0));
+    ui::drawButtonFrame(painter, parts.manage, ui::ButtonLook::outlined, view()->isHovered(index, 0),
+                        view()->showsRing(index, 0));
     painter->setFont(ui::iconFont(ui::buttonIconSize));
     painter->setPen(ui::palette::seed);
     const QRect icon(parts.manage.left() + 16, parts.manage.top(), ui::buttonIconSize, buttonHeight);
@@ -94,7 +86,6 @@ void AdvisorCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setFont(buttonFont());
     painter->drawText(parts.manage.adjusted(16 + ui::buttonIconSize + ui::iconGap, 0, 0, 0),
                       Qt::AlignLeft | Qt::AlignVCenter, manageText);
-    painter->restore();
 }
 
 AdvisorListView::AdvisorListView(QWidget* parent)

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "records/StaffAdvisor.h"
-#include "ui/FittedListView.h"
-#include "ui/PaintedRow.h"
-#include "ui/RowListModel.h"
+#include "ui/CardDelegate.h"
 
 // One advisor as the team list shows it: the record (for "Manage") and its two status lines.
 struct AdvisorListRow {
@@ -21,33 +19,32 @@ struct AdvisorListRow {
 // their name.
 using AdvisorListModel = ui::RowListModel<AdvisorListRow>;
 
+// Where an advisor card's parts lie, relative to the row's top left corner.
+struct AdvisorCardLayout {
+    int height = 0;
+    QRect name;
+    QRect email;
+    QRect details;
+    QRect activity;
+    QRect manage;
+};
+
 // Paints an advisor as a warm card: the name in bold, the e-mail, the two status lines (all plain text,
 // wrapped) and an outlined "Manage" button at the right, or under the texts on a narrow card. Layouts
 // are remembered per row and width.
-class AdvisorCardDelegate : public ui::FittedRowDelegate {
+class AdvisorCardDelegate : public ui::CardDelegate<AdvisorListRow, AdvisorCardLayout> {
     Q_OBJECT
 public:
     static constexpr int cardSpacing = 12;
+    using Layout = AdvisorCardLayout;
 
-    using ui::FittedRowDelegate::FittedRowDelegate;
+    explicit AdvisorCardDelegate(const ui::FittedListView* view);
 
-    // Where a card's parts lie, relative to the row's top left corner.
-    struct Layout {
-        int height = 0;
-        QRect name;
-        QRect email;
-        QRect details;
-        QRect activity;
-        QRect manage;
-    };
-    const Layout& layout(const AdvisorListRow& row) const;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-private:
-    ui::LayoutMemory<Layout> layouts_;
+protected:
+    QStringList layoutTexts(const AdvisorListRow& row) const override;
+    Layout layOut(const AdvisorListRow& row, int width) const override;
+    void paintParts(QPainter* painter, const AdvisorListRow& row, const Layout& parts,
+                    int index) const override;
 };
 
 // The advisor list: as tall as its cards, so the page around it scrolls; paints only the cards in view.

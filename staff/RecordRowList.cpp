@@ -37,8 +37,12 @@ int buttonWidth(const RecordRowButton& button) {
            ui::textAdvance(buttonFont(), button.label) + 18;
 }
 
-// What a row's layout is worked out from besides the width.
-QStringList layoutTexts(const RecordRow& row) {
+} // namespace
+
+RecordRowDelegate::RecordRowDelegate(const ui::FittedListView* view)
+    : ui::CardDelegate<RecordRow, RecordRowLayout>(view, cardSpacing, ui::palette::neutralCard) {}
+
+QStringList RecordRowDelegate::layoutTexts(const RecordRow& row) const {
     QStringList texts{row.icon.isNull() ? QString() : QStringLiteral("i"),
                       row.strongTitle ? QStringLiteral("b") : QString(), row.title, row.note, row.trailing};
     texts += row.lines;
@@ -47,9 +51,9 @@ QStringList layoutTexts(const RecordRow& row) {
     return texts;
 }
 
-RecordRowDelegate::Layout layOutRecord(const RecordRow& row, int itemWidth) {
-    RecordRowDelegate::Layout parts;
-    const int content = std::max(1, itemWidth - 2 * padding);
+RecordRowDelegate::Layout RecordRowDelegate::layOut(const RecordRow& row, int width) const {
+    Layout parts;
+    const int content = std::max(1, width - 2 * padding);
     const int textLeft = padding + (row.icon.isNull() ? 0 : badgeSize + gap);
     const int textRoom = std::max(1, padding + content - textLeft);
     if (!row.icon.isNull())
@@ -111,30 +115,12 @@ RecordRowDelegate::Layout layOutRecord(const RecordRow& row, int itemWidth) {
         blockY += ui::flowPieces(buttons, QPoint(textLeft, blockY), textWidth, buttonGap, parts.buttons);
         bottom = buttons.isEmpty() ? blockY - gap : blockY;
     }
-    parts.height = bottom + padding + RecordRowDelegate::cardSpacing;
+    parts.height = bottom + padding + cardSpacing;
     return parts;
 }
 
-} // namespace
-
-const RecordRowDelegate::Layout& RecordRowDelegate::layout(const RecordRow& row) const {
-    return layouts_.of(itemWidth(), layoutTexts(row), [&] { return layOutRecord(row, itemWidth()); });
-}
-
-QSize RecordRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    return {itemWidth(), layout(RecordRowModel::rowAt(index)).height};
-}
-
-void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const {
-    const RecordRow& row = RecordRowModel::rowAt(index);
-    const Layout& parts = layout(row);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->translate(option.rect.topLeft());
-    const QRect card(0, 0, option.rect.width(), parts.height - cardSpacing);
-    ui::drawCard(painter, card, ui::palette::neutralCard);
-
+void RecordRowDelegate::paintParts(QPainter* painter, const RecordRow& row, const Layout& parts,
+                                   int index) const {
     if (!row.icon.isNull()) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(row.tone);
@@ -154,8 +140,8 @@ void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     for (int i = 0; i < row.buttons.size(); ++i) {
         const RecordRowButton& button = row.buttons[i];
         const QRect rect = parts.buttons[i];
-        ui::drawButtonFrame(painter, rect, ui::ButtonLook::outlined, view()->isHovered(index.row(), i),
-                            view()->showsRing(index.row(), i));
+        ui::drawButtonFrame(painter, rect, ui::ButtonLook::outlined, view()->isHovered(index, i),
+                            view()->showsRing(index, i));
         int x = rect.left() + 14;
         painter->setPen(ui::palette::seed);
         if (!button.icon.isNull()) {
@@ -169,7 +155,6 @@ void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
                           painter->fontMetrics().elidedText(button.label, Qt::ElideRight, label.width()));
     }
-    painter->restore();
 }
 
 RecordRowList::RecordRowList(const QString& accessibleName, QWidget* parent)

@@ -98,72 +98,63 @@ std::optional<QString> supportCaseStatus(SupportCaseAction action) {
     return std::nullopt;
 }
 
-const SupportInboxDelegate::Layout& SupportInboxDelegate::layout(const SupportInboxRow& row) const {
-    const QStringList texts{row.title,
-                            row.status,
-                            row.assignedTo,
-                            row.summary,
-                            row.privacy ? row.targetLabel : QString(),
-                            row.privacy ? row.lastUpdated : QString(),
-                            row.privacy ? QStringLiteral("1") : QString()};
-    return layouts_.of(itemWidth(), texts, [&] {
-        Layout layout;
-        const int width = std::max(1, itemWidth() - 2 * padding);
-        int y = padding;
-        const QSize status = chipSize(row.status, false, width >= 2 * narrowTitle ? width / 2 : width);
-        const int titleWidth = width - status.width() - 12;
-        if (titleWidth >= narrowTitle) {
-            const int title = ui::wrappedTextHeight(row.title, titleFont(), titleWidth);
-            layout.title = QRect(padding, y, titleWidth, title);
-            layout.status = QRect(QPoint(padding + width - status.width(), y), status);
-            y += std::max(title, status.height());
-        } else {
-            const int title = ui::wrappedTextHeight(row.title, titleFont(), width);
-            layout.title = QRect(padding, y, width, title);
-            y += title + gap;
-            layout.status = QRect(QPoint(padding, y), status);
-            y += status.height();
-        }
-        y += gap;
-        layout.assigned = QRect(padding, y, width, ui::wrappedTextHeight(row.assignedTo, bodyFont(), width));
-        y += layout.assigned.height() + gap;
-        layout.summary = QRect(padding, y, width, ui::wrappedTextHeight(row.summary, bodyFont(), width));
-        y += layout.summary.height() + buttonGap;
-        if (row.privacy) {
-            QList<QRect> chips;
-            y += ui::flowPieces(
-                     {chipSize(row.targetLabel, true, width), chipSize(row.lastUpdated, true, width)},
-                     QPoint(padding, y), width, gap, chips) +
-                 buttonGap;
-            layout.target = chips[0];
-            layout.updated = chips[1];
-        }
-        QList<QSize> buttons;
-        for (const SupportCaseButton& button : supportCaseButtons(row.privacy)) {
-            const int inset = button.look == ui::ButtonLook::text ? 24 : 40;
-            buttons.append(
-                QSize(std::min(width, ui::textAdvance(labelFont(), button.label) + inset), buttonHeight));
-        }
-        y += ui::flowPieces(buttons, QPoint(padding, y), width, buttonGap, layout.buttons);
-        layout.height = y + padding + cardSpacing;
-        return layout;
-    });
+SupportInboxDelegate::SupportInboxDelegate(const ui::FittedListView* view)
+    : ui::CardDelegate<SupportInboxRow, SupportInboxLayout>(view, cardSpacing, ui::palette::neutralCard) {}
+
+QStringList SupportInboxDelegate::layoutTexts(const SupportInboxRow& row) const {
+    return {row.title,
+            row.status,
+            row.assignedTo,
+            row.summary,
+            row.privacy ? row.targetLabel : QString(),
+            row.privacy ? row.lastUpdated : QString(),
+            row.privacy ? QStringLiteral("1") : QString()};
 }
 
-QSize SupportInboxDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    return {itemWidth(), layout(SupportInboxModel::rowAt(index)).height};
+SupportInboxDelegate::Layout SupportInboxDelegate::layOut(const SupportInboxRow& row, int itemWidth) const {
+    Layout layout;
+    const int width = std::max(1, itemWidth - 2 * padding);
+    int y = padding;
+    const QSize status = chipSize(row.status, false, width >= 2 * narrowTitle ? width / 2 : width);
+    const int titleWidth = width - status.width() - 12;
+    if (titleWidth >= narrowTitle) {
+        const int title = ui::wrappedTextHeight(row.title, titleFont(), titleWidth);
+        layout.title = QRect(padding, y, titleWidth, title);
+        layout.status = QRect(QPoint(padding + width - status.width(), y), status);
+        y += std::max(title, status.height());
+    } else {
+        const int title = ui::wrappedTextHeight(row.title, titleFont(), width);
+        layout.title = QRect(padding, y, width, title);
+        y += title + gap;
+        layout.status = QRect(QPoint(padding, y), status);
+        y += status.height();
+    }
+    y += gap;
+    layout.assigned = QRect(padding, y, width, ui::wrappedTextHeight(row.assignedTo, bodyFont(), width));
+    y += layout.assigned.height() + gap;
+    layout.summary = QRect(padding, y, width, ui::wrappedTextHeight(row.summary, bodyFont(), width));
+    y += layout.summary.height() + buttonGap;
+    if (row.privacy) {
+        QList<QRect> chips;
+        y += ui::flowPieces({chipSize(row.targetLabel, true, width), chipSize(row.lastUpdated, true, width)},
+                            QPoint(padding, y), width, gap, chips) +
+             buttonGap;
+        layout.target = chips[0];
+        layout.updated = chips[1];
+    }
+    QList<QSize> buttons;
+    for (const SupportCaseButton& button : supportCaseButtons(row.privacy)) {
+        const int inset = button.look == ui::ButtonLook::text ? 24 : 40;
+        buttons.append(
+            QSize(std::min(width, ui::textAdvance(labelFont(), button.label) + inset), buttonHeight));
+    }
+    y += ui::flowPieces(buttons, QPoint(padding, y), width, buttonGap, layout.buttons);
+    layout.height = y + padding + cardSpacing;
+    return layout;
 }
 
-void SupportInboxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index) const {
-    const SupportInboxRow& row = SupportInboxModel::rowAt(index);
-    const Layout& parts = layout(row);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->translate(option.rect.topLeft());
-    const QRect card(0, 0, option.rect.width(), parts.height - cardSpacing);
-    ui::drawCard(painter, card, ui::palette::neutralCard);
-
+void SupportInboxDelegate::paintParts(QPainter* painter, const SupportInboxRow& row, const Layout& parts,
+                                      int index) const {
     ui::drawWrappedText(painter, row.title, titleFont(), ui::palette::ink, parts.title);
     drawChip(painter, parts.status, row.status);
     ui::drawWrappedText(painter, row.assignedTo, bodyFont(), ui::palette::mutedInk, parts.assigned);
@@ -177,13 +168,12 @@ void SupportInboxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QList<SupportCaseButton> buttons = supportCaseButtons(row.privacy);
     for (int i = 0; i < buttons.size(); ++i) {
         const bool text = buttons[i].look == ui::ButtonLook::text;
-        ui::drawButtonFrame(painter, parts.buttons[i], buttons[i].look, view()->isHovered(index.row(), i),
-                            view()->showsRing(index.row(), i), text ? 12 : -1);
+        ui::drawButtonFrame(painter, parts.buttons[i], buttons[i].look, view()->isHovered(index, i),
+                            view()->showsRing(index, i), text ? 12 : -1);
         painter->setFont(labelFont());
         painter->setPen(buttons[i].look == ui::ButtonLook::filled ? ui::palette::white : ui::palette::seed);
         painter->drawText(parts.buttons[i], Qt::AlignCenter, buttons[i].label);
     }
-    painter->restore();
 }
 
 SupportInboxView::SupportInboxView(QWidget* parent)

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "ui/FittedListView.h"
-#include "ui/PaintedRow.h"
-#include "ui/RowListModel.h"
+#include "ui/CardDelegate.h"
 
 #include <QList>
 
@@ -56,36 +54,35 @@ std::optional<QString> supportCaseStatus(SupportCaseAction action);
 // reads as its title.
 using SupportInboxModel = ui::RowListModel<SupportInboxRow>;
 
+// Where a case card's parts lie, relative to the row's top left corner.
+struct SupportInboxLayout {
+    int height = 0;
+    QRect title;
+    QRect status;
+    QRect assigned;
+    QRect summary;
+    QRect target;
+    QRect updated;
+    QList<QRect> buttons;
+};
+
 // Paints a case as a warm card: the title in bold with the status chip at its right, the assignee, the
 // summary, a privacy request's two chips and the buttons, each text plain and wrapped. The chip and
 // buttons wrap under as whole pieces on a narrow card. Sizes are remembered per row content and width.
-class SupportInboxDelegate : public ui::FittedRowDelegate {
+class SupportInboxDelegate : public ui::CardDelegate<SupportInboxRow, SupportInboxLayout> {
     Q_OBJECT
 public:
     // The gap below each card.
     static constexpr int cardSpacing = 12;
+    using Layout = SupportInboxLayout;
 
-    using ui::FittedRowDelegate::FittedRowDelegate;
+    explicit SupportInboxDelegate(const ui::FittedListView* view);
 
-    // Where a card's parts lie, relative to the row's top left corner.
-    struct Layout {
-        int height = 0;
-        QRect title;
-        QRect status;
-        QRect assigned;
-        QRect summary;
-        QRect target;
-        QRect updated;
-        QList<QRect> buttons;
-    };
-    const Layout& layout(const SupportInboxRow& row) const;
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-
-private:
-    ui::LayoutMemory<Layout> layouts_;
+protected:
+    QStringList layoutTexts(const SupportInboxRow& row) const override;
+    Layout layOut(const SupportInboxRow& row, int width) const override;
+    void paintParts(QPainter* painter, const SupportInboxRow& row, const Layout& parts,
+                    int index) const override;
 };
 
 // The inbox: as tall as its cards, so the page around it scrolls; paints only the cards in view. Tab

@@ -28,16 +28,8 @@ QFont smallFont(int weight = QFont::Medium) {
 
 } // namespace
 
-int CommunityFeedDelegate::cardHeight(const records::CommunityPost& post) const {
-    const int width = itemWidth() - 2 * padding;
-    const int text = textHeights_.of(width, {post.text},
-                                     [&] { return ui::wrappedTextHeight(post.text, bodyFont(), width); });
-    return padding + headerHeight + gap + text + gap + reportHeight + padding / 2 + cardSpacing;
-}
-
-QSize CommunityFeedDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    return {itemWidth(), cardHeight(CommunityFeedModel::rowAt(index))};
-}
+CommunityFeedDelegate::CommunityFeedDelegate(const ui::FittedListView* view)
+    : ui::CardDelegate<records::CommunityPost, CommunityCardLayout>(view, cardSpacing, ui::palette::white) {}
 
 QRect CommunityFeedDelegate::reportRect(const QRect& rect) {
     const QRect card = rect.adjusted(0, 0, 0, -cardSpacing);
@@ -45,15 +37,24 @@ QRect CommunityFeedDelegate::reportRect(const QRect& rect) {
             reportHeight};
 }
 
-void CommunityFeedDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) const {
-    const records::CommunityPost& post = CommunityFeedModel::rowAt(index);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QRect card = option.rect.adjusted(0, 0, 0, -cardSpacing);
-    ui::drawCard(painter, card, ui::palette::white);
+QStringList CommunityFeedDelegate::layoutTexts(const records::CommunityPost& post) const {
+    return {post.text};
+}
 
-    const QRect content = card.adjusted(padding, padding, -padding, -padding / 2);
+CommunityFeedDelegate::Layout CommunityFeedDelegate::layOut(const records::CommunityPost& post,
+                                                            int width) const {
+    Layout parts;
+    const int textWidth = width - 2 * padding;
+    parts.text = QRect(padding, padding + headerHeight + gap, textWidth,
+                       ui::wrappedTextHeight(post.text, bodyFont(), textWidth));
+    parts.height = parts.text.bottom() + 1 + gap + reportHeight + padding / 2 + cardSpacing;
+    parts.report = reportRect(QRect(0, 0, width, parts.height));
+    return parts;
+}
+
+void CommunityFeedDelegate::paintParts(QPainter* painter, const records::CommunityPost& post,
+                                       const Layout& parts, int index) const {
+    const QRect content(padding, padding, parts.text.width(), headerHeight);
     const QString age = formatLastSeen(post.createdAt);
     painter->setFont(smallFont());
     const int ageWidth = painter->fontMetrics().horizontalAdvance(age);
@@ -82,13 +83,11 @@ void CommunityFeedDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         painter->drawText(chip, Qt::AlignCenter, pinned);
     }
 
-    const QRect report = reportRect(option.rect);
-    const int textTop = content.top() + headerHeight + gap;
-    ui::drawWrappedText(painter, post.text, bodyFont(), ui::palette::ink,
-                        QRect(content.left(), textTop, content.width(), report.top() - gap - textTop));
+    ui::drawWrappedText(painter, post.text, bodyFont(), ui::palette::ink, parts.text);
 
-    ui::drawButtonFrame(painter, report, ui::ButtonLook::text, view()->isHovered(index.row(), 0),
-                        view()->showsRing(index.row(), 0));
+    const QRect& report = parts.report;
+    ui::drawButtonFrame(painter, report, ui::ButtonLook::text, view()->isHovered(index, 0),
+                        view()->showsRing(index, 0));
     painter->setFont(ui::iconFont(18));
     painter->setPen(ui::palette::seed);
     painter->drawText(QRect(report.left() + 8, report.top(), 20, report.height()), Qt::AlignCenter,
@@ -96,7 +95,6 @@ void CommunityFeedDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->setFont(bodyFont(QFont::DemiBold));
     painter->drawText(report.adjusted(34, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("Report post"));
-    painter->restore();
 }
 
 CommunityFeedView::CommunityFeedView(QWidget* parent)
@@ -113,8 +111,7 @@ int CommunityFeedView::buttonCount(int) const {
 }
 
 QRect CommunityFeedView::buttonRect(int row, int) const {
-    return CommunityFeedDelegate::reportRect(
-        QRect(0, 0, itemWidth(), delegate_->cardHeight(model_->row(row))));
+    return delegate_->layout(model_->row(row)).report;
 }
 
 void CommunityFeedView::pressButton(int row, int) {

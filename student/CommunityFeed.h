@@ -1,34 +1,38 @@
 #pragma once
 
 #include "records/CommunityPost.h"
-#include "ui/FittedListView.h"
-#include "ui/PaintedRow.h"
-#include "ui/RowListModel.h"
+#include "ui/CardDelegate.h"
 
 // The posts of one community group, by post: a refresh with the same posts changes nothing, so the view
 // keeps its place. A post reads as its text.
 using CommunityFeedModel = ui::RowListModel<records::CommunityPost>;
 
+// Where a post card's text and "Report post" lie, relative to the row's top left corner.
+struct CommunityCardLayout {
+    int height = 0;
+    QRect text;
+    QRect report;
+};
+
 // Paints a post as a card: the author in bold, a "Pinned" chip, the age, the text (plain, wrapped) and
-// "Report post". Heights are remembered per post text and width, so a refresh of 400 posts measures
+// "Report post". Layouts are remembered per post text and width, so a refresh of 400 posts measures
 // only what is new.
-class CommunityFeedDelegate : public ui::FittedRowDelegate {
+class CommunityFeedDelegate : public ui::CardDelegate<records::CommunityPost, CommunityCardLayout> {
     Q_OBJECT
 public:
     static constexpr int cardSpacing = 10;
+    using Layout = CommunityCardLayout;
 
-    using ui::FittedRowDelegate::FittedRowDelegate;
+    explicit CommunityFeedDelegate(const ui::FittedListView* view);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // The height of a post's card at the item width.
-    int cardHeight(const records::CommunityPost& post) const;
     // The "Report post" button of a card drawn in rect.
     static QRect reportRect(const QRect& rect);
 
-private:
-    ui::LayoutMemory<int> textHeights_;
+protected:
+    QStringList layoutTexts(const records::CommunityPost& post) const override;
+    Layout layOut(const records::CommunityPost& post, int width) const override;
+    void paintParts(QPainter* painter, const records::CommunityPost& post, const Layout& parts,
+                    int index) const override;
 };
 
 // The feed: as tall as its cards, so the page around it scrolls; paints only the cards in view. The

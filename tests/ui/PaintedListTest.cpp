@@ -1,12 +1,76 @@
+#include "ui/FittedListView.h"
 #include "ui/PaintedRow.h"
+#include "ui/RowListModel.h"
 #include "ui/Theme.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QStringListModel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Rows 40 pixels tall, each with one button, for the base's own defaults.
+class RowsOfOneButton : public ui::FittedListView {
+public:
+    RowsOfOneButton() {
+        delegate = new Delegate(this);
+        setItemDelegate(delegate);
+    }
+
+    class Delegate : public ui::FittedRowDelegate {
+    public:
+        using ui::FittedRowDelegate::FittedRowDelegate;
+        QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+            return {itemWidth(), 40};
+        }
+    };
+    Delegate* delegate = nullptr;
+
+protected:
+    int buttonCount(int) const override { return 1; }
+    QRect buttonRect(int, int) const override { return {10, 5, 80, 30}; }
+};
+
+// The view tells its delegate the width it measures rows at, and keeps the ring by the model's key where
+// the model names one, else by the row's number.
+TEST(FittedListView, TellsTheDelegateItsWidthAndKeepsTheRingByTheModelsKey) {
+    QWidget window;
+    auto* view = new RowsOfOneButton;
+    view->setParent(&window);
+    view->setGeometry(0, 0, 320, 10);
+    ui::RowListModel<QString> keyed([](const QString& row) { return row; },
+                                    [](const QString& row) { return row; });
+    keyed.setRows({"a", "b", "c"});
+    view->setModel(&keyed);
+    window.resize(320, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(view->delegate->itemWidth(), view->viewport()->width());
+    EXPECT_EQ(view->height(), 120);
+
+    // The view, the window's only Tab stop, took its first focus; the ring comes with a Tab onto it.
+    view->clearFocus();
+    view->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_EQ(view->focusedButton(), (ui::FittedListView::ButtonPlace{1, 0}));
+    keyed.setRows({"new", "a", "b", "c"});
+    EXPECT_EQ(view->focusedButton(), (ui::FittedListView::ButtonPlace{2, 0})) << "still on b";
+
+    // Without keys, the ring stays on its row's number.
+    QStringListModel plain({"a", "b", "c"});
+    view->setModel(&plain);
+    view->clearFocus();
+    view->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_EQ(view->focusedButton(), (ui::FittedListView::ButtonPlace{1, 0}));
+    plain.insertRows(0, 1);
+    EXPECT_EQ(view->focusedButton(), (ui::FittedListView::ButtonPlace{1, 0}));
+    EXPECT_EQ(view->height(), 160);
+}
 
 TEST(LayoutMemory, LaysARowOutOncePerWidthAndTexts) {
     ui::LayoutMemory<int> memory;
