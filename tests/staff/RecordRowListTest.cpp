@@ -38,6 +38,9 @@ protected:
         static_cast<ui::ScrollColumn*>(page)->add(before);
         static_cast<ui::ScrollColumn*>(page)->add(list);
         open(page);
+        // Focus checks need an active window, also in a real X session.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
     QList<QPair<QString, int>> pressed;
