@@ -46,7 +46,7 @@ void BM_CommunityFeedRefresh400Posts(benchmark::State& state) {
     page.setWidget(view);
     page.resize(900, 600);
     page.show();
-    view->feed()->setPosts(posts);
+    view->feed()->setRows(posts);
     settle();
     int round = 0;
     for (auto _ : state) {
@@ -57,7 +57,7 @@ void BM_CommunityFeedRefresh400Posts(benchmark::State& state) {
         fresh.text = QStringLiteral("Fresh post %1").arg(round);
         next.prepend(fresh);
         next.removeLast();
-        view->feed()->setPosts(next);
+        view->feed()->setRows(next);
         page.viewport()->repaint();
         settle();
     }

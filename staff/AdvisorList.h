@@ -1,12 +1,7 @@
 #pragma once
 
 #include "records/StaffAdvisor.h"
-
-#include <QAbstractListModel>
-#include <QHash>
-#include <QListView>
-#include <QPersistentModelIndex>
-#include <QStyledItemDelegate>
+#include "ui/CardDelegate.h"
 
 // One advisor as the team list shows it: the record (for "Manage") and its two status lines.
 struct AdvisorListRow {
@@ -19,109 +14,62 @@ struct AdvisorListRow {
     bool operator==(const AdvisorListRow&) const = default;
 };
 
-// The advisors as a list model: a refresh with the same rows changes nothing, and rows that change in a
-// list of the same length change in place, so the view keeps its current row.
-class AdvisorListModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    enum Role { emailRole = Qt::UserRole + 1, detailsRole, activityRole };
+// The advisors, by e-mail: a refresh with the same rows changes nothing, and rows of the same advisors
+// in the same order change in place, so the view keeps its place and its focus ring. An advisor reads as
+// their name.
+using AdvisorListModel = ui::RowListModel<AdvisorListRow>;
 
-    using QAbstractListModel::QAbstractListModel;
-
-    void setRows(QList<AdvisorListRow> rows);
-    const QList<AdvisorListRow>& rows() const { return rows_; }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-
-private:
-    QList<AdvisorListRow> rows_;
+// Where an advisor card's parts lie, relative to the row's top left corner.
+struct AdvisorCardLayout {
+    int height = 0;
+    QRect name;
+    QRect email;
+    QRect details;
+    QRect activity;
+    QRect manage;
 };
 
 // Paints an advisor as a warm card: the name in bold, the e-mail, the two status lines (all plain text,
-// wrapped) and an outlined "Manage" button at the right, or under the texts on a narrow card. Heights
+// wrapped) and an outlined "Manage" button at the right, or under the texts on a narrow card. Layouts
 // are remembered per row and width.
-class AdvisorCardDelegate : public QStyledItemDelegate {
+class AdvisorCardDelegate : public ui::CardDelegate<AdvisorListRow, AdvisorCardLayout> {
     Q_OBJECT
 public:
     static constexpr int cardSpacing = 12;
+    using Layout = AdvisorCardLayout;
 
-    explicit AdvisorCardDelegate(QListView* view);
-
-    struct Geometry {
-        QRect card;
-        QRect name;
-        QRect email;
-        QRect details;
-        QRect activity;
-        QRect manage;
-    };
-    // Where the parts of the card drawn in rect go.
-    Geometry geometry(const QModelIndex& index, const QRect& rect) const;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // The width cards are measured at (the view's).
-    void setItemWidth(int width) { itemWidth_ = width; }
-    void setHovered(const QPersistentModelIndex& index);
-
-Q_SIGNALS:
-    void manageRequested(const QString& email);
+    explicit AdvisorCardDelegate(const ui::FittedListView* view);
 
 protected:
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-
-private:
-    struct Heights {
-        int name = 0;
-        int email = 0;
-        int details = 0;
-        int activity = 0;
-        bool buttonBelow = false;
-    };
-    Heights heights(const QModelIndex& index, int width) const;
-
-    QListView* view_;
-    mutable QHash<QString, Heights> heights_;
-    QPersistentModelIndex hovered_;
-    int itemWidth_ = 600;
+    QStringList layoutTexts(const AdvisorListRow& row) const override;
+    Layout layOut(const AdvisorListRow& row, int width) const override;
+    void paintParts(QPainter* painter, const AdvisorListRow& row, const Layout& parts,
+                    int index) const override;
 };
 
 // The advisor list: as tall as its cards, so the page around it scrolls; paints only the cards in view.
-// Enter or Space on the current card presses its "Manage".
-class AdvisorListView : public QListView {
+// Tab and the arrow keys walk the cards' "Manage" buttons, Enter or Space presses the one with the focus
+// ring.
+class AdvisorListView : public ui::FittedListView {
     Q_OBJECT
 public:
     explicit AdvisorListView(QWidget* parent = nullptr);
 
     AdvisorListModel* advisors() const { return model_; }
     AdvisorCardDelegate* cardDelegate() const { return delegate_; }
-    // The "Manage" button of the advisor's card, in the view's coordinates; empty when it is not listed.
+    // The "Manage" button of the advisor's card, in the viewport's coordinates; empty when it is not
+    // listed.
     QRect manageRect(const QString& email) const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 Q_SIGNALS:
     void manageRequested(const QString& email);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    int buttonCount(int row) const override;
+    QRect buttonRect(int row, int button) const override;
+    void pressButton(int row, int button) override;
 
 private:
-    void fitHeight();
-
     AdvisorListModel* model_ = nullptr;
     AdvisorCardDelegate* delegate_ = nullptr;
-    QString currentEmail_;
-    int contentHeight_ = 0;
-    int measuredWidth_ = 0;
 };

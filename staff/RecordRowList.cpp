@@ -4,7 +4,6 @@
 #include "ui/WrappedText.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -38,50 +37,23 @@ int buttonWidth(const RecordRowButton& button) {
            ui::textAdvance(buttonFont(), button.label) + 18;
 }
 
-QString layoutKey(const RecordRow& row, int width) {
-    QStringList parts{QString::number(width),
-                      row.icon.isNull() ? QString() : QStringLiteral("i"),
-                      row.strongTitle ? QStringLiteral("b") : QString(),
-                      row.title,
-                      row.note,
-                      row.trailing};
-    parts += row.lines;
-    for (const RecordRowButton& button : row.buttons)
-        parts += button.label;
-    return parts.join(QChar(0x1F));
-}
-
-// Places pieces of these sizes left to right from origin, wrapping at width; answers the height used.
-int flow(const QList<QSize>& sizes, QPoint origin, int width, QList<QRect>& placed) {
-    int x = 0;
-    int y = 0;
-    int rowHeight = 0;
-    for (const QSize& size : sizes) {
-        if (x > 0 && x + size.width() > width) {
-            x = 0;
-            y += rowHeight + buttonGap;
-            rowHeight = 0;
-        }
-        placed.append(QRect(origin + QPoint(x, y), QSize(std::min(size.width(), width), size.height())));
-        x += size.width() + buttonGap;
-        rowHeight = std::max(rowHeight, size.height());
-    }
-    return sizes.isEmpty() ? 0 : y + rowHeight;
-}
-
 } // namespace
 
 RecordRowDelegate::RecordRowDelegate(const ui::FittedListView* view)
-    : QStyledItemDelegate(const_cast<ui::FittedListView*>(view))
-    , view_(view) {}
+    : ui::CardDelegate<RecordRow, RecordRowLayout>(view, cardSpacing, ui::palette::neutralCard) {}
 
-const RecordRowDelegate::Layout& RecordRowDelegate::layout(const RecordRow& row) const {
-    const QString key = layoutKey(row, itemWidth_);
-    if (const auto found = layouts_.constFind(key); found != layouts_.constEnd())
-        return *found;
+QStringList RecordRowDelegate::layoutTexts(const RecordRow& row) const {
+    QStringList texts{row.icon.isNull() ? QString() : QStringLiteral("i"),
+                      row.strongTitle ? QStringLiteral("b") : QString(), row.title, row.note, row.trailing};
+    texts += row.lines;
+    for (const RecordRowButton& button : row.buttons)
+        texts += button.label;
+    return texts;
+}
 
+RecordRowDelegate::Layout RecordRowDelegate::layOut(const RecordRow& row, int width) const {
     Layout parts;
-    const int content = std::max(1, itemWidth_ - 2 * padding);
+    const int content = std::max(1, width - 2 * padding);
     const int textLeft = padding + (row.icon.isNull() ? 0 : badgeSize + gap);
     const int textRoom = std::max(1, padding + content - textLeft);
     if (!row.icon.isNull())
@@ -140,33 +112,15 @@ const RecordRowDelegate::Layout& RecordRowDelegate::layout(const RecordRow& row)
             parts.trailing = QRect(textLeft, blockY, textWidth, height);
             blockY += height + gap;
         }
-        blockY += flow(buttons, QPoint(textLeft, blockY), textWidth, parts.buttons);
+        blockY += ui::flowPieces(buttons, QPoint(textLeft, blockY), textWidth, buttonGap, parts.buttons);
         bottom = buttons.isEmpty() ? blockY - gap : blockY;
     }
     parts.height = bottom + padding + cardSpacing;
-    return *layouts_.insert(key, parts);
+    return parts;
 }
 
-QSize RecordRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    const auto* model = static_cast<const RecordRowModel*>(index.model());
-    return {itemWidth_, layout(model->row(index.row())).height};
-}
-
-void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const {
-    const auto* model = static_cast<const RecordRowModel*>(index.model());
-    const RecordRow& row = model->row(index.row());
-    const Layout& parts = layout(row);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->translate(option.rect.topLeft());
-    const QRect card(0, 0, option.rect.width(), parts.height - cardSpacing);
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    painter->fillPath(outline, ui::palette::neutralCard);
-    painter->setPen(QPen(ui::palette::cardBorder, 1));
-    painter->drawPath(outline);
-
+void RecordRowDelegate::paintParts(QPainter* painter, const RecordRow& row, const Layout& parts,
+                                   int index) const {
     if (!row.icon.isNull()) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(row.tone);
@@ -186,16 +140,8 @@ void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     for (int i = 0; i < row.buttons.size(); ++i) {
         const RecordRowButton& button = row.buttons[i];
         const QRect rect = parts.buttons[i];
-        const QRectF box = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter->setBrush(view_->isHovered(index.row(), i) ? ui::withOpacity(ui::palette::seed, 0.08)
-                                                           : QColor(Qt::transparent));
-        painter->setPen(QPen(ui::palette::cardBorder, 1));
-        painter->drawRoundedRect(box, box.height() / 2, box.height() / 2);
-        if (view_->showsRing(index.row(), i)) {
-            painter->setPen(QPen(ui::palette::seed, 2));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(box.adjusted(-2, -2, 2, 2), box.height() / 2 + 2, box.height() / 2 + 2);
-        }
+        ui::drawButtonFrame(painter, rect, ui::ButtonLook::outlined, view()->isHovered(index, i),
+                            view()->showsRing(index, i));
         int x = rect.left() + 14;
         painter->setPen(ui::palette::seed);
         if (!button.icon.isNull()) {
@@ -209,7 +155,6 @@ void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
                           painter->fontMetrics().elidedText(button.label, Qt::ElideRight, label.width()));
     }
-    painter->restore();
 }
 
 RecordRowList::RecordRowList(const QString& accessibleName, QWidget* parent)
@@ -235,14 +180,6 @@ QRect RecordRowList::actionRect(const QString& key, int action) const {
         if (buttons[i].action == action)
             return buttonRectInView(row, i);
     return {};
-}
-
-void RecordRowList::itemWidthChanged(int width) {
-    delegate_->setItemWidth(width);
-}
-
-QString RecordRowList::rowKey(int row) const {
-    return model_->keyOf(row);
 }
 
 int RecordRowList::buttonCount(int row) const {

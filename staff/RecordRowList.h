@@ -1,13 +1,10 @@
 #pragma once
 
-#include "ui/FittedListView.h"
+#include "ui/CardDelegate.h"
 #include "ui/Icon.h"
-#include "ui/RowListModel.h"
 
 #include <QColor>
-#include <QHash>
 #include <QStringList>
-#include <QStyledItemDelegate>
 
 // A button of a record row; the list reports its action with the row's key.
 struct RecordRowButton {
@@ -39,38 +36,32 @@ struct RecordRow {
 
 using RecordRowModel = ui::RowListModel<RecordRow>;
 
+// Where a record card's parts lie, relative to the row's top left corner.
+struct RecordRowLayout {
+    int height = 0;
+    QRect badge;
+    QRect title;
+    QList<QRect> lines;
+    QRect note;
+    QRect trailing;
+    QList<QRect> buttons;
+};
+
 // Paints a record row as a card on the neutral card colour. The trailing text and the buttons stand at
 // the right of the texts, and under them, wrapping as whole pieces, where the texts would be left too
 // narrow. Layouts are remembered per row and width.
-class RecordRowDelegate : public QStyledItemDelegate {
+class RecordRowDelegate : public ui::CardDelegate<RecordRow, RecordRowLayout> {
     Q_OBJECT
 public:
     static constexpr int cardSpacing = 10;
-
-    struct Layout {
-        int height = 0;
-        QRect badge;
-        QRect title;
-        QList<QRect> lines;
-        QRect note;
-        QRect trailing;
-        QList<QRect> buttons;
-    };
+    using Layout = RecordRowLayout;
 
     explicit RecordRowDelegate(const ui::FittedListView* view);
 
-    // Where a card's parts lie at the item width, relative to the row's top left corner.
-    const Layout& layout(const RecordRow& row) const;
-    void setItemWidth(int width) { itemWidth_ = width; }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-
-private:
-    const ui::FittedListView* view_;
-    mutable QHash<QString, Layout> layouts_;
-    int itemWidth_ = 600;
+protected:
+    QStringList layoutTexts(const RecordRow& row) const override;
+    Layout layOut(const RecordRow& row, int width) const override;
+    void paintParts(QPainter* painter, const RecordRow& row, const Layout& parts, int index) const override;
 };
 
 // A list of record rows, as tall as its cards; the page around it scrolls.
@@ -91,8 +82,6 @@ Q_SIGNALS:
     void buttonPressed(const QString& key, int action);
 
 protected:
-    void itemWidthChanged(int width) override;
-    QString rowKey(int row) const override;
     int buttonCount(int row) const override;
     QRect buttonRect(int row, int button) const override;
     void pressButton(int row, int button) override;

@@ -4,14 +4,12 @@
 #include "ui/IconCodepoints.h"
 #include "ui/Responsive.h"
 #include "ui/Theme.h"
+#include "ui/WrappedText.h"
 
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStaticText>
 #include <QToolTip>
-
-#include <cmath>
 
 namespace {
 
@@ -25,80 +23,17 @@ constexpr int chipPadding = 10;
 constexpr int widestChip = 150;
 
 QFont titleFont() {
-    QFont font;
-    font.setPixelSize(ui::pixelSize(ui::TextStyle::titleMedium));
-    font.setWeight(QFont::Bold);
-    return font;
+    return ui::styledFont(ui::TextStyle::titleMedium, QFont::Bold);
 }
-
 QFont detailFont() {
-    QFont font;
-    font.setPixelSize(ui::pixelSize(ui::TextStyle::bodyMedium));
-    return font;
+    return ui::styledFont(ui::TextStyle::bodyMedium);
 }
-
 QFont chipFont() {
-    QFont font;
-    font.setPixelSize(ui::pixelSize(ui::TextStyle::bodySmall));
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return ui::styledFont(ui::TextStyle::bodySmall, QFont::DemiBold);
 }
 
-// Plain text wrapped at a width, between words and, for a word longer than the line, inside it.
-QStaticText wrapped(const QString& text, const QFont& font, int width) {
-    QStaticText laidOut(text);
-    laidOut.setTextFormat(Qt::PlainText);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    laidOut.setTextOption(option);
-    laidOut.setTextWidth(std::max(1, width));
-    laidOut.prepare(QTransform(), font);
-    return laidOut;
-}
-
-// Where the parts of a row lie in its rectangle: the status chip at the right, or under the texts on a
-// narrow row, where the texts need the width more.
-struct RowLayout {
-    QStaticText name;
-    QStaticText detail;
-    QPoint text;
-    QRect chip;
-    QString chipText;
-    int height = 0;
-};
-
-RowLayout layOutRow(const QRect& rect, const QString& name, const QString& detail, const QString& status) {
-    RowLayout row;
-    const QRect content = rect.adjusted(sidePadding, verticalPadding, -sidePadding, 0);
-    const int chipWidth =
-        QFontMetrics(chipFont()).horizontalAdvance(UpcomingConsultationDelegate::shownStatus(status)) +
-        2 * chipPadding;
-    const bool chipBelow = content.width() < ui::narrowBreakpoint - 2 * sidePadding;
-    const int left = content.left() + badgeSize + gap;
-    const int width = content.right() + 1 - left - (chipBelow ? 0 : chipWidth + gap);
-    row.name = wrapped(name, titleFont(), width);
-    row.detail = wrapped(detail, detailFont(), width);
-    row.text = QPoint(left, content.top());
-    const int texts = int(std::ceil(row.name.size().height() + lineGap + row.detail.size().height()));
-    row.chipText = UpcomingConsultationDelegate::shownStatus(status);
-    if (chipBelow) {
-        row.chip = QRect(left, content.top() + texts + 6, std::min(chipWidth, width), chipHeight);
-        if (row.chip.width() < chipWidth)
-            row.chipText =
-                QFontMetrics(chipFont()).elidedText(status, Qt::ElideRight, width - 2 * chipPadding);
-        row.height = std::max(badgeSize, texts + 6 + chipHeight);
-    } else {
-        row.chip = QRect(content.right() + 1 - chipWidth, content.top() + (badgeSize - chipHeight) / 2,
-                         chipWidth, chipHeight);
-        row.height = std::max(badgeSize, texts);
-    }
-    return row;
-}
-
-RowLayout layOutRow(const QRect& rect, const QModelIndex& index) {
-    return layOutRow(rect, index.data(UpcomingConsultationModel::studentNameRole).toString(),
-                     index.data(UpcomingConsultationModel::detailRole).toString(),
-                     index.data(UpcomingConsultationModel::statusRole).toString());
+const UpcomingConsultationModel::Row& rowOf(const QModelIndex& index) {
+    return static_cast<const UpcomingConsultationModel*>(index.model())->row(index.row());
 }
 
 UpcomingConsultationModel::Row rowOf(const records::ConsultationRecord& consultation) {
@@ -178,33 +113,59 @@ QString UpcomingConsultationDelegate::shownStatus(const QString& status) {
     return QFontMetrics(chipFont()).elidedText(status, Qt::ElideRight, widestChip - 2 * chipPadding);
 }
 
+// The status chip stands at the right, or under the texts on a narrow row, where the texts need the width
+// more.
+const UpcomingConsultationDelegate::Layout&
+UpcomingConsultationDelegate::layout(const UpcomingConsultationModel::Row& row) const {
+    return layouts_.of(itemWidth(), {row.studentName, row.detail, row.status}, [&] {
+        Layout parts;
+        const int right = itemWidth() - sidePadding;
+        const int chipWidth =
+            QFontMetrics(chipFont()).horizontalAdvance(shownStatus(row.status)) + 2 * chipPadding;
+        const bool chipBelow = right - sidePadding < ui::narrowBreakpoint - 2 * sidePadding;
+        const int left = sidePadding + badgeSize + gap;
+        const int width = right - left - (chipBelow ? 0 : chipWidth + gap);
+        const int top = verticalPadding;
+        parts.name = QRect(left, top, width, ui::wrappedTextHeight(row.studentName, titleFont(), width));
+        parts.detail = QRect(left, parts.name.bottom() + 1 + lineGap, width,
+                             ui::wrappedTextHeight(row.detail, detailFont(), width));
+        const int texts = parts.detail.bottom() + 1 - top;
+        parts.chipText = shownStatus(row.status);
+        int content = 0;
+        if (chipBelow) {
+            parts.chip = QRect(left, top + texts + 6, std::min(chipWidth, width), chipHeight);
+            if (parts.chip.width() < chipWidth)
+                parts.chipText =
+                    QFontMetrics(chipFont()).elidedText(row.status, Qt::ElideRight, width - 2 * chipPadding);
+            content = std::max(badgeSize, texts + 6 + chipHeight);
+        } else {
+            parts.chip = QRect(right - chipWidth, top + (badgeSize - chipHeight) / 2, chipWidth, chipHeight);
+            content = std::max(badgeSize, texts);
+        }
+        parts.height = content + 2 * verticalPadding + rowSpacing;
+        return parts;
+    });
+}
+
 QSize UpcomingConsultationDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    const QString name = index.data(UpcomingConsultationModel::studentNameRole).toString();
-    const QString detail = index.data(UpcomingConsultationModel::detailRole).toString();
-    const QString status = index.data(UpcomingConsultationModel::statusRole).toString();
-    const QChar separator(u'\x1F');
-    const QString key =
-        QString::number(itemWidth_) + separator + name + separator + detail + separator + status;
-    auto found = heights_.constFind(key);
-    if (found == heights_.constEnd())
-        found = heights_.insert(key, layOutRow(QRect(0, 0, itemWidth_, 0), name, detail, status).height);
-    return {itemWidth_, *found + 2 * verticalPadding + rowSpacing};
+    return {itemWidth(), layout(rowOf(index)).height};
 }
 
 void UpcomingConsultationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                          const QModelIndex& index) const {
+    const UpcomingConsultationModel::Row& row = rowOf(index);
+    const Layout& parts = layout(row);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRect row = option.rect.adjusted(0, 0, 0, -rowSpacing);
+    painter->translate(option.rect.topLeft());
     if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
         const double opacity = option.state & QStyle::State_Selected ? 0.09 : 0.04;
         QPainterPath outline;
-        outline.addRoundedRect(QRectF(row), 16, 16);
+        outline.addRoundedRect(QRectF(0, 0, option.rect.width(), option.rect.height() - rowSpacing), 16, 16);
         painter->fillPath(outline, ui::withOpacity(ui::palette::seed, opacity));
     }
-    const QRect content = row.adjusted(sidePadding, verticalPadding, -sidePadding, -verticalPadding);
 
-    const QRectF badge(content.left(), content.top(), badgeSize, badgeSize);
+    const QRectF badge(sidePadding, verticalPadding, badgeSize, badgeSize);
     painter->setPen(Qt::NoPen);
     painter->setBrush(ui::palette::calm);
     painter->drawRoundedRect(badge, badgeSize / 2.0, badgeSize / 2.0);
@@ -212,21 +173,16 @@ void UpcomingConsultationDelegate::paint(QPainter* painter, const QStyleOptionVi
     painter->setPen(ui::palette::seed);
     painter->drawText(badge, Qt::AlignCenter, ui::icons::calendar_month.text());
 
-    const RowLayout layout = layOutRow(option.rect, index);
-    const QRectF chip(layout.chip);
+    const QRectF chip(parts.chip);
     painter->setPen(QPen(ui::palette::cardBorder, 1));
     painter->setBrush(ui::palette::neutralCard);
     painter->drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), chipHeight / 2.0, chipHeight / 2.0);
     painter->setFont(chipFont());
     painter->setPen(ui::palette::ink);
-    painter->drawText(chip, Qt::AlignCenter, layout.chipText);
+    painter->drawText(chip, Qt::AlignCenter, parts.chipText);
 
-    painter->setPen(ui::palette::ink);
-    painter->setFont(titleFont());
-    painter->drawStaticText(layout.text, layout.name);
-    painter->setPen(ui::palette::mutedInk);
-    painter->setFont(detailFont());
-    painter->drawStaticText(layout.text + QPointF(0, layout.name.size().height() + lineGap), layout.detail);
+    ui::drawWrappedText(painter, row.studentName, titleFont(), ui::palette::ink, parts.name);
+    ui::drawWrappedText(painter, row.detail, detailFont(), ui::palette::mutedInk, parts.detail);
     painter->restore();
 }
 
@@ -234,68 +190,23 @@ bool UpcomingConsultationDelegate::helpEvent(QHelpEvent* event, QAbstractItemVie
                                              const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() != QEvent::ToolTip || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString status = index.data(UpcomingConsultationModel::statusRole).toString();
+    const UpcomingConsultationModel::Row& row = rowOf(index);
     // Only a cut status has more to show; the names and details wrap whole.
-    const RowLayout layout = layOutRow(option.rect, index);
-    if (layout.chipText == status || !layout.chip.contains(event->pos())) {
+    const Layout& parts = layout(row);
+    if (parts.chipText == row.status || !parts.chip.contains(event->pos() - option.rect.topLeft())) {
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), QStringLiteral("<qt>%1</qt>").arg(status.toHtmlEscaped()), view);
+    QToolTip::showText(event->globalPos(), QStringLiteral("<qt>%1</qt>").arg(row.status.toHtmlEscaped()),
+                       view);
     return true;
 }
 
 UpcomingConsultationView::UpcomingConsultationView(QWidget* parent)
-    : QListView(parent) {
-    model_ = new UpcomingConsultationModel(this);
-    delegate_ = new UpcomingConsultationDelegate(this);
-    setModel(model_);
-    setItemDelegate(delegate_);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    : ui::FittedListView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setMouseTracking(true);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setResizeMode(QListView::Adjust);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setAccessibleName(QStringLiteral("Upcoming consultations"));
-    connect(model_, &QAbstractItemModel::modelReset, this, &UpcomingConsultationView::fitHeight);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, &UpcomingConsultationView::fitHeight);
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, &UpcomingConsultationView::fitHeight);
-    connect(model_, &QAbstractItemModel::dataChanged, this, [this] {
-        // A changed row may wrap differently: the rows are laid out again at their new heights.
-        scheduleDelayedItemsLayout();
-        fitHeight();
-    });
-}
-
-void UpcomingConsultationView::fitHeight() {
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    int height = 0;
-    for (int row = 0; row < model_->rowCount(); ++row)
-        height += delegate_->sizeHint(option, model_->index(row)).height();
-    if (height == contentHeight_)
-        return;
-    contentHeight_ = height;
-    setFixedHeight(height);
-    updateGeometry();
-}
-
-QSize UpcomingConsultationView::sizeHint() const {
-    return {QListView::sizeHint().width(), contentHeight_};
-}
-
-void UpcomingConsultationView::resizeEvent(QResizeEvent* event) {
-    QListView::resizeEvent(event);
-    if (viewport()->width() != measuredWidth_) {
-        measuredWidth_ = viewport()->width();
-        delegate_->setItemWidth(measuredWidth_);
-        doItemsLayout();
-        fitHeight();
-    }
+    model_ = new UpcomingConsultationModel(this);
+    setItemDelegate(new UpcomingConsultationDelegate(this));
+    setModel(model_);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "records/ConsultationRecord.h"
+#include "ui/FittedListView.h"
+#include "ui/PaintedRow.h"
 
 #include <QAbstractListModel>
-#include <QHash>
-#include <QListView>
-#include <QStyledItemDelegate>
 
 // Every loaded booking as a list model, in store order. Only what a row shows is compared: a refresh
 // with the same rows changes nothing, rows that changed change in place, and rows added or removed are
@@ -31,6 +30,7 @@ public:
         QString status;
         bool operator==(const Row&) const = default;
     };
+    const Row& row(int index) const { return rows_[index]; }
 
 private:
     QList<Row> rows_;
@@ -38,20 +38,28 @@ private:
 
 // Paints a booking as a list row: a calendar badge, the student name in bold over the topic and time
 // slot (both plain and wrapped), and the status as a chip at the right (under the texts on a narrow row),
-// cut when it is long and then whole in a plain-text tooltip. Heights are remembered per row's texts and
+// cut when it is long and then whole in a plain-text tooltip. Layouts are remembered per row's texts and
 // width.
-class UpcomingConsultationDelegate : public QStyledItemDelegate {
+class UpcomingConsultationDelegate : public ui::FittedRowDelegate {
     Q_OBJECT
 public:
     static constexpr int rowSpacing = 8;
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using ui::FittedRowDelegate::FittedRowDelegate;
+
+    // Where a row's parts lie, relative to its top left corner.
+    struct Layout {
+        int height = 0;
+        QRect name;
+        QRect detail;
+        QRect chip;
+        QString chipText;
+    };
+    const Layout& layout(const UpcomingConsultationModel::Row& row) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // The width rows are measured at (the view's).
-    void setItemWidth(int width) { itemWidth_ = width; }
     // The status as the chip shows it: cut when it is long.
     static QString shownStatus(const QString& status);
 
@@ -60,12 +68,12 @@ protected:
                    const QModelIndex& index) override;
 
 private:
-    mutable QHash<QString, int> heights_;
-    int itemWidth_ = 600;
+    ui::LayoutMemory<Layout> layouts_;
 };
 
-// The list: as tall as its rows, so the page around it scrolls; paints only the rows in view.
-class UpcomingConsultationView : public QListView {
+// The list: as tall as its rows, so the page around it scrolls; paints only the rows in view. A click
+// selects a row.
+class UpcomingConsultationView : public ui::FittedListView {
     Q_OBJECT
 public:
     explicit UpcomingConsultationView(QWidget* parent = nullptr);
@@ -74,17 +82,6 @@ public:
     // The rectangle of a row, in the view's coordinates.
     QRect rowRect(int row) const { return visualRect(model_->index(row)); }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    void fitHeight();
-
     UpcomingConsultationModel* model_ = nullptr;
-    UpcomingConsultationDelegate* delegate_ = nullptr;
-    int contentHeight_ = 0;
-    int measuredWidth_ = 0;
 };

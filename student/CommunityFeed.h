@@ -1,65 +1,43 @@
 #pragma once
 
 #include "records/CommunityPost.h"
+#include "ui/CardDelegate.h"
 
-#include <QAbstractListModel>
-#include <QHash>
-#include <QListView>
-#include <QStyledItemDelegate>
+// The posts of one community group, by post: a refresh with the same posts changes nothing, so the view
+// keeps its place. A post reads as its text.
+using CommunityFeedModel = ui::RowListModel<records::CommunityPost>;
 
-// The posts of one community group as a list model: a refresh with the same posts changes nothing, so
-// the view keeps its place.
-class CommunityFeedModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    enum Role { postIdRole = Qt::UserRole + 1, authorRole, pinnedRole, createdRole };
-
-    using QAbstractListModel::QAbstractListModel;
-
-    void setPosts(QList<records::CommunityPost> posts);
-    const QList<records::CommunityPost>& posts() const { return posts_; }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-
-private:
-    QList<records::CommunityPost> posts_;
+// Where a post card's text and "Report post" lie, relative to the row's top left corner.
+struct CommunityCardLayout {
+    int height = 0;
+    QRect text;
+    QRect report;
 };
 
 // Paints a post as a card: the author in bold, a "Pinned" chip, the age, the text (plain, wrapped) and
-// "Report post". Heights are remembered per post text and width, so a refresh of 400 posts measures
+// "Report post". Layouts are remembered per post text and width, so a refresh of 400 posts measures
 // only what is new.
-class CommunityFeedDelegate : public QStyledItemDelegate {
+class CommunityFeedDelegate : public ui::CardDelegate<records::CommunityPost, CommunityCardLayout> {
     Q_OBJECT
 public:
     static constexpr int cardSpacing = 10;
+    using Layout = CommunityCardLayout;
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit CommunityFeedDelegate(const ui::FittedListView* view);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // The width cards are measured at (the view's).
-    void setItemWidth(int width) { itemWidth_ = width; }
     // The "Report post" button of a card drawn in rect.
     static QRect reportRect(const QRect& rect);
 
-Q_SIGNALS:
-    void reportRequested(const QString& postId);
-
 protected:
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-
-private:
-    int textHeight(const QString& text, int width) const;
-
-    mutable QHash<QString, int> heights_;
-    int itemWidth_ = 600;
+    QStringList layoutTexts(const records::CommunityPost& post) const override;
+    Layout layOut(const records::CommunityPost& post, int width) const override;
+    void paintParts(QPainter* painter, const records::CommunityPost& post, const Layout& parts,
+                    int index) const override;
 };
 
-// The feed: as tall as its cards, so the page around it scrolls; paints only the cards in view.
-class CommunityFeedView : public QListView {
+// The feed: as tall as its cards, so the page around it scrolls; paints only the cards in view. The
+// keyboard walks the cards' "Report post" buttons.
+class CommunityFeedView : public ui::FittedListView {
     Q_OBJECT
 public:
     explicit CommunityFeedView(QWidget* parent = nullptr);
@@ -69,17 +47,15 @@ public:
     // The card rectangle of a row, in the view's coordinates.
     QRect cardRect(int row) const { return visualRect(model_->index(row)); }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+Q_SIGNALS:
+    void reportRequested(const QString& postId);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    int buttonCount(int row) const override;
+    QRect buttonRect(int row, int button) const override;
+    void pressButton(int row, int button) override;
 
 private:
-    void fitHeight();
-
     CommunityFeedModel* model_ = nullptr;
     CommunityFeedDelegate* delegate_ = nullptr;
-    int contentHeight_ = 0;
-    int measuredWidth_ = 0;
 };

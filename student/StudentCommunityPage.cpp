@@ -190,7 +190,7 @@ StudentCommunityPage::StudentCommunityPage(QString email, QWidget* parent)
 
     auto* feedColumn = ui::columnOf({}, 8);
     feed_ = new CommunityFeedView;
-    connect(feed_->cardDelegate(), &CommunityFeedDelegate::reportRequested, this, [this](const QString& id) {
+    connect(feed_, &CommunityFeedView::reportRequested, this, [this](const QString& id) {
         store_->startDetached(report(id), QStringLiteral("StudentCommunityPage"),
                               QStringLiteral("Community report failed"));
     });
@@ -306,7 +306,7 @@ void StudentCommunityPage::refresh() {
     feedSection_->setVisible(member && selected.has_value());
     if (selected) {
         feedSection_->titleLabel()->setText(selected->label + QStringLiteral(" feed"));
-        feed_->feed()->setPosts(posts);
+        feed_->feed()->setRows(posts);
         feed_->setVisible(!posts.isEmpty());
         noPosts_->setVisible(posts.isEmpty());
     }

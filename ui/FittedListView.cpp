@@ -1,5 +1,7 @@
 #include "ui/FittedListView.h"
 
+#include "ui/RowListModel.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -8,6 +10,10 @@
 #include <algorithm>
 
 namespace ui {
+
+FittedRowDelegate::FittedRowDelegate(const FittedListView* view)
+    : QStyledItemDelegate(const_cast<FittedListView*>(view))
+    , view_(view) {}
 
 FittedListView::FittedListView(QWidget* parent)
     : QListView(parent) {
@@ -87,8 +93,14 @@ void FittedListView::resizeEvent(QResizeEvent* event) {
     refit();
 }
 
+void FittedListView::itemWidthChanged(int width) {
+    if (auto* delegate = qobject_cast<FittedRowDelegate*>(itemDelegate()))
+        delegate->setItemWidth(width);
+}
+
 QString FittedListView::rowKey(int row) const {
-    return QString::number(row);
+    const QVariant key = model()->index(row, 0).data(rowKeyRole);
+    return key.isValid() ? key.toString() : QString::number(row);
 }
 
 int FittedListView::buttonCount(int) const {

@@ -1,8 +1,31 @@
 #pragma once
 
 #include <QListView>
+#include <QStyledItemDelegate>
 
 namespace ui {
+
+class FittedListView;
+
+// The delegate of a fitted list: it paints rows at the width the view measures them at, and asks the view
+// which button has the ring and which one the pointer.
+class FittedRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit FittedRowDelegate(const FittedListView* view);
+
+    // The width rows are measured at; the view tells it whenever its own changes (a common width until
+    // the view is first laid out).
+    int itemWidth() const { return itemWidth_; }
+    void setItemWidth(int width) { itemWidth_ = width; }
+
+protected:
+    const FittedListView* view() const { return view_; }
+
+private:
+    const FittedListView* view_;
+    int itemWidth_ = 600;
+};
 
 // A list view as tall as its rows, for a list inside a page that scrolls: it paints only the rows in
 // view, measures its rows again when its width or a row changes, and scrolls the page around it (never
@@ -43,9 +66,9 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    // Rows are measured at this width from now on; the delegate is told here.
-    virtual void itemWidthChanged(int width) = 0;
-    // What identifies a row through a refresh; by default its number.
+    // Rows are measured at this width from now on; by default a FittedRowDelegate is told.
+    virtual void itemWidthChanged(int width);
+    // What identifies a row through a refresh; by default the model's rowKeyRole, else its number.
     virtual QString rowKey(int row) const;
     virtual int buttonCount(int row) const;
     // A button relative to the top left corner of its row.

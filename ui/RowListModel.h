@@ -10,10 +10,13 @@
 
 namespace ui {
 
+// The role by which a model names what identifies a row through a refresh (its key).
+inline constexpr int rowKeyRole = Qt::UserRole + 0x4B0;
+
 // Rows of one kind, as a list model for a view that paints them. The same rows change nothing; the same
 // rows by key in the same order change in place the rows that differ; anything else starts the list
-// again. So a refresh keeps the view's place whenever it can. A row's text (keyOf and textOf) is what
-// an accessibility client reads.
+// again. So a refresh keeps the view's place whenever it can. A row's key (keyOf) answers rowKeyRole; its
+// text (textOf) is what an accessibility client reads.
 template <typename Row> class RowListModel : public QAbstractListModel {
 public:
     using TextOf = std::function<QString(const Row&)>;
@@ -45,6 +48,10 @@ public:
     }
     const QList<Row>& rows() const { return rows_; }
     const Row& row(int index) const { return rows_[index]; }
+    // The row an index of such a model stands for.
+    static const Row& rowAt(const QModelIndex& index) {
+        return static_cast<const RowListModel*>(index.model())->row(index.row());
+    }
     QString keyOf(int index) const { return keyOf_(rows_[index]); }
     // The row of a key; -1 when the list does not hold it.
     int rowOf(const QString& key) const {
@@ -62,6 +69,8 @@ public:
             return {};
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return textOf_(rows_[index.row()]);
+        if (role == rowKeyRole)
+            return keyOf_(rows_[index.row()]);
         return {};
     }
 

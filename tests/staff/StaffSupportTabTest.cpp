@@ -403,11 +403,12 @@ TEST_F(StaffSupportTabTest, TheKeyboardWalksTheCardButtonsAndPressesTheOneWithTh
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     tab->inbox()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(tab->inbox()->hasFocus());
-    EXPECT_EQ(tab->inbox()->focusedButton(), qMakePair(0, 0));
+    EXPECT_EQ(tab->inbox()->focusedButton(), (ui::FittedListView::ButtonPlace{0, 0}));
     QTest::keyClick(tab->inbox(), Qt::Key_Tab);
     QTest::keyClick(tab->inbox(), Qt::Key_Tab);
     QTest::keyClick(tab->inbox(), Qt::Key_Tab);
-    EXPECT_EQ(tab->inbox()->focusedButton(), qMakePair(1, 0)) << "past the first card's three buttons";
+    EXPECT_EQ(tab->inbox()->focusedButton(), (ui::FittedListView::ButtonPlace{1, 0}))
+        << "past the first card's three buttons";
     QTest::keyClick(tab->inbox(), Qt::Key_Right);
     QTest::keyClick(tab->inbox(), Qt::Key_Right);
     QTest::keyClick(tab->inbox(), Qt::Key_Return);
@@ -415,7 +416,8 @@ TEST_F(StaffSupportTabTest, TheKeyboardWalksTheCardButtonsAndPressesTheOneWithTh
     EXPECT_EQ(storedStatus("first"), "Open");
     settle();
     EXPECT_EQ(shownIds(tab), QStringList{"first"});
-    EXPECT_EQ(tab->inbox()->focusedButton(), qMakePair(0, 0)) << "the ring moves to the card left";
+    EXPECT_EQ(tab->inbox()->focusedButton(), (ui::FittedListView::ButtonPlace{0, 0}))
+        << "the ring moves to the card left";
 
     // Shift+Tab from below comes back to the last button.
     QTest::keyClick(tab->inbox(), Qt::Key_Tab);
@@ -425,7 +427,7 @@ TEST_F(StaffSupportTabTest, TheKeyboardWalksTheCardButtonsAndPressesTheOneWithTh
         << "Tab leaves the list after its last button";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     ASSERT_TRUE(tab->inbox()->hasFocus());
-    EXPECT_EQ(tab->inbox()->focusedButton(), qMakePair(0, 2));
+    EXPECT_EQ(tab->inbox()->focusedButton(), (ui::FittedListView::ButtonPlace{0, 2}));
 }
 
 TEST_F(StaffSupportTabTest, ModerationShowsTheFirstPostsAndRedrawsOnlyTheCardThatChanged) {

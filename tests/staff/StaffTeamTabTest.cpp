@@ -126,7 +126,8 @@ TEST_F(StaffTeamTabTest, TabWalksTheChoiceTheAddButtonAndTheAdvisorList) {
     EXPECT_EQ(QApplication::focusWidget(), tab->addButton());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), tab->advisorList());
-    EXPECT_EQ(tab->advisorList()->currentIndex().row(), 0);
+    EXPECT_EQ(tab->advisorList()->focusedButton(), (ui::FittedListView::ButtonPlace{0, 0}))
+        << "the ring on the first card's Manage";
 }
 
 TEST_F(StaffTeamTabTest, ARefreshWithTheSameRowsTouchesNothingAndAChangeKeepsThePlace) {
@@ -141,8 +142,11 @@ TEST_F(StaffTeamTabTest, ARefreshWithTheSameRowsTouchesNothingAndAChangeKeepsThe
     ui::settleLayouts();
     ASSERT_GT(area->verticalScrollBar()->maximum(), 400);
     area->verticalScrollBar()->setValue(400);
-    list->setFocus();
-    list->setCurrentIndex(list->advisors()->index(12));
+    // The ring on the thirteenth card's "Manage", walked to from the keyboard.
+    list->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->focusedButton().row, 12);
     area->verticalScrollBar()->setValue(400);
     settle();
     const QList<QWidget*> liveWidgets = tab->liveStatus()->findChildren<QWidget*>();
@@ -165,16 +169,17 @@ TEST_F(StaffTeamTabTest, ARefreshWithTheSameRowsTouchesNothingAndAChangeKeepsThe
     EXPECT_EQ(resets.count(), 0);
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes.first().first().toModelIndex().row(), 20);
-    EXPECT_EQ(list->currentIndex().row(), 12);
+    EXPECT_EQ(list->focusedButton().row, 12);
     EXPECT_EQ(list->height(), height);
     EXPECT_EQ(area->verticalScrollBar()->value(), 400);
 
-    // Another advisor joins: the list is laid out again, the current card is still the same advisor's.
+    // Another advisor joins: the list is laid out again, and the ring is still on the same advisor's card.
     addAdvisor("aaron@velmora.example", "Aaron Abbot");
     settle();
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(list->advisors()->rows().size(), 31);
-    EXPECT_EQ(list->currentIndex().data(AdvisorListModel::emailRole).toString(), "advisor12@velmora.example");
+    ASSERT_TRUE(list->focusedButton().isValid());
+    EXPECT_EQ(list->advisors()->keyOf(list->focusedButton().row), "advisor12@velmora.example");
     EXPECT_GT(list->height(), height);
 }
 
@@ -272,9 +277,10 @@ TEST_F(StaffTeamTabTest, AddAndManageOpenTheDialogForNoneAndForTheAdvisorClicked
     dialog->finish();
     settle();
 
-    // From the keyboard: the current card's "Manage".
-    tab->advisorList()->setFocus();
-    tab->advisorList()->setCurrentIndex(tab->advisorList()->advisors()->index(0));
+    // From the keyboard: Tab onto the list rings the first card's "Manage", and Enter presses it.
+    tab->addButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tab->addButton(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), tab->advisorList());
     QTest::keyClick(tab->advisorList(), Qt::Key_Return);
     settle();
     dialog = openedDialog();

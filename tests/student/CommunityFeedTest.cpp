@@ -32,7 +32,7 @@ TEST_F(CommunityFeedTest, TheFeedIsAsTallAsItsCardsAndReportsThePostUnderTheButt
     view->resize(700, view->height());
     settle();
     QSignalSpy resets(view->feed(), &QAbstractItemModel::modelReset);
-    view->feed()->setPosts(posts(6));
+    view->feed()->setRows(posts(6));
     settle();
     ASSERT_EQ(resets.count(), 1);
     // Cards follow one another without overlap, and the view holds them all without scrolling.
@@ -46,10 +46,10 @@ TEST_F(CommunityFeedTest, TheFeedIsAsTallAsItsCardsAndReportsThePostUnderTheButt
     EXPECT_GT(view->cardRect(0).height(), view->cardRect(1).height()) << "a long post wraps";
 
     // The same posts again change nothing.
-    view->feed()->setPosts(posts(6));
+    view->feed()->setRows(posts(6));
     EXPECT_EQ(resets.count(), 1);
 
-    QSignalSpy reports(view->cardDelegate(), &CommunityFeedDelegate::reportRequested);
+    QSignalSpy reports(view, &CommunityFeedView::reportRequested);
     const QRect report = CommunityFeedDelegate::reportRect(view->cardRect(2));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, report.center());
     ASSERT_EQ(reports.count(), 1);
@@ -67,7 +67,7 @@ TEST_F(CommunityFeedTest, AWordLongerThanTheCardWrapsInsideItAndLineBreaksStay) 
     list[0].text = QStringLiteral("Thanks");
     list[1].text = QStringLiteral("Thank") + QString(u'y').repeated(120) + QStringLiteral("ou!");
     list[2].text = QStringLiteral("First line\nSecond line");
-    view->feed()->setPosts(list);
+    view->feed()->setRows(list);
     settle();
     const int oneLine = view->cardRect(0).height();
     EXPECT_GT(view->cardRect(1).height(), oneLine) << "the long word takes more than one line";

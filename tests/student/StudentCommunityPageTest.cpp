@@ -49,7 +49,7 @@ protected:
     }
     static QStringList feedTexts(const StudentCommunityPage* page) {
         QStringList texts;
-        for (const records::CommunityPost& post : page->feed()->feed()->posts())
+        for (const records::CommunityPost& post : page->feed()->feed()->rows())
             texts.append(post.text);
         return texts;
     }
@@ -128,7 +128,7 @@ TEST_F(StudentCommunityPageTest, AMemberPostsIntoTheGroupPinnedFirstAndContactDe
                                             "Which bank did you open an account with?"}))
         << "the new post under the pinned one";
     EXPECT_EQ(statsOf(page->header()).at(1), "Posts=3");
-    EXPECT_EQ(page->feed()->feed()->posts().at(1).authorLabel, "Ada");
+    EXPECT_EQ(page->feed()->feed()->rows().at(1).authorLabel, "Ada");
 
     const struct {
         const char* text;
