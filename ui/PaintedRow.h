@@ -17,15 +17,20 @@ namespace ui {
 
 // A row's layout (its height, or where its parts lie) remembered by the width and the texts it was
 // worked out from: a refresh of a long list lays out only the rows that are new or changed, and a new
-// width lays them out again.
+// width lays them out again. Texts that change by themselves (an age, "5m ago") would otherwise make it
+// grow as long as the window is open: past a bound it starts again.
 template <typename Layout> class LayoutMemory {
 public:
+    static constexpr qsizetype mostLayouts = 8192;
+
     // The layout of a row of these texts at this width, made by layOut() the first time. The reference
     // holds until the next layout is made.
     template <typename LayOut> const Layout& of(int width, const QStringList& texts, LayOut&& layOut) const {
         const QString key = QString::number(width) + QChar(0x1F) + texts.join(QChar(0x1F));
         if (const auto found = layouts_.constFind(key); found != layouts_.constEnd())
             return *found;
+        if (layouts_.size() >= mostLayouts)
+            layouts_.clear();
         return *layouts_.insert(key, std::forward<LayOut>(layOut)());
     }
 

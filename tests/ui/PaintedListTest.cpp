@@ -82,6 +82,14 @@ TEST(LayoutMemory, LaysARowOutOncePerWidthAndTexts) {
     EXPECT_EQ(memory.of(300, {"a", "c"}, layOut), 3) << "another text";
     EXPECT_EQ(memory.of(300, {"ab", ""}, layOut), 4) << "the same letters split otherwise";
     EXPECT_EQ(memory.of(300, {"a", "b"}, layOut), 1);
+
+    // Texts that keep changing (an age) do not make it grow without end: past its bound it starts again.
+    for (qsizetype i = 0; i < ui::LayoutMemory<int>::mostLayouts; ++i)
+        memory.of(300, {QString::number(i) + "m ago"}, layOut);
+    const int before = made;
+    EXPECT_EQ(memory.of(300, {"a", "b"}, layOut), before + 1)
+        << "laid out again after the memory started again";
+    EXPECT_EQ(memory.of(300, {"a", "b"}, layOut), before + 1);
 }
 
 TEST(FlowPieces, WrapsWholePiecesAndCutsOnlyAPieceWiderThanTheLine) {
