@@ -21,6 +21,8 @@ RecordRow badged(const QString& key, RecordBadge badge, const QString& title, QS
     row.icon = badge.icon;
     row.tone = badge.tone;
     row.title = title;
+    // A text the record leaves empty (a task without detail) takes no line.
+    lines.removeAll(QString());
     row.lines = std::move(lines);
     return row;
 }

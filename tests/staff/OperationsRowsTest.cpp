@@ -101,6 +101,12 @@ TEST(OperationsRows, RowsShowTheirLinesAsTheRecordsHoldThem) {
     ASSERT_EQ(linked.buttons.size(), 2) << "a link that is not blank gets the button; opening it is checked";
     EXPECT_EQ(linked.buttons[0].label, "Open link");
 
+    records::StaffTaskEntry task;
+    task.assignedToName = "Lee";
+    EXPECT_EQ(taskRow(task).lines.size(), 1) << "no detail, no empty line";
+    task.detail = "Call the student";
+    EXPECT_EQ(taskRow(task).lines.value(1), "Call the student");
+
     records::CommunicationLogEntry contact;
     contact.summary = "Call";
     EXPECT_EQ(contactRow(contact).lines.size(), 1);

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 // A consultancy with something in every section of the staff workspace, made on a data folder through
 // the store's own operations, each by the window (backend) of the person who does it:
@@ -91,6 +92,11 @@ inline records::StaffTaskEntry task(const QString& id, const QString& title, con
     entry.id = id;
     entry.title = title;
     entry.assignedToEmail = assignee;
+    entry.assignedToName = QHash<QString, QString>{{admin, QStringLiteral("Main Admin")},
+                                                   {staff, QStringLiteral("Lee Chen")},
+                                                   {onlineAdvisor, QStringLiteral("Grace Hopper")},
+                                                   {offlineAdvisor, QStringLiteral("Alan Turing")}}
+                               .value(assignee);
     entry.status = status;
     entry.studentEmail = student;
     entry.deadline = cloud::Clock::dateTime().addDays(dueInDays);
@@ -137,19 +143,20 @@ inline void seed(const TempDataDir& folder) {
         QString email;
         QString name;
         QStringList slots;
-    } calendars[] = {{onlineAdvisor, QStringLiteral("Grace Hopper"),
+    } calendars[] = {{onlineAdvisor,
+                      QStringLiteral("Grace Hopper"),
                       {QStringLiteral("Monday, 10:00 AM"), QStringLiteral("Wednesday, 2:00 PM")}},
                      {offlineAdvisor, QStringLiteral("Alan Turing"), {QStringLiteral("Friday, 9:00 AM")}}};
     for (const auto& calendar : calendars) {
-        VelmoraStore::StaffCalendarDraft draft{.staffEmail = calendar.email,
-                                               .staffName = calendar.name,
-                                               .slots = {},
-                                               .guidanceNote = QStringLiteral(
-                                                   "Sessions run on video; the link arrives by e-mail a day ahead.")};
+        VelmoraStore::StaffCalendarDraft draft{
+            .staffEmail = calendar.email,
+            .staffName = calendar.name,
+            .slots = {},
+            .guidanceNote = QStringLiteral("Sessions run on video; the link arrives by e-mail a day ahead.")};
         for (const QString& label : calendar.slots)
-            draft.slots.append({QStringLiteral("slot-%1-%2").arg(calendar.email.section(u'@', 0, 0)).arg(
-                                    draft.slots.size()),
-                                label, true});
+            draft.slots.append(
+                {QStringLiteral("slot-%1-%2").arg(calendar.email.section(u'@', 0, 0)).arg(draft.slots.size()),
+                 label, true});
         await(office->updateConsultationAvailabilityForStaffAndSync(std::move(draft)));
     }
 
@@ -166,9 +173,9 @@ inline void seed(const TempDataDir& folder) {
         await(store.updateCommunityPreferenceAndSync(true, student.name.section(u' ', 0, 0), student.email));
         const QList<CommunityGroup> groups = store.communityGroupSuggestions(student.email);
         if (!groups.isEmpty())
-            await(store.createCommunityPostAndSync(
-                groups.first(), student.email,
-                QStringLiteral("Hello from ") + student.name + QStringLiteral(", starting in September.")));
+            await(store.createCommunityPostAndSync(groups.first(), student.email,
+                                                   QStringLiteral("Hello from ") + student.name +
+                                                       QStringLiteral(", starting in September.")));
         if (student.email == ada || student.email == ben) {
             VelmoraStore::SupportCaseDraft draft{.studentEmail = student.email,
                                                  .category = QStringLiteral("Accommodation"),
@@ -205,7 +212,8 @@ inline void seed(const TempDataDir& folder) {
                 await(store.reportCommunityPostAndSync(adaPost));
         }
         if (student.email == ada || student.email == dev) {
-            const QString with = student.email == ada ? QStringLiteral("Grace Hopper") : QStringLiteral("Alan Turing");
+            const QString with =
+                student.email == ada ? QStringLiteral("Grace Hopper") : QStringLiteral("Alan Turing");
             QString slot;
             for (const BookableConsultationSlot& bookable : store.bookableConsultationSlots())
                 if (bookable.displayLabel.endsWith(with) && slot.isEmpty())
@@ -218,8 +226,7 @@ inline void seed(const TempDataDir& folder) {
             await(store.addConsultationAndSync(std::move(booking)));
         }
         VelmoraStore::DirectMessageDraft message{
-            .studentEmail = student.email,
-            .text = QStringLiteral("Hello, could you check my documents?")};
+            .studentEmail = student.email, .text = QStringLiteral("Hello, could you check my documents?")};
         await(store.addDirectMessageAndSync(std::move(message)));
         await(store.signOut());
     }
@@ -300,8 +307,9 @@ inline void seedOperations(const TempDataDir& folder) {
     Window office(folder);
     await(office->signInStaff(admin, password));
     const QDateTime now = cloud::Clock::dateTime();
-    const auto lead = [&](const QString& id, const QString& name, const QString& source, const QString& status,
-                          const QString& owner, const QString& ownerName, int followUpDays) {
+    const auto lead = [&](const QString& id, const QString& name, const QString& source,
+                          const QString& status, const QString& owner, const QString& ownerName,
+                          int followUpDays) {
         records::LeadRecord record;
         record.id = id;
         record.name = name;
@@ -322,7 +330,8 @@ inline void seedOperations(const TempDataDir& folder) {
     ana.notes = QStringLiteral("Met at the Lagos open day; budget under 20k.");
     for (const records::LeadRecord& record :
          {lead(QStringLiteral("lead-mei"), QStringLiteral("Mei Wong"), QStringLiteral("Instagram"),
-               QStringLiteral("Qualified"), QStringLiteral("nobody@velmora.example"), QStringLiteral("nobody"), -1),
+               QStringLiteral("Qualified"), QStringLiteral("nobody@velmora.example"),
+               QStringLiteral("nobody"), -1),
           lead(QStringLiteral("lead-omar"), QStringLiteral("Omar Haddad"), QStringLiteral("Website"),
                QStringLiteral("Converted"), staff, QStringLiteral("Lee Chen"), 5),
           ana})
@@ -353,11 +362,20 @@ inline void seedOperations(const TempDataDir& folder) {
     await(office->upsertEventAndSync(day));
 
     const QList<VelmoraStore::CommunicationLogDraft> contacts = {
-        {.studentEmail = ada, .studentName = QStringLiteral("Ada Lovelace"), .channel = QStringLiteral("Phone call"),
-         .direction = QStringLiteral("Outbound"), .staffEmail = onlineAdvisor, .staffName = QStringLiteral("Grace Hopper"),
-         .summary = QStringLiteral("Talked through the CAS timeline."), .nextStep = QStringLiteral("Send the deposit link")},
-        {.studentEmail = ben, .studentName = QStringLiteral("Ben Okafor"), .channel = QStringLiteral("Email"),
-         .direction = QStringLiteral("Outbound"), .staffEmail = staff, .staffName = QStringLiteral("Lee Chen"),
+        {.studentEmail = ada,
+         .studentName = QStringLiteral("Ada Lovelace"),
+         .channel = QStringLiteral("Phone call"),
+         .direction = QStringLiteral("Outbound"),
+         .staffEmail = onlineAdvisor,
+         .staffName = QStringLiteral("Grace Hopper"),
+         .summary = QStringLiteral("Talked through the CAS timeline."),
+         .nextStep = QStringLiteral("Send the deposit link")},
+        {.studentEmail = ben,
+         .studentName = QStringLiteral("Ben Okafor"),
+         .channel = QStringLiteral("Email"),
+         .direction = QStringLiteral("Outbound"),
+         .staffEmail = staff,
+         .staffName = QStringLiteral("Lee Chen"),
          .summary = QStringLiteral("Sent the housing shortlist.")},
     };
     for (VelmoraStore::CommunicationLogDraft contact : contacts)
