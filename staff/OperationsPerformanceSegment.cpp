@@ -40,14 +40,6 @@ QWidget* listOrSentence(RecordRowList* list, QLabel* sentence) {
     return ui::columnOf({list, sentence}, 0);
 }
 
-void setRowsOrSentence(RecordRowList* list, QLabel* sentence, QList<RecordRow> rows) {
-    const bool empty = rows.isEmpty();
-    list->setRows(std::move(rows));
-    list->setVisible(!empty);
-    if (sentence)
-        sentence->setVisible(empty);
-}
-
 void setText(QLabel* label, const QString& text) {
     if (label->text() != text)
         label->setText(text);
@@ -223,7 +215,7 @@ void OperationsPerformanceSegment::refresh(const VelmoraStore& store) {
     QList<RecordRow> sources;
     for (const LeadSourceStat& source : store.sourceTrackingSnapshot())
         sources.append(sourceRow(source));
-    setRowsOrSentence(sources_, sourcesEmpty_, std::move(sources));
+    showRowsOrSentence(sources_, sourcesEmpty_, std::move(sources));
 
     refreshStatCards(dropOffCards_, dropOffFlow_, store.studentDropOffSnapshot());
 
@@ -233,7 +225,7 @@ void OperationsPerformanceSegment::refresh(const VelmoraStore& store) {
         QList<RecordRow> errors;
         for (const records::AppErrorRecord& error : store.recentAppErrors().mid(0, shownErrors))
             errors.append(errorRow(error));
-        setRowsOrSentence(errors_, errorsEmpty_, std::move(errors));
+        showRowsOrSentence(errors_, errorsEmpty_, std::move(errors));
     }
 
     manageRuntime_->setVisible(store.currentEmail() && isMainAdminEmail(*store.currentEmail()));
@@ -247,7 +239,7 @@ void OperationsPerformanceSegment::refresh(const VelmoraStore& store) {
     const QList<AutomationReminder> due = store.earliestAutomatedReminders(shownReminders);
     for (int i = 0; i < due.size(); ++i)
         reminders.append(reminderRow(due[i], i));
-    setRowsOrSentence(reminders_, remindersEmpty_, std::move(reminders));
+    showRowsOrSentence(reminders_, remindersEmpty_, std::move(reminders));
 }
 
 void OperationsPerformanceSegment::refreshCounselors(const VelmoraStore& store) {

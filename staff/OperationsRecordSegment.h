@@ -22,7 +22,7 @@ public:
         ui::Icon icon;
         std::function<void()> run;
     };
-    struct Spec {
+    struct Content {
         QString title;
         // Above the rows; empty: none.
         QString intro;
@@ -32,7 +32,7 @@ public:
         std::function<QList<RecordRow>(const VelmoraStore&)> rows;
     };
 
-    explicit OperationsRecordSegment(Spec spec, QWidget* parent = nullptr);
+    explicit OperationsRecordSegment(Content content, QWidget* parent = nullptr);
 
     void refresh(const VelmoraStore& store) override;
 

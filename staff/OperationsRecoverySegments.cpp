@@ -186,9 +186,7 @@ void OperationsRecoverySegment::refresh(const VelmoraStore& store) {
     QList<RecordRow> rows;
     for (int i = 0; i < backups.size(); ++i)
         rows.append(backupRow(backups[i], i));
-    backups_->setRows(std::move(rows));
-    backups_->setVisible(!backups.isEmpty());
-    backupsEmpty_->setVisible(backups.isEmpty());
+    showRowsOrSentence(backups_, backupsEmpty_, std::move(rows));
 }
 
 QCoro::Task<void> OperationsRecoverySegment::downloadSnapshot() {

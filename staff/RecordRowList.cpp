@@ -3,6 +3,7 @@
 #include "ui/Theme.h"
 #include "ui/WrappedText.h"
 
+#include <QLabel>
 #include <QPainter>
 
 #include <algorithm>
@@ -192,4 +193,12 @@ QRect RecordRowList::buttonRect(int row, int button) const {
 
 void RecordRowList::pressButton(int row, int button) {
     Q_EMIT buttonPressed(model_->keyOf(row), model_->row(row).buttons[button].action);
+}
+
+void showRowsOrSentence(RecordRowList* list, QLabel* sentence, QList<RecordRow> rows) {
+    const bool empty = rows.isEmpty();
+    list->setRows(std::move(rows));
+    list->setVisible(!empty);
+    if (sentence)
+        sentence->setVisible(empty);
 }

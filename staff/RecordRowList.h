@@ -7,6 +7,8 @@
 #include <QStringList>
 
 // A button of a record row; the list reports its action with the row's key.
+class QLabel;
+
 struct RecordRowButton {
     QString label;
     ui::Icon icon;
@@ -90,3 +92,6 @@ private:
     RecordRowModel* model_ = nullptr;
     RecordRowDelegate* delegate_ = nullptr;
 };
+
+// Shows the rows in the list, or, when there are none, the sentence (if any) in the list's place.
+void showRowsOrSentence(RecordRowList* list, QLabel* sentence, QList<RecordRow> rows);

@@ -166,30 +166,25 @@ OperationsSegment* StaffOperationsTab::build(int segment) {
 
 OperationsSegment* StaffOperationsTab::buildRecords(int segment) {
     using Action = OperationsRecordSegment::Action;
-    OperationsRecordSegment::Spec spec;
-    // Editors open without the console waiting for them; it redraws from the store after a save.
-    const auto detached = [this](QCoro::Task<void> task) {
-        store_->startDetached(std::move(task), QStringLiteral("StaffOperationsTab"),
-                              QStringLiteral("Operations editor failed"));
-    };
+    OperationsRecordSegment::Content content;
     switch (segment) {
     case leads:
-        spec = {QStringLiteral("Lead CRM"),
-                QStringLiteral("Track every student before they become a portal user. Keep source, owner, "
-                               "follow-up date, and status in one place."),
-                {},
-                {Action{QStringLiteral("Add lead"), ui::icons::person_add,
-                        [this, detached] { detached(LeadEditorDialog::open(this, std::nullopt)); }}},
-                [](const VelmoraStore& store) { return rowsOf(store.leads(), &leadRow); }};
+        content = {QStringLiteral("Lead CRM"),
+                   QStringLiteral("Track every student before they become a portal user. Keep source, owner, "
+                                  "follow-up date, and status in one place."),
+                   {},
+                   {Action{QStringLiteral("Add lead"), ui::icons::person_add,
+                           [this] { openDetached(LeadEditorDialog::open(this, std::nullopt)); }}},
+                   [](const VelmoraStore& store) { return rowsOf(store.leads(), &leadRow); }};
         break;
     case events:
-        spec = {
+        content = {
             QStringLiteral("Events and webinars"),
             {},
             QStringLiteral("Open days, visa briefings, and pre-departure sessions will appear here once the "
                            "team publishes them."),
             {Action{QStringLiteral("Add event"), ui::icons::event_available,
-                    [this, detached] { detached(EventWebinarEditorDialog::open(this, std::nullopt)); }}},
+                    [this] { openDetached(EventWebinarEditorDialog::open(this, std::nullopt)); }}},
             [](const VelmoraStore& store) {
                 QList<records::EventWebinarRecord> sorted = store.events();
                 std::stable_sort(sorted.begin(), sorted.end(),
@@ -201,40 +196,41 @@ OperationsSegment* StaffOperationsTab::buildRecords(int segment) {
             }};
         break;
     case tasks:
-        spec = {QStringLiteral("Staff task assignment"),
-                {},
-                {},
-                {Action{QStringLiteral("Add task"), ui::icons::checklist,
-                        [this, detached] {
-                            detached(StaffTaskEditorDialog::open(this, viewerEmail_, std::nullopt, {}, {}));
-                        }}},
-                [](const VelmoraStore& store) { return rowsOf(store.staffTasks(), &taskRow); }};
+        content = {QStringLiteral("Staff task assignment"),
+                   {},
+                   {},
+                   {Action{QStringLiteral("Add task"), ui::icons::checklist,
+                           [this] {
+                               openDetached(
+                                   StaffTaskEditorDialog::open(this, viewerEmail_, std::nullopt, {}, {}));
+                           }}},
+                   [](const VelmoraStore& store) { return rowsOf(store.staffTasks(), &taskRow); }};
         break;
     case comms:
-        spec = {QStringLiteral("Communication log"),
-                {},
-                QStringLiteral(
-                    "Calls, WhatsApp notes, portal chats, consultations, and emails will appear here as "
-                    "the team uses the platform."),
-                {},
-                [](const VelmoraStore& store) {
-                    return rowsOf(newestContactLog(store.communicationLogByStudent(), shownContacts),
-                                  &contactRow);
-                }};
+        content = {QStringLiteral("Communication log"),
+                   {},
+                   QStringLiteral(
+                       "Calls, WhatsApp notes, portal chats, consultations, and emails will appear here as "
+                       "the team uses the platform."),
+                   {},
+                   [](const VelmoraStore& store) {
+                       return rowsOf(newestContactLog(store.communicationLogByStudent(), shownContacts),
+                                     &contactRow);
+                   }};
         break;
     case audit:
-        spec = {QStringLiteral("Admin audit trail"), {}, {}, {}, [](const VelmoraStore& store) {
-                    return rowsOf(store.recentAuditTrail().mid(0, shownAuditEntries), &auditRow);
-                }};
+        content = {QStringLiteral("Admin audit trail"), {}, {}, {}, [](const VelmoraStore& store) {
+                       return rowsOf(store.recentAuditTrail().mid(0, shownAuditEntries), &auditRow);
+                   }};
         break;
     case stories:
-        spec = {
+        content = {
             QStringLiteral("Student testimonials and success wall"),
             {},
             QStringLiteral("No success stories have been added yet. Add only real student outcomes that the "
                            "student has approved for use."),
             {Action{QStringLiteral("Add story"), ui::icons::add_comment,
-                    [this, detached] { detached(TestimonialEditorDialog::open(this, std::nullopt)); }},
+                    [this] { openDetached(TestimonialEditorDialog::open(this, std::nullopt)); }},
              Action{QStringLiteral("Preview page"), ui::icons::open_in_new,
                     [this] {
                         if (ui::PageStack* stack = ui::PageStack::of(this))
@@ -243,31 +239,27 @@ OperationsSegment* StaffOperationsTab::buildRecords(int segment) {
             [](const VelmoraStore& store) { return rowsOf(store.testimonials(), &storyRow); }};
         break;
     case incidents:
-        spec = {QStringLiteral("Incident and takedown workflow"),
-                {},
-                QStringLiteral(
-                    "Content, privacy, takedown, safety, and security issues will appear here when staff "
-                    "log them."),
-                {Action{QStringLiteral("Log incident"), ui::icons::report,
-                        [this, detached] { detached(IncidentEditorDialog::open(this, std::nullopt)); }}},
-                [](const VelmoraStore& store) { return rowsOf(store.incidents(), &incidentRow); }};
+        content = {QStringLiteral("Incident and takedown workflow"),
+                   {},
+                   QStringLiteral(
+                       "Content, privacy, takedown, safety, and security issues will appear here when staff "
+                       "log them."),
+                   {Action{QStringLiteral("Log incident"), ui::icons::report,
+                           [this] { openDetached(IncidentEditorDialog::open(this, std::nullopt)); }}},
+                   [](const VelmoraStore& store) { return rowsOf(store.incidents(), &incidentRow); }};
         break;
     }
-    auto* view = new OperationsRecordSegment(std::move(spec));
+    auto* view = new OperationsRecordSegment(std::move(content));
     connect(view, &OperationsRecordSegment::buttonPressed, this,
             [this, segment](const QString& key, int action) { openRecord(segment, key, action); });
     return view;
 }
 
 void StaffOperationsTab::openRecord(int segment, const QString& key, int action) {
-    const auto detached = [this](QCoro::Task<void> task) {
-        store_->startDetached(std::move(task), QStringLiteral("StaffOperationsTab"),
-                              QStringLiteral("Operations editor failed"));
-    };
     switch (segment) {
     case leads:
         if (auto lead = recordWithId(store_->leads(), key))
-            detached(LeadEditorDialog::open(this, std::move(lead)));
+            openDetached(LeadEditorDialog::open(this, std::move(lead)));
         break;
     case events: {
         const auto event = recordWithId(store_->events(), key);
@@ -280,26 +272,30 @@ void StaffOperationsTab::openRecord(int segment, const QString& key, int action)
                 ui::showMessage(this, ExternalResourceButton::failureMessage);
             break;
         }
-        detached(EventWebinarEditorDialog::open(this, event));
+        openDetached(EventWebinarEditorDialog::open(this, event));
         break;
     }
     case tasks:
         // The editor keeps the task's own student.
         if (auto task = recordWithId(store_->staffTasks(), key))
-            detached(StaffTaskEditorDialog::open(this, viewerEmail_, std::move(task), {}, {}));
+            openDetached(StaffTaskEditorDialog::open(this, viewerEmail_, std::move(task), {}, {}));
         break;
     case stories:
         if (auto story = recordWithId(store_->testimonials(), key))
-            detached(TestimonialEditorDialog::open(this, std::move(story)));
+            openDetached(TestimonialEditorDialog::open(this, std::move(story)));
         break;
     case incidents:
         if (auto incident = recordWithId(store_->incidents(), key))
-            detached(IncidentEditorDialog::open(this, std::move(incident)));
+            openDetached(IncidentEditorDialog::open(this, std::move(incident)));
         break;
     }
 }
 
 void StaffOperationsTab::openRuntimeServices() {
-    store_->startDetached(RuntimeServicesDialog::open(this), QStringLiteral("StaffOperationsTab"),
-                          QStringLiteral("Runtime services failed"));
+    openDetached(RuntimeServicesDialog::open(this));
+}
+
+void StaffOperationsTab::openDetached(QCoro::Task<void> dialog) {
+    store_->startDetached(std::move(dialog), QStringLiteral("StaffOperationsTab"),
+                          QStringLiteral("Operations dialog failed"));
 }

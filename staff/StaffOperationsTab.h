@@ -2,6 +2,7 @@
 
 #include "shell/SummaryStat.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QWidget>
@@ -47,6 +48,8 @@ private:
     OperationsSegment* build(int segment);
     OperationsSegment* buildRecords(int segment);
     void openRuntimeServices();
+    // Dialogs open without the console waiting for them; it redraws from the store after a save.
+    void openDetached(QCoro::Task<void> dialog);
     void openRecord(int segment, const QString& key, int action);
 
     QString viewerEmail_;
