@@ -207,6 +207,10 @@ std::shared_ptr<StudentRecord> VelmoraStore::findStudent(const QString& email) c
     return nullptr;
 }
 
+std::shared_ptr<const StudentRecord> VelmoraStore::loadedStudent(const QString& email) const {
+    return findStudent(email);
+}
+
 std::shared_ptr<const StudentRecord> VelmoraStore::studentOrDefault(const QString& email) const {
     if (std::shared_ptr<StudentRecord> student = findStudent(email))
         return student;

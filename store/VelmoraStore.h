@@ -299,6 +299,9 @@ public:
                                                           const StudentDetails& details);
     // Never null: a missing student is created with the defaults.
     std::shared_ptr<records::StudentRecord> studentByEmail(const QString& email);
+    // The loaded student with the address (trimmed, lower-cased), or null: screens that only read use it,
+    // so a student deleted meanwhile stays missing.
+    std::shared_ptr<const records::StudentRecord> loadedStudent(const QString& email) const;
     // Merges into "students"/e-mail the keys of the student document (built when called) that differ from
     // what this session last loaded or wrote (every key when it has neither), so a save never reverts
     // another session's newer change; a student's session then never writes the staff-set fields, and

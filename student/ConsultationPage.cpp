@@ -6,7 +6,6 @@
 #include "shell/HeroSummary.h"
 #include "shell/SectionCard.h"
 #include "shell/StatusBanner.h"
-#include "store/TextHelpers.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "student/ConsultationRescheduleDialog.h"
@@ -218,15 +217,6 @@ private:
     QColor background_;
 };
 
-// The student's loaded record, without creating one (the page only reads).
-std::shared_ptr<const records::StudentRecord> loadedStudent(const VelmoraStore& store, const QString& email) {
-    const QString key = normalizedEmail(email);
-    for (const std::shared_ptr<records::StudentRecord>& student : store.students())
-        if (student->email == key)
-            return student;
-    return nullptr;
-}
-
 } // namespace
 
 const QStringList& ConsultationPage::topics() {
@@ -414,7 +404,7 @@ void ConsultationPage::sizeTiles(ui::FlowLayout* grid) {
 
 void ConsultationPage::refresh() {
     // Fields the student emptied are filled again from the record on every refresh.
-    const std::shared_ptr<const records::StudentRecord> student = loadedStudent(*store_, email_);
+    const std::shared_ptr<const records::StudentRecord> student = store_->loadedStudent(email_);
     if (nameField_->text().isEmpty() && student)
         nameField_->setText(student->name);
     if (emailField_->text().isEmpty())

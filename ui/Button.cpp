@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -75,10 +76,23 @@ void Button::setTrailingGlyph(bool trailing) {
     update();
 }
 
+void Button::setDestructive(bool destructive) {
+    if (destructive == destructive_)
+        return;
+    destructive_ = destructive;
+    setProperty("destructive", destructive);
+    // The style sheet reads the property only when the button is polished again.
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
+}
+
 QColor Button::contentColor() const {
     if (!isEnabled())
         return withOpacity(palette::ink, 0.38);
-    return variant_ == Variant::filled ? palette::white : palette::seed;
+    if (variant_ == Variant::filled)
+        return palette::white;
+    return destructive_ ? palette::danger : palette::seed;
 }
 
 bool Button::showsGlyph() const {

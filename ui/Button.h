@@ -28,6 +28,9 @@ public:
     // A small turning progress ring in the icon's place, while the button's operation runs.
     void setSpinning(bool spinning);
     bool isSpinning() const { return spinning_; }
+    // In the theme's red, for an action that deletes: a red background when filled, else a red label.
+    void setDestructive(bool destructive);
+    bool isDestructive() const { return destructive_; }
 
     // Where the icon and the label sit inside the button's current rectangle.
     struct Content {
@@ -64,6 +67,7 @@ private:
     Icon glyph_;
     bool trailing_ = false;
     bool spinning_ = false;
+    bool destructive_ = false;
     int spinAngle_ = 0;
     QTimer* spinTimer_ = nullptr;
 };

@@ -111,11 +111,18 @@ void Choice::setValue(const QString& value) {
     fill();
 }
 
+void Choice::setOutsideValueShown(bool shown) {
+    if (shown == outsideShown_)
+        return;
+    outsideShown_ = shown;
+    fill();
+}
+
 void Choice::fill() {
     QList<Option> shown = options_;
     const bool outside = std::none_of(options_.cbegin(), options_.cend(),
                                       [this](const Option& option) { return option.value == value_; });
-    if (outside && !value_.isEmpty())
+    if (outside && outsideShown_ && !value_.isEmpty())
         shown.prepend({value_, value_});
     const QSignalBlocker quiet(box_);
     bool same = box_->count() == shown.size();
@@ -125,6 +132,11 @@ void Choice::fill() {
         box_->clear();
         for (const Option& option : shown)
             box_->addItem(option.text, option.value);
+    }
+    if (outside && !outsideShown_) {
+        // The kept value stays the value; the box shows nothing chosen.
+        box_->setCurrentIndex(-1);
+        return;
     }
     box_->setCurrentIndex(std::max(0, box_->findData(value_)));
     // With no value yet, the value is the entry shown.

@@ -13,8 +13,9 @@ class QLabel;
 namespace ui {
 
 // A labelled drop-down with a leading icon, in the theme's field look. Texts are shown as they are
-// (never as markup). A value that is not among the options is kept and shown as an entry of its own, so
-// a stored value that no option names survives until the user picks another.
+// (never as markup). A value that is not among the options is kept, so a stored value that no option
+// names survives until the user picks another; it is shown as an entry of its own, or, with
+// setOutsideValueShown(false), as no selection.
 class Choice : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +40,9 @@ public:
 
     QString label() const;
     QComboBox* comboBox() const { return box_; }
+    // Whether a value that no option names stands first as its own entry (the default) rather than
+    // leaving the box without a selection.
+    void setOutsideValueShown(bool shown);
 
 Q_SIGNALS:
     // The user chose an entry (also the one already shown); never emitted for setValue or setOptions.
@@ -51,6 +55,7 @@ private:
     QComboBox* box_ = nullptr;
     QList<Option> options_;
     QString value_;
+    bool outsideShown_ = true;
 };
 
 } // namespace ui

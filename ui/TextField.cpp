@@ -10,10 +10,6 @@
 
 namespace ui {
 
-namespace {
-const QColor errorColor{0xB3, 0x26, 0x1E};
-}
-
 TextField::TextField(const QString& label, Icon icon, QWidget* parent)
     : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
@@ -26,7 +22,7 @@ TextField::TextField(const QString& label, Icon icon, QWidget* parent)
     if (!icon.isNull())
         edit_->addAction(makeIcon(icon, palette::seed, 20), QLineEdit::LeadingPosition);
     layout->addWidget(edit_);
-    error_ = textLabel(QString(), TextStyle::bodySmall, 500, errorColor, this);
+    error_ = textLabel(QString(), TextStyle::bodySmall, 500, palette::danger, this);
     error_->hide();
     layout->addWidget(error_);
     // Enter and the keypad's Enter both arrive as returnPressed.

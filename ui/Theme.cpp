@@ -39,6 +39,11 @@ QPushButton[variant="text"] { background: transparent; color: %2; border: none; 
     border-radius: 12px; }
 QPushButton[variant="text"]:hover { background: %7; }
 QPushButton[variant="text"]:disabled { color: %5; }
+QPushButton[destructive="true"][variant="filled"] { background: %11; }
+QPushButton[destructive="true"][variant="filled"]:hover { background: %12; }
+QPushButton[destructive="true"][variant="filled"]:disabled { background: %4; color: %5; }
+QPushButton[destructive="true"][variant="outlined"], QPushButton[destructive="true"][variant="text"] { color: %11; }
+QPushButton[destructive="true"][variant="outlined"]:hover, QPushButton[destructive="true"][variant="text"]:hover { background: %13; }
 QLineEdit { background: white; border: 1px solid %6; border-radius: 12px; padding: 10px 12px; }
 QLineEdit:focus { border: 2px solid %2; }
 QPlainTextEdit { background: white; border: 1px solid %6; border-radius: 12px; padding: 8px; }
@@ -72,7 +77,8 @@ QScrollBar::add-page, QScrollBar::sub-page { background: none; }
              css(withOpacity(palette::ink, 0.12)), css(withOpacity(palette::ink, 0.38)),
              css(palette::cardBorder), css(withOpacity(palette::seed, 0.08)),
              css(withOpacity(palette::ink, 0.26)), css(withOpacity(palette::ink, 0.44)))
-        .arg(css(withOpacity(palette::seed, 0.14)));
+        .arg(css(withOpacity(palette::seed, 0.14)), css(palette::danger), css(palette::danger.lighter(125)),
+             css(withOpacity(palette::danger, 0.08)));
 }
 
 // A tooltip's own style sheet: a tip takes the style sheets of the widget it explains and of that

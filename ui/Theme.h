@@ -29,6 +29,7 @@ inline const QColor calm{0xEA, 0xF3, 0xF1};           // done, closed
 inline const QColor featured{0xF6, 0xE9, 0xD5};
 inline const QColor neutralCard{0xF8, 0xF6, 0xF1};
 inline const QColor white{0xFF, 0xFF, 0xFF};
+inline const QColor danger{0xB3, 0x26, 0x1E}; // actions that delete, field errors
 } // namespace palette
 
 // Sets the palette, the style sheet and the application font; every window uses it.

@@ -53,6 +53,30 @@ TEST(Choice, KeepsAStoredValueThatNoOptionHasUntilTheUserPicksAnother) {
     EXPECT_EQ(choice.label(), "Specialty");
 }
 
+TEST(Choice, CanShowAValueThatNoOptionHasAsNoSelection) {
+    ui::Choice choice(QStringLiteral("Application stage"));
+    choice.setOutsideValueShown(false);
+    const QStringList stages{"Discovery", "Counselling"};
+    choice.setOptions(stages);
+    for (const QString& stored : {QStringLiteral("Legacy stage"), QString()}) {
+        choice.setValue(stored);
+        EXPECT_EQ(choice.comboBox()->currentIndex(), -1) << stored.toStdString();
+        EXPECT_EQ(choice.value(), stored) << "kept, not replaced by an option";
+        EXPECT_EQ(shownTexts(choice), stages) << "no entry of its own";
+        // Filling again (new options) does not let the box's own index change overwrite it.
+        choice.setOptions(QStringList{"Discovery", "Counselling", "Offer received"});
+        choice.setOptions(stages);
+        EXPECT_EQ(choice.value(), stored);
+    }
+
+    choice.setValue(QStringLiteral("Counselling"));
+    EXPECT_EQ(choice.comboBox()->currentText(), "Counselling");
+    choice.setValue(QStringLiteral("Legacy stage"));
+    Q_EMIT choice.comboBox()->activated(0);
+    EXPECT_EQ(choice.value(), "Discovery");
+    EXPECT_EQ(choice.comboBox()->currentIndex(), 0);
+}
+
 TEST(Choice, ShowsTextsAndKeepsValuesApart) {
     ui::Choice choice(QStringLiteral("Staff calendar"));
     choice.setOptions(QList<ui::Choice::Option>{{"Ada Advisor", "ada@velmora.test"},
