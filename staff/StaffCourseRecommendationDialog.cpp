@@ -145,6 +145,8 @@ StaffCourseRecommendationDialog::StaffCourseRecommendationDialog(QString student
     scroll_ = ui::scrollingContent(content, contentWidth);
     // Sideways within the card when the window is narrower than the content.
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Where the two bars meet: the card's own white, not the style's corner.
+    scroll_->setCornerWidget(new QWidget);
     setContent(scroll_);
     QWidget* window = parent ? parent->window() : nullptr;
     const QSize windowSize = window ? window->size() : QSize(1280, 720);

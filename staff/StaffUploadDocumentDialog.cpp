@@ -1,6 +1,6 @@
 #include "staff/StaffUploadDocumentDialog.h"
 
-#include "store/DocumentUploadAssessment.h"
+#include "shell/PickedUpload.h"
 #include "store/Formatting.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
@@ -49,7 +49,7 @@ StaffUploadDocumentDialog::StaffUploadDocumentDialog(QString studentEmail, QWidg
     fileRow->setSpacing(12);
     file_ = new ui::ElidedLabel(QStringLiteral("No file selected yet"), 1);
     ui::styleLabel(file_, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk);
-    fileRow->addWidget(file_, 1);
+    fileRow->addWidget(file_, 1, Qt::AlignVCenter);
     choose_ = ui::outlinedButton(QStringLiteral("Choose File"), ui::icons::attach_file);
     connect(choose_, &QPushButton::clicked, this, [this] { chooseFile(); });
     fileRow->addWidget(choose_);
@@ -78,23 +78,18 @@ void StaffUploadDocumentDialog::chooseFile() {
     const std::optional<ui::PickedFile> picked = ui::pickFile(this, QStringLiteral("Choose File"));
     if (!picked)
         return;
-    // The size the file system reports is judged before a byte is read.
-    DocumentUploadAssessment assessment = assessDocumentUploadOfSize(picked->name, picked->size);
-    if (!assessment.accepted) {
-        ui::showMessage(this, assessment.errorMessage);
+    // The size the file system reports is judged before a byte is read; a refused file keeps the
+    // earlier choice.
+    PickedUpload upload = readPickedUpload(*picked);
+    if (!upload.assessment.accepted) {
+        ui::showMessage(this, upload.assessment.errorMessage);
         return;
     }
-    std::optional<QByteArray> bytes = picked->read ? picked->read(maxStudentUploadBytes) : std::nullopt;
-    if (!bytes)
+    // A file that cannot be read is left as if none was chosen.
+    if (!upload.bytes)
         return;
-    // A file that grew past the limit since it was chosen reads one byte too long.
-    assessment = assessDocumentUpload(picked->name, bytes);
-    if (!assessment.accepted) {
-        ui::showMessage(this, assessment.errorMessage);
-        return;
-    }
     fileName_ = picked->name;
-    bytes_ = std::move(bytes);
+    bytes_ = std::move(upload.bytes);
     file_->setText(picked->name);
     if (title_->text().trimmed().isEmpty())
         title_->setText(picked->name);
