@@ -1,6 +1,7 @@
 #include "student/DirectChatPage.h"
 
 #include "shell/ExternalResourceButton.h"
+#include "shell/PickedUpload.h"
 #include "store/DocumentUploadAssessment.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
@@ -284,18 +285,12 @@ void DirectChatPage::pickAttachment() {
     if (!self || !picked)
         return;
     // A file too large is refused before anything of it is read.
-    DocumentUploadAssessment assessment = assessDocumentUploadOfSize(picked->name, picked->size);
-    std::optional<QByteArray> bytes;
-    if (assessment.accepted) {
-        if (picked->read)
-            bytes = picked->read(maxStudentUploadBytes);
-        assessment = assessDocumentUpload(picked->name, bytes);
-    }
-    if (!assessment.accepted) {
-        ui::showMessage(this, assessment.errorMessage);
+    PickedUpload upload = readPickedUpload(*picked);
+    if (!upload.assessment.accepted) {
+        ui::showMessage(this, upload.assessment.errorMessage);
         return;
     }
-    attachment_ = Attachment{picked->name, std::move(bytes)};
+    attachment_ = Attachment{picked->name, std::move(upload.bytes)};
     showAttachment();
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/AdaptiveWrapGrid.h"
 #include "shell/HeroSummary.h"
+#include "shell/PickedUpload.h"
 #include "shell/SectionCard.h"
 #include "shell/StatusBanner.h"
 #include "store/DocumentUploadAssessment.h"
@@ -349,27 +350,21 @@ QCoro::Task<void> DocumentSupportPage::pickDocument(QString label) {
     if (!picked)
         co_return;
     // The size the file system reports is judged before a byte is read.
-    DocumentUploadAssessment assessment = assessDocumentUploadOfSize(picked->name, picked->size);
-    if (!assessment.accepted) {
-        say(assessment.errorMessage);
+    PickedUpload chosen = readPickedUpload(*picked);
+    if (!chosen.assessment.accepted) {
+        say(chosen.assessment.errorMessage);
         co_return;
     }
-    std::optional<QByteArray> bytes = picked->read ? picked->read(maxStudentUploadBytes) : std::nullopt;
-    if (!bytes)
+    // A file that cannot be read is left as if none was chosen.
+    if (!chosen.bytes)
         co_return;
-    // A file that grew past the limit since it was chosen reads one byte too long.
-    assessment = assessDocumentUpload(picked->name, bytes);
-    if (!assessment.accepted) {
-        say(assessment.errorMessage);
-        co_return;
-    }
 
     QString message;
     try {
         VelmoraStore::DocumentUploadDraft upload{.studentEmail = email,
                                                  .documentLabel = label,
                                                  .fileName = picked->name,
-                                                 .bytes = std::move(*bytes)};
+                                                 .bytes = std::move(*chosen.bytes)};
         co_await store.uploadDocumentAndSync(std::move(upload));
         // The name the store recorded: another label may hold the same name already.
         message = label + QStringLiteral(" uploaded as ") +

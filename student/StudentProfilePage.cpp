@@ -17,6 +17,7 @@
 #include "student/StudentApplicationCaseCard.h"
 #include "student/StudentSetupTaskRow.h"
 #include "ui/CardStrip.h"
+#include "ui/CheckRow.h"
 #include "ui/FlowLayout.h"
 #include "ui/IconCodepoints.h"
 #include "ui/Messages.h"
@@ -28,7 +29,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -41,37 +41,6 @@ const QChar keySeparator(0x1F);
 QLabel* muted(const QString& text) {
     return ui::textLabel(text, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk);
 }
-
-// One arrival task: the box on the leading side, then the task's label, which wraps on a narrow window
-// (a check box's own text never wraps, so a long task would widen the page). A click anywhere on the row
-// toggles the box.
-class ChecklistRow : public QWidget {
-public:
-    ChecklistRow(const QString& task, bool done) {
-        box_ = new QCheckBox(this);
-        box_->setChecked(done);
-        box_->setAccessibleName(task);
-        box_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 2, 0, 2);
-        row->setSpacing(8);
-        row->addWidget(box_, 0, Qt::AlignTop);
-        row->addWidget(ui::textLabel(task, ui::TextStyle::bodyMedium, 400, ui::palette::ink), 1);
-        setCursor(Qt::PointingHandCursor);
-    }
-    QCheckBox* box() const { return box_; }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            box_->isEnabled())
-            box_->click();
-    }
-
-private:
-    QCheckBox* box_ = nullptr;
-};
 
 QString orFallback(const QString& value, const QString& fallback) {
     return value.trimmed().isEmpty() ? fallback : value;
@@ -485,7 +454,8 @@ void StudentProfilePage::refreshChecklist() {
         muted(QStringLiteral("Use this to organise the practical support you still need after arrival. "
                              "Staff can view it and guide you on each item.")));
     for (int i = 0; i < tasks.size(); ++i) {
-        auto* row = new ChecklistRow(tasks[i], flags[i]);
+        auto* row = new ui::CheckRow(ui::textLabel(tasks[i], ui::TextStyle::bodyMedium, 400, ui::palette::ink),
+                                     flags[i], tasks[i]);
         QCheckBox* box = row->box();
         connect(box, &QCheckBox::clicked, this, [this, box, label = tasks[i]] {
             // No message; a failure reaches the error capture.

@@ -21,6 +21,7 @@
 #include "staff/OperationsPerformanceSegment.h"
 #include "staff/RuntimeServicesDialog.h"
 #include "staff/StaffConsultationsTab.h"
+#include "staff/StaffCourseRecommendationDialog.h"
 #include "staff/StaffDashboard.h"
 #include "staff/StaffMoreTab.h"
 #include "staff/StaffOperationsTab.h"
@@ -31,6 +32,7 @@
 #include "staff/StaffTaskEditorDialog.h"
 #include "staff/StaffTeamTab.h"
 #include "staff/StaffUpdatesPage.h"
+#include "staff/StaffUploadDocumentDialog.h"
 #include "staff/TestimonialEditorDialog.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
@@ -50,21 +52,25 @@
 #include "student/StudentStandaloneRoute.h"
 #include "student/StudentSupportHub.h"
 #include "student/UniversityDetailPage.h"
+#include "ui/Choice.h"
 #include "ui/DateTimePickers.h"
 #include "ui/Form.h"
 #include "ui/Page.h"
 #include "ui/Responsive.h"
 #include "ui/SegmentedControl.h"
+#include "ui/Services.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -927,6 +933,66 @@ void showEditor(QCoro::Task<void> shown) {
                                         QStringLiteral("Record editor"));
 }
 
+// The recommendation dialog for Ada with a university chosen and three of its courses ticked.
+void openCourseRecommendation(QWidget* page) {
+    VelmoraStore& store = VelmoraScope::store();
+    records::University university;
+    university.id = QStringLiteral("university-of-leeds");
+    university.name = QStringLiteral("University of Leeds");
+    university.city = QStringLiteral("Leeds");
+    const struct {
+        const char* name;
+        const char* level;
+        const char* duration;
+    } courses[] = {{"MSc Advanced Computer Science (Artificial Intelligence and Machine Learning)", "MSc",
+                    "1 year"},
+                   {"MSc Data Science and Analytics", "MSc", "1 year"},
+                   {"BSc Computer Science with Industrial Placement", "BSc", "4 years"},
+                   {"MA International Business Management", "MA", "1 year"},
+                   {"LLM International Commercial Law", "LLM", "12 months"}};
+    for (const auto& entry : courses) {
+        records::Course course;
+        course.name = QString::fromUtf8(entry.name);
+        course.level = QString::fromUtf8(entry.level);
+        course.duration = QString::fromUtf8(entry.duration);
+        university.courses.push_back(course);
+    }
+    await(store.upsertUniversity(university));
+    store.startDetached(StaffCourseRecommendationDialog::open(page, consultancy::ada,
+                                                              QStringLiteral("Ada Lovelace")),
+                        QStringLiteral("ScreenshotTest"), QStringLiteral("Course recommendation dialog"));
+    QCoreApplication::processEvents();
+    auto* dialog = qobject_cast<StaffCourseRecommendationDialog*>(ui::openDialog(page));
+    if (!dialog)
+        return;
+    QComboBox* box = dialog->universityChoice()->comboBox();
+    const int index = box->findData(university.id);
+    box->setCurrentIndex(index);
+    Q_EMIT box->activated(index);
+    const QList<QCheckBox*> boxes = dialog->courseBoxes();
+    for (int i : {0, 1, 3})
+        if (i < boxes.size())
+            boxes[i]->click();
+}
+
+// The upload dialog with a file chosen whose long name is cut.
+void openStaffUpload(QWidget* page) {
+    VelmoraScope::store().startDetached(StaffUploadDocumentDialog::open(page, consultancy::ada),
+                                        QStringLiteral("ScreenshotTest"),
+                                        QStringLiteral("Staff upload dialog"));
+    QCoreApplication::processEvents();
+    auto* dialog = qobject_cast<StaffUploadDocumentDialog*>(ui::openDialog(page));
+    if (!dialog)
+        return;
+    ui::Services picker = ui::Services::current();
+    picker.pickFile = [](QWidget*, const QString&, const QString&) -> std::optional<ui::PickedFile> {
+        return ui::PickedFile{QStringLiteral("confirmation-of-acceptance-for-studies-2026-university-of-leeds.pdf"),
+                              4096, [](qint64) { return std::optional<QByteArray>(QByteArray(4096, 'x')); }};
+    };
+    const ui::ScopedServices chosen(std::move(picker));
+    dialog->chooseButton()->click();
+}
+
 records::LeadRecord screenshotLead() {
     records::LeadRecord lead;
     lead.id = QStringLiteral("lead-screenshot");
@@ -1090,6 +1156,8 @@ const QList<Screen>& staffScreens() {
         {"staff-admin-ops-recovery", staffWorkspace(admin, 4), opsSegment<StaffOperationsTab::recovery>},
         {"staff-ops-backups", staffWorkspace(staff, 4), opsBackups},
         {"staff-runtime-services-dialog", staffWorkspace(admin), nullptr, openRuntimeServicesDialog},
+        {"staff-course-recommendation-dialog", staffWorkspace(staff, 1), nullptr, openCourseRecommendation},
+        {"staff-upload-document-dialog", staffWorkspace(staff, 1), nullptr, openStaffUpload},
         {"staff-lead-editor-add", staffWorkspace(staff), nullptr,
          [](QWidget* page) { showEditor(LeadEditorDialog::open(page, std::nullopt)); }},
         {"staff-lead-editor-manage", staffWorkspace(staff), nullptr,
