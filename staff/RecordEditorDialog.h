@@ -33,12 +33,13 @@ struct RecordFieldWidth {
 };
 
 // The one shape of the staff workspace's record editors (leads, tasks, incidents, success stories,
-// events, a student's staff notes and contacts): a scrolling form whose fields wrap, 12 px apart both ways, in a card of responsive width that
-// follows the window while it is open, with "Cancel" and "Save". Save does nothing and says nothing while
-// a required text is blank after trimming; otherwise it hands the record that the variant builds to the
-// store's upsert, with Save disabled until the store answers, and closes. A failing save leaves the
-// dialog open without a message; the failure reaches the error capture, and the store's list already
-// holds the record. Cancel, Escape and a click outside write nothing.
+// events, a student's staff notes and contacts): a scrolling form whose fields wrap, 12 px apart both
+// ways, in a card of responsive width that follows the window while it is open, with "Cancel" and "Save".
+// Save does nothing and says nothing while a required text is blank after trimming; otherwise it hands
+// the record that the variant builds to the store, with Save disabled until the store answers, and
+// closes. A failing save leaves the dialog open without a message; the failure reaches the error
+// capture, and the store's list already holds the record. Cancel, Escape and a click outside write
+// nothing.
 class RecordEditorDialog : public ui::Dialog {
     Q_OBJECT
 public:

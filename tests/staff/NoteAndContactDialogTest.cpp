@@ -1,3 +1,4 @@
+#include "RecordEditorInput.h"
 #include "StaffPageFixture.h"
 
 #include "staff/CommunicationLogDialog.h"
@@ -15,6 +16,9 @@
 #include <QScrollArea>
 
 namespace {
+
+using record_editor_input::pick;
+using record_editor_input::type;
 
 using consultancy::ben;
 const QString benName = QStringLiteral("Ben Okafor");
@@ -58,33 +62,6 @@ protected:
     RecordEditorDialog* openContact() { return show(CommunicationLogDialog::open(page, ben, benName)); }
     bool closed() {
         return waitUntil([this] { return !qobject_cast<RecordEditorDialog*>(ui::openDialog(&window)); });
-    }
-
-    static void type(QWidget* field, const QString& text) {
-        if (auto* line = qobject_cast<ui::TextField*>(field)) {
-            line->lineEdit()->clear();
-            QTest::keyClicks(line->lineEdit(), text);
-        } else if (auto* lines = qobject_cast<ui::TextArea*>(field)) {
-            lines->editor()->clear();
-            // A new line is a key of its own.
-            const QStringList rows = text.split(u'\n');
-            for (qsizetype i = 0; i < rows.size(); ++i) {
-                if (i > 0)
-                    QTest::keyClick(lines->editor(), Qt::Key_Return);
-                QTest::keyClicks(lines->editor(), rows[i]);
-            }
-        } else {
-            ADD_FAILURE() << "not a text";
-        }
-    }
-    // As the user picks an entry of the drop-down.
-    static void pick(ui::Choice* choice, const QString& text) {
-        ASSERT_NE(choice, nullptr);
-        QComboBox* box = choice->comboBox();
-        const int index = box->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        box->setCurrentIndex(index);
-        Q_EMIT box->activated(index);
     }
 
     // What a save may have written about Ben: his notes, his contacts and the audit trail.
@@ -328,18 +305,13 @@ TEST_F(NoteAndContactDialogTest, AMainTextOfOnlySpacesDoesNothingAndSaysNothing)
 TEST_F(NoteAndContactDialogTest, EscapeAClickOutsideAndCancelWriteNothing) {
     const QList<qsizetype> before = written();
     for (const bool isNote : {true, false}) {
-        for (const char* way : {"Escape", "outside", "Cancel"}) {
+        for (const char* way : record_editor_input::dismissals) {
             SCOPED_TRACE(std::string(isNote ? "note " : "contact ") + way);
             RecordEditorDialog* dialog = isNote ? openNote() : openContact();
             ASSERT_NE(dialog, nullptr);
-            ui::TextArea* text = dialog->textArea(isNote ? "Internal note" : "What happened?");
-            type(text, QStringLiteral("Worth keeping"));
-            if (QString::fromUtf8(way) == "Escape")
-                QTest::keyClick(text->editor(), Qt::Key_Escape);
-            else if (QString::fromUtf8(way) == "outside")
-                QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
-            else
-                click(dialog->cancelButton());
+            type(dialog->textArea(isNote ? "Internal note" : "What happened?"),
+                 QStringLiteral("Worth keeping"));
+            record_editor_input::dismiss(dialog, QString::fromUtf8(way));
             ASSERT_TRUE(closed());
         }
     }
