@@ -33,12 +33,13 @@ struct RecordFieldWidth {
 };
 
 // The one shape of the staff workspace's record editors (leads, tasks, incidents, success stories,
-// events): a scrolling form whose fields wrap, 12 px apart both ways, in a card of responsive width that
-// follows the window while it is open, with "Cancel" and "Save". Save does nothing and says nothing while
-// a required text is blank after trimming; otherwise it hands the record that the variant builds to the
-// store's upsert, with Save disabled until the store answers, and closes. A failing save leaves the
-// dialog open without a message; the failure reaches the error capture, and the store's list already
-// holds the record. Cancel, Escape and a click outside write nothing.
+// events, a student's staff notes and contacts): a scrolling form whose fields wrap, 12 px apart both
+// ways, in a card of responsive width that follows the window while it is open, with "Cancel" and "Save".
+// Save does nothing and says nothing while a required text is blank after trimming; otherwise it hands
+// the record that the variant builds to the store, with Save disabled until the store answers, and
+// closes. A failing save leaves the dialog open without a message; the failure reaches the error
+// capture, and the store's list already holds the record. Cancel, Escape and a click outside write
+// nothing.
 class RecordEditorDialog : public ui::Dialog {
     Q_OBJECT
 public:
@@ -85,7 +86,7 @@ protected:
     // The last step of a variant's constructor: Tab along the form, and the actions.
     void finishForm();
 
-    // Hands the record the form describes to the store's upsert.
+    // Hands the record the form describes to the store (its upsert, or its add of a new entry).
     virtual QCoro::Task<void> upsert(VelmoraStore& store) = 0;
 
     // The identifier of the record this dialog creates: made at its first save and kept for the next, so

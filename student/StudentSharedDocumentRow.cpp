@@ -55,13 +55,16 @@ StudentSharedDocumentRow::StudentSharedDocumentRow(VelmoraStore& store, QString 
 }
 
 void StudentSharedDocumentRow::setDocument(records::SharedDocument document) {
-    // An address belongs to its file.
-    if (document.fileName != document_.fileName)
-        address_.reset();
+    // A list refreshes its rows on every store change: the address is asked for again only for another
+    // file, since an address belongs to its file.
+    const bool otherFile = document.fileName != document_.fileName;
     document_ = std::move(document);
     icon_->setDocumentName(document_.title);
     title_->setText(document_.title);
     detail_->setText(detailOf(document_));
+    if (!otherFile)
+        return;
+    address_.reset();
     startAddressRequest();
 }
 

@@ -18,9 +18,9 @@ class ElidedLabel;
 } // namespace ui
 
 // One document staff shared with a student: its icon, title, file name and sender, and a download control
-// that asks the store for the file's address each time the row is shown or given its document again;
-// below narrowWidth the control sits under the texts. Rows in a list stand spacingBelow apart. Both
-// workspaces show it.
+// that asks the store for the file's address when the row is made and again only when it is given a
+// document of another file name; below narrowWidth the control sits under the texts. Rows in a list
+// stand spacingBelow apart. Both workspaces show it.
 class StudentSharedDocumentRow : public ui::GradientFrame {
     Q_OBJECT
 public:
@@ -36,7 +36,7 @@ public:
     StudentSharedDocumentRow(VelmoraStore& store, QString studentEmail, records::SharedDocument document,
                              QWidget* parent = nullptr);
 
-    // Shows the document and asks for its address anew; while asking, a known address stays usable.
+    // Shows the document; a known address stays usable unless the file name changes, which asks anew.
     void setDocument(records::SharedDocument document);
     const records::SharedDocument& document() const { return document_; }
 

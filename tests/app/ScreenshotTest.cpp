@@ -13,6 +13,7 @@
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
 #include "staff/AdvisorAdminDialog.h"
+#include "staff/CommunicationLogDialog.h"
 #include "staff/ConsultationAvailabilityDialog.h"
 #include "staff/CoursePackHelpDialog.h"
 #include "staff/EventWebinarEditorDialog.h"
@@ -24,6 +25,7 @@
 #include "staff/StaffCourseRecommendationDialog.h"
 #include "staff/StaffDashboard.h"
 #include "staff/StaffMoreTab.h"
+#include "staff/StaffNoteDialog.h"
 #include "staff/StaffOperationsTab.h"
 #include "staff/StaffOverviewTab.h"
 #include "staff/StaffProfilePage.h"
@@ -1192,6 +1194,12 @@ const QList<Screen>& staffScreens() {
          [](QWidget* page) {
              showEditor(EventWebinarEditorDialog::open(page, screenshotEvent()));
              pressDateButton(page, true);
+         }},
+        {"staff-note-dialog", staffWorkspace(staff), nullptr,
+         [](QWidget* page) { showEditor(StaffNoteDialog::open(page, consultancy::ben)); }},
+        {"staff-contact-log-dialog", staffWorkspace(staff), nullptr,
+         [](QWidget* page) {
+             showEditor(CommunicationLogDialog::open(page, consultancy::ben, QStringLiteral("Ben Okafor")));
          }},
     };
     return all;

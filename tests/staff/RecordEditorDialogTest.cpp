@@ -1,3 +1,4 @@
+#include "RecordEditorInput.h"
 #include "ScopedTimeZone.h"
 #include "StaffPageFixture.h"
 
@@ -26,6 +27,9 @@
 #include <QSpinBox>
 
 namespace {
+
+using record_editor_input::pick;
+using record_editor_input::type;
 
 // 2026-07-01 09:30:15.250 UTC: 10:30 in London, on summer time.
 constexpr qint64 julyMorning = 1'782'898'215'250'000;
@@ -97,26 +101,6 @@ protected:
         return qobject_cast<Picker*>(ui::openDialog(&window));
     }
 
-    static void type(QWidget* field, const QString& text) {
-        if (auto* line = qobject_cast<ui::TextField*>(field)) {
-            line->lineEdit()->clear();
-            QTest::keyClicks(line->lineEdit(), text);
-        } else if (auto* lines = qobject_cast<ui::TextArea*>(field)) {
-            lines->editor()->clear();
-            QTest::keyClicks(lines->editor(), text);
-        } else {
-            ADD_FAILURE() << "not a text";
-        }
-    }
-    // As the user picks an entry of the drop-down.
-    static void pick(ui::Choice* choice, const QString& text) {
-        ASSERT_NE(choice, nullptr);
-        QComboBox* box = choice->comboBox();
-        const int index = box->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        box->setCurrentIndex(index);
-        Q_EMIT box->activated(index);
-    }
     void save(RecordEditorDialog* dialog) { click(dialog->saveButton()); }
 
     // What each field shows, in order: "label: value", the date button's text.
@@ -887,7 +871,7 @@ TEST_F(RecordEditorDialogTest, EscapeAClickOutsideAndCancelWriteNothing) {
     lead.followUpDate = QDateTime(QDate(2026, 7, 9), QTime(0, 0));
     StoreTestAccess::setLeads(*store, {lead});
     const qsizetype audit = store->auditTrail().size();
-    for (const char* way : {"Escape", "outside", "Cancel"}) {
+    for (const char* way : record_editor_input::dismissals) {
         SCOPED_TRACE(way);
         store->startDetached(LeadEditorDialog::open(page, lead), QStringLiteral("RecordEditorDialogTest"),
                              QStringLiteral("Editor"));
@@ -896,12 +880,7 @@ TEST_F(RecordEditorDialogTest, EscapeAClickOutsideAndCancelWriteNothing) {
         ASSERT_NE(dialog, nullptr);
         type(dialog->textField("Lead name"), QStringLiteral("Someone Else"));
         pick(dialog->choice("Status"), QStringLiteral("Lost"));
-        if (QString::fromUtf8(way) == "Escape")
-            QTest::keyClick(dialog->textField("Lead name")->lineEdit(), Qt::Key_Escape);
-        else if (QString::fromUtf8(way) == "outside")
-            QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
-        else
-            click(dialog->cancelButton());
+        record_editor_input::dismiss(dialog, QString::fromUtf8(way));
         ASSERT_TRUE(closed());
     }
     settle();

@@ -1,6 +1,7 @@
 #include "UploadSentences.h"
 #include "WindowFixture.h"
 
+#include "cloud/AccessRules.h"
 #include "shell/ExternalResourceButton.h"
 #include "shell/HeroSummary.h"
 #include "shell/UnavailableActionButton.h"
@@ -15,10 +16,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -108,6 +113,34 @@ protected:
         document.uploadedBy = QStringLiteral("Lee Park");
         store->studentByEmail(student)->sharedDocuments.prepend(document);
         store->notifyListeners();
+    }
+    // How often each shared file's address was asked of the storage, counted where the calls reach the
+    // backend's worker; the access rules still decide every call.
+    struct AddressRequests {
+        cloud::AccessRules rules{[](const cloud::Path&) { return std::optional<cloud::Map>(); }};
+        std::mutex mutex;
+        QMap<QString, int> byFile;
+
+        int of(const QString& fileName) {
+            std::lock_guard lock(mutex);
+            return byFile.value(fileName);
+        }
+    };
+    std::shared_ptr<AddressRequests> countAddressRequests() {
+        auto requests = std::make_shared<AddressRequests>();
+        backend->storage().setAccessCheck([this, requests] {
+            const cloud::Principal who = backend->principal();
+            return cloud::Storage::Caller{who.email, [requests, who](const cloud::Storage::Request& request) {
+                                              requests->rules.checkFile(who, request);
+                                              const QStringList segments = request.path.split(u'/');
+                                              if (request.operation != cloud::Storage::Operation::Read ||
+                                                  !segments.contains(QStringLiteral("staff_documents")))
+                                                  return;
+                                              std::lock_guard lock(requests->mutex);
+                                              ++requests->byFile[segments.last()];
+                                          }};
+        });
+        return requests;
     }
     void writeStoredFile(const QString& folder, const QString& name) {
         const QString path = storedFile(folder, name);
@@ -387,15 +420,71 @@ TEST_F(SharedDocumentRowTest, AStoredFileCanBeDownloadedThroughTheOpener) {
     EXPECT_EQ(QFileInfo(desktop.opened.first().toLocalFile()).canonicalFilePath(),
               QFileInfo(storedFile("staff_documents", "offer.pdf")).canonicalFilePath());
 
-    // Asked again, the row keeps the known address while it waits.
-    row->setDocument(offer());
+    // Given its document again, as a refreshing list does, the row keeps the address it knows.
+    ui::Button* link = row->downloadButton();
+    records::SharedDocument renamed = offer();
+    renamed.title = "Signed offer letter";
+    row->setDocument(renamed);
+    EXPECT_EQ(row->downloadState(), StudentSharedDocumentRow::DownloadState::ready);
+    EXPECT_EQ(row->downloadButton(), link);
+    EXPECT_EQ(row->downloadButton()->text(), "Download");
+    EXPECT_TRUE(texts(row).contains("Signed offer letter"));
+
+    // Another file's address is not this one: the row waits without it.
+    records::SharedDocument other = offer();
+    other.fileName = "cas.pdf";
+    row->setDocument(other);
     EXPECT_EQ(row->downloadState(), StudentSharedDocumentRow::DownloadState::loading);
     EXPECT_EQ(row->downloadButton()->text(), "Loading...");
-    auto* link = qobject_cast<ExternalResourceButton*>(row->downloadButton());
-    ASSERT_NE(link, nullptr);
-    EXPECT_EQ(QUrl(link->address()), desktop.opened.first());
+    EXPECT_NE(qobject_cast<UnavailableActionButton*>(row->downloadButton()), nullptr);
     waitForAddress(row);
-    EXPECT_EQ(row->downloadButton()->text(), "Download");
+    EXPECT_EQ(row->downloadState(), StudentSharedDocumentRow::DownloadState::unavailable);
+}
+
+TEST_F(SharedDocumentRowTest, TheAddressIsAskedOnceForEachFileNameHoweverOftenThePageRefreshes) {
+    const std::shared_ptr<AddressRequests> requests = countAddressRequests();
+    for (const char* name : {"offer.pdf", "cas.pdf", "offer-signed.pdf"})
+        writeStoredFile("staff_documents", name);
+    openPage();
+    shareDocument("staff-doc-1", "Offer letter", "offer.pdf");
+    settle();
+    ASSERT_EQ(page->sharedRows().size(), 1);
+    QPointer<StudentSharedDocumentRow> offerRow = page->sharedRows().first();
+    waitForAddress(offerRow);
+
+    // Store changes that leave the file alone: a refresh, a new share, an upload.
+    store->notifyListeners();
+    settle();
+    EXPECT_EQ(offerRow->downloadState(), StudentSharedDocumentRow::DownloadState::ready);
+    shareDocument("staff-doc-2", "CAS letter", "cas.pdf");
+    settle();
+    upload("Passport copy", desktop.file("passport.pdf", 10));
+    ASSERT_EQ(page->sharedRows().size(), 2);
+    ASSERT_EQ(page->sharedRows()[1], offerRow.data());
+    waitForAddress(page->sharedRows()[0]);
+    EXPECT_EQ(offerRow->downloadState(), StudentSharedDocumentRow::DownloadState::ready);
+    EXPECT_EQ(requests->of("offer.pdf"), 1);
+    EXPECT_EQ(requests->of("cas.pdf"), 1);
+
+    // The same share under another file name asks once for that file, and downloads it.
+    for (records::SharedDocument& document : store->studentByEmail(student)->sharedDocuments)
+        if (document.id == "staff-doc-1")
+            document.fileName = "offer-signed.pdf";
+    store->notifyListeners();
+    settle();
+    ASSERT_EQ(page->sharedRows()[1], offerRow.data());
+    waitForAddress(offerRow);
+    store->notifyListeners();
+    settle();
+    EXPECT_EQ(requests->of("offer-signed.pdf"), 1);
+    EXPECT_EQ(requests->of("offer.pdf"), 1);
+    EXPECT_EQ(requests->of("cas.pdf"), 1);
+    EXPECT_TRUE(texts(offerRow).contains("offer-signed.pdf \u00B7 from Lee Park"));
+    ASSERT_EQ(offerRow->downloadState(), StudentSharedDocumentRow::DownloadState::ready);
+    click(offerRow->downloadButton());
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(QFileInfo(desktop.opened.first().toLocalFile()).canonicalFilePath(),
+              QFileInfo(storedFile("staff_documents", "offer-signed.pdf")).canonicalFilePath());
 }
 
 TEST_F(SharedDocumentRowTest, TheOpenerRefusesAFileOutsideTheStorageFolder) {
