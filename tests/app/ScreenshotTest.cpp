@@ -31,6 +31,7 @@
 #include "staff/StaffTaskEditorDialog.h"
 #include "staff/StaffTeamTab.h"
 #include "staff/StaffUpdatesPage.h"
+#include "staff/StudentApplicationManagerDialog.h"
 #include "staff/TestimonialEditorDialog.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
@@ -1125,6 +1126,10 @@ const QList<Screen>& staffScreens() {
              showEditor(EventWebinarEditorDialog::open(page, screenshotEvent()));
              pressDateButton(page, true);
          }},
+        {"staff-application-manager", staffWorkspace(staff, 1), nullptr,
+         [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ada)); }},
+        {"staff-application-manager-empty", staffWorkspace(staff, 1), nullptr,
+         [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ben)); }},
     };
     return all;
 }
@@ -1179,6 +1184,7 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
 TEST_F(ScreenshotTest, EveryStaffPageAtDesktopAndPhoneSizes) {
     consultancy::seed(folder);
     consultancy::seedOperations(folder);
+    consultancy::seedApplicationCases(folder);
     shootAll(staffScreens());
 }
 
