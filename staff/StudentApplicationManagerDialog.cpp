@@ -1,6 +1,7 @@
 #include "staff/StudentApplicationManagerDialog.h"
 
 #include "cloud/Clock.h"
+#include "staff/RecordEditorDialog.h"
 #include "store/Formatting.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,6 +40,8 @@ constexpr double preferredWidth = 760;
 // The dialog card's padding on either side of its content, and a case card's.
 constexpr int dialogPadding = 24;
 constexpr int casePadding = 18;
+// Between the controls of a case, both ways.
+constexpr int controlGap = 12;
 
 // A choice of the case's own fields, in the order the card shows them.
 struct CaseField {
@@ -55,7 +59,9 @@ const QList<CaseField>& caseFields() {
         {"Offer status",
          &StudentApplicationCase::offerStatus,
          {"Not started", "Awaiting submission", "Submitted", "Offer received", "Offer accepted"}},
-        {"Deposit status", &StudentApplicationCase::depositStatus, {"Not started", "Awaiting payment", "Paid"}},
+        {"Deposit status",
+         &StudentApplicationCase::depositStatus,
+         {"Not started", "Awaiting payment", "Paid"}},
         {"CAS status", &StudentApplicationCase::casStatus, {"Not started", "Requested", "Issued"}},
         {"Visa status",
          &StudentApplicationCase::visaStatus,
@@ -93,11 +99,14 @@ ui::ElidedLabel* wrappingText(const QString& text, ui::TextStyle style, int weig
 
 } // namespace
 
-// One case's controls; show() puts a copy's values back in them, leaving the note as the user typed it.
+// One case's controls; showCopy() puts a copy's values back in them, leaving the note as the user typed it.
 class StudentApplicationManagerDialog::CaseCard : public ui::GradientFrame {
 public:
     QList<ui::Choice*> fields;
     QWidget* deadlineHolder = nullptr;
+    // Above the deadline button, the height of the labels over the boxes beside it.
+    QSpacerItem* deadlineSpacer = nullptr;
+    int labelRoom = 0;
     ui::Button* deadline = nullptr;
     ui::TextArea* note = nullptr;
     QList<ui::Choice*> items;
@@ -108,11 +117,11 @@ public:
         setBorder(ui::palette::cardBorder);
     }
 
-    void show(const StudentApplicationCase& copy) {
+    void showCopy(const StudentApplicationCase& copy) {
         for (qsizetype i = 0; i < fields.size(); ++i)
             fields[i]->setValue(copy.*caseFields()[i].field);
         deadline->setText(deadlineText(copy.deadline));
-        for (qsizetype i = 0; i < items.size() && i < copy.documentChecklist.size(); ++i)
+        for (qsizetype i = 0; i < items.size(); ++i)
             items[i]->setValue(copy.documentChecklist[i].status);
     }
 };
@@ -124,25 +133,25 @@ StudentApplicationManagerDialog::StudentApplicationManagerDialog(QString student
     // and its checklist).
     applications_ = VelmoraScope::store().applicationCasesForStudent(email_);
 
-    QList<QWidget*> items;
-    if (applications_.isEmpty()) {
-        items.append(ui::textLabel(QStringLiteral("No application cases exist yet. Ask the student to proceed "
-                                                  "with a selected course first."),
-                                   ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
-    }
-    for (int i = 0; i < applications_.size(); ++i) {
-        CaseCard* card = makeCard(i);
-        cards_.append(card);
-        items.append(card);
-    }
-    column_ = ui::columnOf({}, 16);
-    ui::replaceColumnItems(column_, items);
-
     QWidget* window = parent ? parent->window() : nullptr;
     const int windowWidth = window ? window->width() : 1280;
-    scroll_ = ui::scrollingContent(column_, cardWidthFor(windowWidth) - 2 * dialogPadding);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    setContent(scroll_);
+    if (applications_.isEmpty()) {
+        setContent(ui::textLabel(QStringLiteral("No application cases exist yet. Ask the student to proceed "
+                                                "with a selected course first."),
+                                 ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
+    } else {
+        QList<QWidget*> items;
+        for (int i = 0; i < applications_.size(); ++i) {
+            CaseCard* card = makeCard(i);
+            cards_.append(card);
+            items.append(card);
+        }
+        // The list of copies never changes once taken: the column is made once.
+        scroll_ =
+            ui::scrollingContent(ui::columnOf(items, 16), cardWidthFor(windowWidth) - 2 * dialogPadding);
+        scroll_->setFocusPolicy(Qt::NoFocus);
+        setContent(scroll_);
+    }
     followWindowWidth(windowWidth, [this](int width) { return cardWidthFor(width); });
     ui::followWindowWidth(this, [this](int) { fitWindow(); });
 
@@ -162,11 +171,15 @@ QList<QWidget*> StudentApplicationManagerDialog::cards() const {
     return {cards_.cbegin(), cards_.cend()};
 }
 
+int StudentApplicationManagerDialog::scrollBarRoom() const {
+    return scroll_ ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
+}
+
 int StudentApplicationManagerDialog::cardWidthFor(int windowWidth) const {
     // The cases are the preferred width where the window has room; the card's padding and the scroll
     // bar's room go around them.
-    const int scrollBar = scroll_ ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
-    return int(responsiveDialogWidth(QSizeF(windowWidth, 0), preferredWidth + 2 * dialogPadding + scrollBar));
+    return int(
+        responsiveDialogWidth(QSizeF(windowWidth, 0), preferredWidth + 2 * dialogPadding + scrollBarRoom()));
 }
 
 StudentApplicationManagerDialog::CaseCard* StudentApplicationManagerDialog::makeCard(int index) {
@@ -179,18 +192,20 @@ StudentApplicationManagerDialog::CaseCard* StudentApplicationManagerDialog::make
                                    ui::TextStyle::titleMedium, 700));
 
     auto* controls = new QWidget;
-    auto* flow = new ui::FlowLayout(controls, 12, 12);
+    auto* flow = new ui::FlowLayout(controls, controlGap, controlGap);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const CaseField& field : caseFields()) {
         ui::Choice* choice = choiceOf(QString::fromUtf8(field.label), field.options, copy.*field.field);
-        connect(choice, &ui::Choice::chosen, this, [this, index, member = field.field](const QString& picked) {
-            if (!picked.isEmpty())
-                edit(index, [&](StudentApplicationCase& c) { c.*member = picked; });
-        });
+        connect(choice, &ui::Choice::chosen, this,
+                [this, index, member = field.field](const QString& picked) {
+                    if (!picked.isEmpty())
+                        edit(index, [&](StudentApplicationCase& c) { c.*member = picked; });
+                });
         card->fields.append(choice);
         flow->addWidget(choice);
     }
     card->deadline = ui::outlinedButton(deadlineText(copy.deadline), ui::icons::calendar_today);
+    styleAsDateField(card->deadline);
     connect(card->deadline, &QPushButton::clicked, this, [this, index] {
         VelmoraScope::store().startDetached(pickDeadline(index),
                                             QStringLiteral("StudentApplicationManagerDialog"),
@@ -202,8 +217,9 @@ StudentApplicationManagerDialog::CaseCard* StudentApplicationManagerDialog::make
     holder->setContentsMargins(0, 0, 0, 0);
     holder->setSpacing(0);
     const ui::Choice* beside = card->fields.first();
-    holder->addSpacing(beside->sizeHint().height() - beside->comboBox()->minimumHeight());
-    card->deadline->setMinimumHeight(beside->comboBox()->minimumHeight());
+    card->labelRoom = beside->sizeHint().height() - beside->comboBox()->minimumHeight();
+    card->deadlineSpacer = new QSpacerItem(0, card->labelRoom, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    holder->addItem(card->deadlineSpacer);
     holder->addWidget(card->deadline);
     flow->addWidget(card->deadlineHolder);
     column->addWidget(controls);
@@ -211,9 +227,8 @@ StudentApplicationManagerDialog::CaseCard* StudentApplicationManagerDialog::make
     card->note = new ui::TextArea(QStringLiteral("Student-facing note"), 2);
     card->note->setText(copy.statusNote);
     // Taken at every keystroke, with nothing redrawn: the field keeps its focus and caret.
-    connect(card->note->editor(), &QPlainTextEdit::textChanged, this, [this, index, note = card->note] {
-        applications_[index].statusNote = note->text();
-    });
+    connect(card->note->editor(), &QPlainTextEdit::textChanged, this,
+            [this, index, note = card->note] { applications_[index].statusNote = note->text(); });
     column->addWidget(card->note);
 
     column->addWidget(ui::textLabel(QStringLiteral("Checklist"), ui::TextStyle::labelLarge, 700));
@@ -221,7 +236,10 @@ StudentApplicationManagerDialog::CaseCard* StudentApplicationManagerDialog::make
         const ApplicationChecklistItem& entry = copy.documentChecklist[item];
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        row->addWidget(wrappingText(entry.label, ui::TextStyle::bodyMedium, 400), 1, Qt::AlignVCenter);
+        // Level with the text of the box beside it, under the box's label.
+        ui::ElidedLabel* text = wrappingText(entry.label, ui::TextStyle::bodyMedium, 400);
+        text->setContentsMargins(0, 0, 0, 12);
+        row->addWidget(text, 1, Qt::AlignBottom);
         ui::Choice* status = choiceOf(QStringLiteral("Status"), itemStatuses(), entry.status);
         connect(status, &ui::Choice::chosen, this, [this, index, item](const QString& picked) {
             if (picked.isEmpty())
@@ -229,8 +247,6 @@ StudentApplicationManagerDialog::CaseCard* StudentApplicationManagerDialog::make
             edit(index, [&](StudentApplicationCase& c) {
                 // A new checklist with a new item in its place: label and note stay.
                 QList<ApplicationChecklistItem> checklist = c.documentChecklist;
-                if (item >= checklist.size())
-                    return;
                 ApplicationChecklistItem changed = checklist[item];
                 changed.status = picked;
                 checklist[item] = changed;
@@ -238,37 +254,43 @@ StudentApplicationManagerDialog::CaseCard* StudentApplicationManagerDialog::make
             });
         });
         card->items.append(status);
-        row->addWidget(status, 0, Qt::AlignVCenter);
+        row->addWidget(status, 0, Qt::AlignBottom);
         column->addLayout(row);
     }
     return card;
 }
 
 void StudentApplicationManagerDialog::edit(int index, const Change& change) {
-    if (index < 0 || index >= applications_.size())
-        return;
     change(applications_[index]);
-    cards_[index]->show(applications_[index]);
+    cards_[index]->showCopy(applications_[index]);
 }
 
 void StudentApplicationManagerDialog::fitWindow() {
     QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
     const QSizeF view = host ? QSizeF(host->size()) : QSizeF(1280, 720);
     // What a case card leaves for its controls at this window's width.
-    const int room = cardWidthFor(int(view.width())) - 2 * dialogPadding -
-                     scroll_->verticalScrollBar()->sizeHint().width() - 2 * casePadding;
-    const int fieldWidth = std::min(room, int(responsiveDialogFieldWidth(view, preferredWidth, 220, 190)));
+    const int room = cardWidthFor(int(view.width())) - 2 * dialogPadding - scrollBarRoom() - 2 * casePadding;
+    int fieldWidth = std::min(room, int(responsiveDialogFieldWidth(view, preferredWidth, 220, 190)));
+    // Where the controls stand one a row anyway, each takes the row: a drop-down shows its whole option.
+    const bool oneARow = 2 * fieldWidth + controlGap > room;
+    if (oneARow)
+        fieldWidth = room;
     const int statusWidth = std::min(room, int(responsiveDialogFieldWidth(view, preferredWidth, 180, 160)));
     for (CaseCard* card : std::as_const(cards_)) {
         for (ui::Choice* field : std::as_const(card->fields))
             field->setFixedWidth(fieldWidth);
         card->deadlineHolder->setFixedWidth(fieldWidth);
+        // Alone on its row, the button needs no room for a label line beside it.
+        card->deadlineSpacer->changeSize(0, oneARow ? 0 : card->labelRoom, QSizePolicy::Minimum,
+                                         QSizePolicy::Fixed);
+        card->deadlineHolder->layout()->invalidate();
         for (ui::Choice* status : std::as_const(card->items))
             status->setFixedWidth(statusWidth);
     }
     setMaximumContentHeight(int(responsiveDialogMaxHeight(view)));
     // Other widths may take other rows: the card asks for its height again.
-    scroll_->updateGeometry();
+    if (scroll_)
+        scroll_->updateGeometry();
 }
 
 QCoro::Task<void> StudentApplicationManagerDialog::pickDeadline(int index) {

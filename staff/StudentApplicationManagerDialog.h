@@ -42,6 +42,8 @@ private:
 
     CaseCard* makeCard(int index);
     int cardWidthFor(int windowWidth) const;
+    // Kept free beside the cases, so that none slips under the scroll bar.
+    int scrollBarRoom() const;
     // Applies change to the current copy of case index and shows that copy on its card again.
     void edit(int index, const Change& change);
     QCoro::Task<void> pickDeadline(int index);
@@ -52,7 +54,7 @@ private:
     QString email_;
     QList<records::StudentApplicationCase> applications_;
     QList<CaseCard*> cards_;
-    QWidget* column_ = nullptr;
+    // None without cases: the sentence stands alone.
     QScrollArea* scroll_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* cancel_ = nullptr;

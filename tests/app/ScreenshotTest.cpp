@@ -928,6 +928,13 @@ void showEditor(QCoro::Task<void> shown) {
                                         QStringLiteral("Record editor"));
 }
 
+// The application manager scrolled to its last case's checklist.
+void scrollManagerToTheEnd(QWidget* page) {
+    if (ui::Dialog* dialog = ui::openDialog(page))
+        if (auto* scroll = qobject_cast<QScrollArea*>(dialog->content()))
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+}
+
 records::LeadRecord screenshotLead() {
     records::LeadRecord lead;
     lead.id = QStringLiteral("lead-screenshot");
@@ -1127,6 +1134,8 @@ const QList<Screen>& staffScreens() {
              pressDateButton(page, true);
          }},
         {"staff-application-manager", staffWorkspace(staff, 1), nullptr,
+         [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ada)); }},
+        {"staff-application-manager-checklist", staffWorkspace(staff, 1), scrollManagerToTheEnd,
          [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ada)); }},
         {"staff-application-manager-empty", staffWorkspace(staff, 1), nullptr,
          [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ben)); }},

@@ -44,7 +44,8 @@ protected:
 
     StudentApplicationManagerDialog* openManager(const QString& email = ada) {
         store->startDetached(StudentApplicationManagerDialog::open(page, email),
-                             QStringLiteral("StudentApplicationManagerDialogTest"), QStringLiteral("Manager"));
+                             QStringLiteral("StudentApplicationManagerDialogTest"),
+                             QStringLiteral("Manager"));
         settle();
         return qobject_cast<StudentApplicationManagerDialog*>(ui::openDialog(&window));
     }
@@ -96,15 +97,6 @@ protected:
         return nullptr;
     }
     static QString title(QWidget* card) { return card->findChild<ui::ElidedLabel*>()->text(); }
-    // As the user picks an entry of the drop-down.
-    static void pick(ui::Choice* choice, const QString& text) {
-        ASSERT_NE(choice, nullptr);
-        QComboBox* box = choice->comboBox();
-        const int index = box->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        box->setCurrentIndex(index);
-        Q_EMIT box->activated(index);
-    }
 };
 
 } // namespace
@@ -178,6 +170,7 @@ TEST_F(StudentApplicationManagerDialogTest, EditsAccumulateOnTheCopiesAndSurvive
     await(store->updateApplicationCaseAndSync(ada, elsewhere));
     settle();
     pick(choice(ucl, "Visa status"), "Submitted");
+    EXPECT_EQ(dialog->applications()[1].statusNote, "Reference received") << "kept by the later edits";
     EXPECT_EQ(window.focusWidget(), editor) << "an edit redraws nothing of the note";
     QTest::keyClicks(editor, ".");
     EXPECT_EQ(note(ucl)->text(), "Reference received.");
@@ -225,8 +218,10 @@ TEST_F(StudentApplicationManagerDialogTest, SaveSendsEveryCaseOnceStampedNow) {
     const auto student = store->loadedStudent(ada);
     ASSERT_EQ(student->liveUpdates.size() - liveUpdates, 3);
     // Newest first: the last case sent heads the list.
-    EXPECT_EQ(student->liveUpdates[0].detail, "University of Edinburgh · MSc Mathematics is now at submitted.");
-    EXPECT_EQ(student->liveUpdates[2].detail, "King's College London · BA History is now at documents pending.");
+    EXPECT_EQ(student->liveUpdates[0].detail,
+              "University of Edinburgh · MSc Mathematics is now at submitted.");
+    EXPECT_EQ(student->liveUpdates[2].detail,
+              "King's College London · BA History is now at documents pending.");
     for (const StudentApplicationCase& sent : before) {
         SCOPED_TRACE(sent.id.toStdString());
         StudentApplicationCase expected = sent;
@@ -362,9 +357,10 @@ TEST_F(StudentApplicationManagerDialogTest, WithoutCasesSaveClosesWritingNothing
     StudentApplicationManagerDialog* dialog = openManager(consultancy::ben);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->cards().isEmpty());
-    EXPECT_NE(label("No application cases exist yet. Ask the student to proceed with a selected course first.",
-                    dialog),
-              nullptr);
+    EXPECT_NE(
+        label("No application cases exist yet. Ask the student to proceed with a selected course first.",
+              dialog),
+        nullptr);
     click(dialog->saveButton());
     ASSERT_TRUE(closed());
     settle();
@@ -372,22 +368,27 @@ TEST_F(StudentApplicationManagerDialogTest, WithoutCasesSaveClosesWritingNothing
     EXPECT_TRUE(storedCases(consultancy::ben).isEmpty());
 }
 
-// The card follows the window while open; the controls take their share of 760 px and stay inside.
+// The card follows the window while open; the controls take their share of 760 px, or the whole row
+// where they stand one a row anyway, and stay inside.
 TEST_F(StudentApplicationManagerDialogTest, TheDialogFollowsTheWindowWidthAndKeepsItsControlsInside) {
     StudentApplicationManagerDialog* dialog = openManager();
     ASSERT_NE(dialog, nullptr);
+    constexpr int wholeRow = -1;
     const struct {
         int width;
         int field;
         int status;
-    } sizes[] = {{1280, 220, 180}, {390, 190, 173}, {1000, 220, 180}};
+    } sizes[] = {{1280, 220, 180}, {390, wholeRow, 173}, {1000, 220, 180}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(size.width);
         resizeWindow(size.width, 844);
+        settle();
         EXPECT_LE(dialog->width(), std::max(size.width - 32, 280));
         EXPECT_GE(dialog->width(), std::min(size.width - 32, 760));
         QWidget* card = dialog->cards()[1];
-        EXPECT_EQ(choice(card, "Visa status")->width(), size.field);
+        ui::Choice* visa = choice(card, "Visa status");
+        EXPECT_EQ(visa->width(), size.field == wholeRow ? visa->parentWidget()->width() : size.field);
+        EXPECT_EQ(deadlineButton(card)->parentWidget()->width(), visa->width());
         EXPECT_EQ(statusChoices(card).first()->width(), size.status);
         for (QWidget* control : card->findChildren<QWidget*>()) {
             if (!control->isVisibleTo(dialog))
