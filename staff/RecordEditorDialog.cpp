@@ -53,6 +53,13 @@ QString textOf(const QWidget* field) {
 
 } // namespace
 
+void styleAsDateField(ui::Button* button) {
+    button->setObjectName(QStringLiteral("recordDateButton"));
+    button->setStyleSheet(
+        QStringLiteral("#recordDateButton { padding: 10px 12px; border-radius: 12px; min-height: 22px; "
+                       "font-weight: 500; }"));
+}
+
 RecordEditorDialog::RecordEditorDialog(const QString& title, double preferredWidth, double fullWidthInset,
                                        QWidget* parent)
     : ui::Dialog(title, parent)
@@ -172,11 +179,7 @@ ui::Button* RecordEditorDialog::addDateButton(ui::Icon icon, std::function<QStri
                                               QDateTime& value, QDate first, QDate last, bool withTime,
                                               FieldWidth width) {
     ui::Button* button = ui::outlinedButton(label(value), icon);
-    // Shaped like the boxes of the fields beside it, with room for its date on one line.
-    button->setObjectName(QStringLiteral("recordDateButton"));
-    button->setStyleSheet(
-        QStringLiteral("#recordDateButton { padding: 10px 12px; border-radius: 12px; min-height: 22px; "
-                       "font-weight: 500; }"));
+    styleAsDateField(button);
     date_ = {button, &value, std::move(label), first, last, withTime};
     connect(button, &QPushButton::clicked, this, [this] {
         VelmoraScope::store().startDetached(pickDateTime(), QString::fromLatin1(metaObject()->className()),

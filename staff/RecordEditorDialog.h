@@ -32,6 +32,9 @@ struct RecordFieldWidth {
     int columns = 2;
 };
 
+// Shapes a date button like the boxes of the drop-downs beside it, with room for its date on one line.
+void styleAsDateField(ui::Button* button);
+
 // The one shape of the staff workspace's record editors (leads, tasks, incidents, success stories,
 // events, a student's staff notes and contacts): a scrolling form whose fields wrap, 12 px apart both
 // ways, in a card of responsive width that follows the window while it is open, with "Cancel" and "Save".

@@ -35,6 +35,7 @@
 #include "staff/StaffTeamTab.h"
 #include "staff/StaffUpdatesPage.h"
 #include "staff/StaffUploadDocumentDialog.h"
+#include "staff/StudentApplicationManagerDialog.h"
 #include "staff/TestimonialEditorDialog.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
@@ -995,6 +996,13 @@ void openStaffUpload(QWidget* page) {
     dialog->chooseButton()->click();
 }
 
+// The application manager scrolled to its last case's checklist.
+void scrollManagerToTheEnd(QWidget* page) {
+    if (ui::Dialog* dialog = ui::openDialog(page))
+        if (auto* scroll = qobject_cast<QScrollArea*>(dialog->content()))
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+}
+
 records::LeadRecord screenshotLead() {
     records::LeadRecord lead;
     lead.id = QStringLiteral("lead-screenshot");
@@ -1201,6 +1209,12 @@ const QList<Screen>& staffScreens() {
          [](QWidget* page) {
              showEditor(CommunicationLogDialog::open(page, consultancy::ben, QStringLiteral("Ben Okafor")));
          }},
+        {"staff-application-manager", staffWorkspace(staff, 1), nullptr,
+         [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ada)); }},
+        {"staff-application-manager-checklist", staffWorkspace(staff, 1), scrollManagerToTheEnd,
+         [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ada)); }},
+        {"staff-application-manager-empty", staffWorkspace(staff, 1), nullptr,
+         [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ben)); }},
     };
     return all;
 }
@@ -1255,6 +1269,7 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
 TEST_F(ScreenshotTest, EveryStaffPageAtDesktopAndPhoneSizes) {
     consultancy::seed(folder);
     consultancy::seedOperations(folder);
+    consultancy::seedApplicationCases(folder);
     shootAll(staffScreens());
 }
 

@@ -5,6 +5,7 @@
 #include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "records/BroadcastMessage.h"
+#include "records/StudentApplicationCase.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -456,6 +457,62 @@ inline void seedOperations(const TempDataDir& folder) {
     }
     auto& documents = owner->database().store();
     owner->worker().runBlocking([&](cloud::SqliteConnection& db) { documents.commit(db, batch.writes()); });
+}
+
+} // namespace consultancy
+
+// Application cases of one student, made through the store's own update by a signed-in staff store:
+// three cases saved in an order that is not their deadlines' (the middle deadline first), each with a
+// checklist; the first holds a stage no current option names and a name with markup.
+namespace consultancy {
+
+inline QList<records::StudentApplicationCase> sampleApplicationCases() {
+    const QDateTime now = cloud::Clock::dateTime();
+    const auto make = [&](const char* id, const char* university, const char* course, const char* stage,
+                          int deadlineDays, QList<records::ApplicationChecklistItem> checklist,
+                          const char* note) {
+        records::StudentApplicationCase c;
+        c.id = QString::fromUtf8(id);
+        c.universityId = c.id.section(u'-', 0, 0);
+        c.universityName = QString::fromUtf8(university);
+        c.courseSlug = c.id.section(u'-', 1);
+        c.courseName = QString::fromUtf8(course);
+        c.stage = QString::fromUtf8(stage);
+        c.offerStatus = QStringLiteral("Awaiting submission");
+        c.visaStatus = QStringLiteral("Planning");
+        c.deadline = now.addDays(deadlineDays);
+        c.lastUpdated = now.addDays(-3);
+        c.documentChecklist = std::move(checklist);
+        c.statusNote = QString::fromUtf8(note);
+        return c;
+    };
+    return {
+        make("ucl-law", "UCL <b>London</b>", "LLB Law", "Interview booked", 40,
+             {{QStringLiteral("Passport copy"), QStringLiteral("Received"), QStringLiteral("Scanned")},
+              {QStringLiteral("Personal statement"), QStringLiteral("Pending"), QString()},
+              {QStringLiteral("Reference letter from a former employer or teacher"),
+               QStringLiteral("Waiting"), QString()}},
+             "Interview on the 12th; bring the reference."),
+        make("kcl-history", "King's College London", "BA History", "Documents pending", 10,
+             {{QStringLiteral("Academic transcripts"), QStringLiteral("Requested"), QString()},
+              {QStringLiteral("English language evidence"), QStringLiteral("Pending"), QString()}},
+             "Velmora is preparing this case with you."),
+        make("ed-maths", "University of Edinburgh", "MSc Mathematics", "Submitted", 90,
+             {{QStringLiteral("Passport copy"), QStringLiteral("Accepted"), QString()}}, ""),
+    };
+}
+
+inline void addApplicationCases(VelmoraStore& staffStore, const QString& student) {
+    for (const records::StudentApplicationCase& c : sampleApplicationCases())
+        await(staffStore.updateApplicationCaseAndSync(student, c));
+}
+
+// Ada's sample cases, added by Lee's window.
+inline void seedApplicationCases(const TempDataDir& folder) {
+    Window lee(folder);
+    await(lee->signInStaff(staff, password));
+    addApplicationCases(*lee, ada);
+    await(lee->signOut());
 }
 
 } // namespace consultancy
