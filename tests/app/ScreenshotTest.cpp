@@ -31,6 +31,7 @@
 #include "staff/StaffTaskEditorDialog.h"
 #include "staff/StaffTeamTab.h"
 #include "staff/StaffUpdatesPage.h"
+#include "staff/StudentDataOperationsDialog.h"
 #include "staff/TestimonialEditorDialog.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
@@ -927,6 +928,11 @@ void showEditor(QCoro::Task<void> shown) {
                                         QStringLiteral("Record editor"));
 }
 
+// The data operations of the consultancy's first student, whose export runs past its box.
+void openDataOperations(QWidget* page) {
+    showEditor(StudentDataOperationsDialog::open(page, consultancy::ada, QStringLiteral("Ada Lovelace")));
+}
+
 records::LeadRecord screenshotLead() {
     records::LeadRecord lead;
     lead.id = QStringLiteral("lead-screenshot");
@@ -1125,6 +1131,8 @@ const QList<Screen>& staffScreens() {
              showEditor(EventWebinarEditorDialog::open(page, screenshotEvent()));
              pressDateButton(page, true);
          }},
+        {"staff-data-operations", staffWorkspace(staff), nullptr, openDataOperations},
+        {"staff-admin-data-operations", staffWorkspace(admin), nullptr, openDataOperations},
     };
     return all;
 }
