@@ -40,6 +40,8 @@ const QString errorSource = QStringLiteral("StudentDataOperationsDialog");
 constexpr int cardPadding = 24;
 // Between the action buttons, both ways.
 constexpr int buttonSpacing = 12;
+// The export box's share of the window's height, at most.
+constexpr double exportShare = 0.4;
 
 int cardWidthFor(int windowWidth) {
     return int(responsiveDialogWidth(QSizeF(windowWidth, 0), StudentDataOperationsDialog::preferredWidth));
@@ -167,8 +169,9 @@ void StudentDataOperationsDialog::refresh() {
 void StudentDataOperationsDialog::fitWindow() {
     const QWidget* window = this->window();
     const QSizeF view = window && window != this ? QSizeF(window->size()) : QSizeF(1280, 720);
-    // The text scrolls inside its own box, which is never taller than a dialog may be.
-    exportBox_->setFixedHeight(int(responsiveDialogMaxHeight(view)));
+    // The text scrolls inside its own box, which is never taller than a dialog may be, and leaves the
+    // banner and the actions room beside it in the card on a desktop window.
+    exportBox_->setFixedHeight(int(std::min(responsiveDialogMaxHeight(view), view.height() * exportShare)));
     scroll_->updateGeometry();
 }
 

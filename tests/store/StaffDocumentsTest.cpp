@@ -193,6 +193,11 @@ protected:
             putFile(QStringLiteral("students/") + student + "/" + file);
         putFile("students/" + bob + "/documents/passport.pdf");
 
+        loadEverything();
+        ASSERT_EQ(store->supportCases().size(), 3);
+    }
+    // What the deletion looks for, as the signed-in session loads it.
+    void loadEverything() {
         await(store->loadStudentsFromCloud());
         await(store->loadSupportCasesFromCloud());
         await(store->loadConsultationsFromCloud());
@@ -200,7 +205,6 @@ protected:
         await(store->loadLeadsFromCloud());
         await(store->loadReferralsFromCloud());
         await(store->loadCommunityPostsFromCloud());
-        ASSERT_EQ(store->supportCases().size(), 3);
     }
     QStringList left(const char* collection) {
         QStringList ids;
@@ -295,7 +299,7 @@ TEST_F(StudentDeletionTest, aFailureMidwayChangesNoMemoryAndASecondRunFinishes) 
 TEST_F(StudentDeletionTest, otherStaffAreRefusedBeforeAnythingChanges) {
     seedAnnEverywhere();
     signInStaff();
-    await(store->loadStudentsFromCloud());
+    loadEverything();
     ASSERT_EQ(store->students().size(), 2);
     takeWrites();
     EXPECT_EQ(failure(store->deleteStudentRecordAndSync(student)), "permission-denied");
@@ -309,13 +313,7 @@ TEST_F(StudentDeletionTest, otherStaffAreRefusedBeforeAnythingChanges) {
 
     // The main administrator may, on the same folder.
     signIn(backend->settings().mainAdminEmail());
-    await(store->loadStudentsFromCloud());
-    await(store->loadSupportCasesFromCloud());
-    await(store->loadConsultationsFromCloud());
-    await(store->loadStaffTasksFromCloud());
-    await(store->loadLeadsFromCloud());
-    await(store->loadReferralsFromCloud());
-    await(store->loadCommunityPostsFromCloud());
+    loadEverything();
     await(store->deleteStudentRecordAndSync(student));
     expectAnnGone();
 }
