@@ -195,12 +195,10 @@ bool StudentDataOperationsDialog::stillShown() const {
 QCoro::Task<void> StudentDataOperationsDialog::downloadExport() {
     QPointer<StudentDataOperationsDialog> self = this;
     const ui::OnExit busy = ui::disableWhileBusy(download_);
+    // Everything the steps need is taken now: the entries are written even if the dialog closes meanwhile.
+    VelmoraStore& store = *store_;
     const QString text = exportText_;
     const QString fileName = exportFileName(studentEmail_, cloud::Clock::dateTime());
-    const bool downloaded = co_await downloadTextFile(fileName, text);
-    if (!self)
-        co_return;
-    VelmoraStore& store = *store_;
     const std::shared_ptr<const records::StudentRecord> student = store.loadedStudent(studentEmail_);
     const QString storedName = student ? student->name : studentName_;
     VelmoraStore::CommunicationLogDraft log{
@@ -220,6 +218,7 @@ QCoro::Task<void> StudentDataOperationsDialog::downloadExport() {
         .targetLabel = storedName,
         .targetType = QStringLiteral("Student data"),
     };
+    const bool downloaded = co_await downloadTextFile(fileName, text);
     co_await store.addCommunicationLogAndSync(std::move(log));
     co_await store.appendAuditTrailAndSync(std::move(audit));
     if (!self || !self->stillShown())
@@ -291,8 +290,10 @@ QCoro::Task<void> StudentDataOperationsDialog::deleteStudentRecord() {
         QStringLiteral("This will permanently remove ") + studentName_ +
         QStringLiteral(" from student records, applications, support cases, consultations, notes, chat, and "
                        "linked staff logs.");
-    const bool confirmed = co_await confirmAction(this, QStringLiteral("Delete student record?"), sentence,
-                                                  QStringLiteral("Delete student"), QStringLiteral("Cancel"), true);
+    const QString heading = QStringLiteral("Delete student record?");
+    const QString yes = QStringLiteral("Delete student");
+    const QString no = QStringLiteral("Cancel");
+    const bool confirmed = co_await confirmAction(this, heading, sentence, yes, no, true);
     if (!confirmed || !self || !self->stillShown())
         co_return;
     deleting_ = true;
