@@ -8,6 +8,7 @@
 #include "store/VelmoraStore.h"
 #include "student/StudentShell.h"
 #include "ui/AnimatedSwitcher.h"
+#include "ui/Dialog.h"
 #include "ui/Effects.h"
 #include "ui/PageStack.h"
 
@@ -54,7 +55,20 @@ void SessionRouter::refresh() {
         switcher_->show(launchKey, [] { return new AppLaunchExperience; });
         return;
     }
-    switcher_->show(destinationKey(*store_), [this] { return buildDestination(); });
+    const QString key = destinationKey(*store_);
+    if (key != switcher_->key() && showsSession_)
+        endSession();
+    showsSession_ = store_->sessionReady() && store_->currentRole().has_value();
+    switcher_->show(key, [this] { return buildDestination(); });
+}
+
+void SessionRouter::endSession() {
+    // Nothing of the session stays on screen over what follows it: no dialog it opened (their backdrops
+    // belong to the window) and no page it pushed above the router.
+    ui::finishOpenDialogs(this);
+    if (ui::PageStack* stack = ui::PageStack::of(this))
+        while (stack->canPop() && stack->top() != this && !stack->top()->isAncestorOf(this))
+            stack->pop();
 }
 
 QWidget* SessionRouter::buildDestination() const {

@@ -11,7 +11,8 @@ class VelmoraStore;
 // Fills the window with the screen of the session: the launch animation for its first 1.9 s, then the
 // start-up page while the sign-in state is unresolved, the role gateway when nobody is signed in, or the
 // workspace of the role. It follows every notification of the store, cross-fading to a freshly built
-// destination whenever the ready flag, the role or the e-mail changes.
+// destination whenever the ready flag, the role or the e-mail changes. A signed-in session's window leaves
+// with it: its open dialogs close and the pages pushed above the router go.
 class SessionRouter : public QWidget {
     Q_OBJECT
 public:
@@ -35,8 +36,11 @@ protected:
 private:
     void refresh();
     QWidget* buildDestination() const;
+    void endSession();
 
     VelmoraStore* store_ = nullptr;
     ui::AnimatedSwitcher* switcher_ = nullptr;
     bool launchFinished_ = false;
+    // The destination shown is a signed-in workspace.
+    bool showsSession_ = false;
 };

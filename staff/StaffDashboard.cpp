@@ -7,7 +7,6 @@
 #include "ui/Dialog.h"
 #include "ui/Theme.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 StaffDashboard::StaffDashboard(QString email, QWidget* parent)
@@ -41,11 +40,7 @@ void StaffDashboard::refresh() {
     if (gate) {
         // Nothing the workspace opened stays over the gate: a dialog left open there (one that put the
         // requirement in force and stays open, say) closes without a value.
-        const QList<ui::Dialog*> found = window()->findChildren<ui::Dialog*>();
-        const QList<QPointer<ui::Dialog>> open(found.begin(), found.end());
-        for (const QPointer<ui::Dialog>& dialog : open)
-            if (dialog)
-                dialog->finish();
+        ui::finishOpenDialogs(this);
         shown_ = new StaffMfaRequiredScaffold(email_, isMainAdminEmail(email_));
     } else {
         shown_ = new StaffShell(email_);

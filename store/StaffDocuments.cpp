@@ -3,6 +3,7 @@
 #include "TextHelpers.h"
 #include "VelmoraStore.h"
 
+#include "cloud/AccessRules.h"
 #include "cloud/Clock.h"
 
 #include <QSet>
@@ -242,6 +243,9 @@ QCoro::Task<void> VelmoraStore::deleteReferralsNaming(QString key) {
 }
 
 QCoro::Task<void> VelmoraStore::deleteStudentRecordAndSync(QString studentEmail) {
+    // Only the main administrator deletes a student; the backend's rules alone would let any staff do it.
+    if (!currentUserIsMainAdmin())
+        throw cloud::permissionDenied();
     const QString key = normalizedEmail(studentEmail);
     const std::shared_ptr<records::StudentRecord> student = findStudent(key);
     if (!student)

@@ -806,8 +806,8 @@ public:
     QCoro::Task<void> addStaffNoteAndSync(StaffNoteDraft note);
     // Newest first.
     QList<records::StaffNoteEntry> staffNotesForStudent(const QString& studentEmail) const;
-    // Every document, record and stored file of a loaded student, the backend first: a failed backend
-    // step ends it before memory changes, and running it again finishes it. The sign-in account stays.
+    // The main administrator's alone. Every document, record and stored file of a loaded student, backend
+    // first: a failed step ends it before memory changes, and a second run finishes it. The account stays.
     QCoro::Task<void> deleteStudentRecordAndSync(QString studentEmail);
 
     // --- Advisor profiles (Advisors.cpp) ---

@@ -264,4 +264,13 @@ Dialog* openDialog(QWidget* widget) {
     return nullptr;
 }
 
+void finishOpenDialogs(QWidget* widget) {
+    // Closing one may close or delete another (a confirmation asked from a dialog).
+    const QList<Dialog*> found = widget->window()->findChildren<Dialog*>();
+    const QList<QPointer<Dialog>> open(found.begin(), found.end());
+    for (const QPointer<Dialog>& dialog : open)
+        if (dialog)
+            dialog->finish();
+}
+
 } // namespace ui

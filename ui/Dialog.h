@@ -73,4 +73,8 @@ QWidget* firstDialogField(QWidget* dialog);
 // The topmost dialog open in widget's window, or none (tests drive dialogs through it).
 Dialog* openDialog(QWidget* widget);
 
+// Closes every dialog open in widget's window without a value: what a screen opened does not outlive
+// the screen when the window is handed to another.
+void finishOpenDialogs(QWidget* widget);
+
 } // namespace ui

@@ -1,3 +1,4 @@
+#include "StaffFixture.h"
 #include "WindowFixture.h"
 
 #include "app/SessionRouter.h"
@@ -7,6 +8,7 @@
 #include "shell/RouterHandOver.h"
 #include "shell/StartupPage.h"
 #include "staff/StaffDashboard.h"
+#include "staff/StudentDataOperationsDialog.h"
 #include "student/StudentShell.h"
 #include "ui/AnimatedSwitcher.h"
 
@@ -262,3 +264,55 @@ TEST_F(RouterTest, RootViewStartsOnARouterWithTheApplicationTitleAndLocale) {
 }
 
 } // namespace
+
+namespace {
+
+QCoro::Task<void> showPlainDialog(QWidget* over, ui::Dialog* dialog) {
+    co_await ui::showDialog(over, dialog);
+}
+
+} // namespace
+
+TEST_F(RouterTest, TheEndOfASessionTakesItsDialogsAndPushedPagesWithIt) {
+    consultancy::seed(folder);
+    await(store->signInStaff(consultancy::admin, consultancy::password));
+    SessionRouter* router = openRouter();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<StaffDashboard*>(router->shownView()) != nullptr; }));
+    // The page a card pushes (the chat page), the data operations dialog over it, and a dialog that does
+    // not follow the store at all.
+    QPointer<QWidget> pushed = open(new QWidget);
+    store->startDetached(StudentDataOperationsDialog::open(pushed, consultancy::ada, "Ada Lovelace"), "RouterTest",
+                         "data operations");
+    settle();
+    QPointer<ui::Dialog> dataOperations = ui::openDialog(&window);
+    ASSERT_NE(qobject_cast<StudentDataOperationsDialog*>(dataOperations.data()), nullptr);
+    QPointer<ui::Dialog> plain = new ui::Dialog("Plain", &window);
+    store->startDetached(showPlainDialog(router, plain), "RouterTest", "plain");
+    settle();
+    ASSERT_EQ(ui::openDialog(&window), plain.data());
+    const qsizetype audits = store->auditTrail().size();
+
+    // The store signs the session out (from another window, or a revoked account).
+    await(store->signOut());
+    ASSERT_TRUE(waitUntil([&] { return router->shownKey() == "destination-true-null-guest"; }));
+    settle();
+    EXPECT_EQ(ui::openDialog(&window), nullptr);
+    EXPECT_TRUE(dataOperations.isNull());
+    EXPECT_TRUE(plain.isNull());
+    EXPECT_EQ(stack->pages(), QList<QWidget*>{router});
+    EXPECT_TRUE(pushed.isNull());
+    EXPECT_EQ(store->auditTrail().size(), audits) << "closing wrote nothing";
+    EXPECT_TRUE(store->appErrors().isEmpty());
+}
+
+TEST_F(RouterTest, APageAboveTheGatewayStaysWhenASessionStarts) {
+    setState(true, std::nullopt, std::nullopt);
+    SessionRouter* router = openRouter();
+    settle();
+    // The sign-in page hands the window over itself once its sign-in has finished.
+    QPointer<QWidget> signIn = open(new QWidget);
+    setState(true, "ada@example.com", UserRole::student);
+    settle();
+    EXPECT_EQ(router->shownKey(), "destination-true-UserRole.student-ada@example.com");
+    EXPECT_EQ(stack->pages(), (QList<QWidget*>{router, signIn}));
+}

@@ -36,6 +36,7 @@
 #include "staff/StaffUpdatesPage.h"
 #include "staff/StaffUploadDocumentDialog.h"
 #include "staff/StudentApplicationManagerDialog.h"
+#include "staff/StudentDataOperationsDialog.h"
 #include "staff/TestimonialEditorDialog.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
@@ -1003,6 +1004,11 @@ void scrollManagerToTheEnd(QWidget* page) {
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
 }
 
+// The data operations of the consultancy's first student, whose export runs past its box.
+void openDataOperations(QWidget* page) {
+    showEditor(StudentDataOperationsDialog::open(page, consultancy::ada, QStringLiteral("Ada Lovelace")));
+}
+
 records::LeadRecord screenshotLead() {
     records::LeadRecord lead;
     lead.id = QStringLiteral("lead-screenshot");
@@ -1215,6 +1221,8 @@ const QList<Screen>& staffScreens() {
          [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ada)); }},
         {"staff-application-manager-empty", staffWorkspace(staff, 1), nullptr,
          [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ben)); }},
+        {"staff-data-operations", staffWorkspace(staff), nullptr, openDataOperations},
+        {"staff-admin-data-operations", staffWorkspace(admin), nullptr, openDataOperations},
     };
     return all;
 }

@@ -1,5 +1,7 @@
 #include "ChainFixture.h"
 
+#include "cloud/Settings.h"
+
 #include <QFileInfo>
 
 #include <QDir>
@@ -142,10 +144,17 @@ class StudentDeletionTest : public StaffDocumentsTest {
 protected:
     const QString bob = QStringLiteral("bob@example.com");
 
+    // The one staff member who may delete a student.
+    void signInMainAdmin() {
+        const QString admin = backend->settings().mainAdminEmail();
+        provision(admin, true, QStringLiteral("Main Admin"));
+        signIn(admin);
+    }
+
     // Ann with something of every kind, in the backend and in memory, some under other spellings of her
-    // address; Bob's records beside hers.
+    // address; Bob's records beside hers; loaded by the main administrator.
     void seedAnnEverywhere() {
-        signInStaff();
+        signInMainAdmin();
         seed(Path{"students", student},
              Map{{"name", "Ann Lee"},
                  {"email", student},
@@ -184,6 +193,11 @@ protected:
             putFile(QStringLiteral("students/") + student + "/" + file);
         putFile("students/" + bob + "/documents/passport.pdf");
 
+        loadEverything();
+        ASSERT_EQ(store->supportCases().size(), 3);
+    }
+    // What the deletion looks for, as the signed-in session loads it.
+    void loadEverything() {
         await(store->loadStudentsFromCloud());
         await(store->loadSupportCasesFromCloud());
         await(store->loadConsultationsFromCloud());
@@ -191,7 +205,6 @@ protected:
         await(store->loadLeadsFromCloud());
         await(store->loadReferralsFromCloud());
         await(store->loadCommunityPostsFromCloud());
-        ASSERT_EQ(store->supportCases().size(), 3);
     }
     QStringList left(const char* collection) {
         QStringList ids;
@@ -283,11 +296,37 @@ TEST_F(StudentDeletionTest, aFailureMidwayChangesNoMemoryAndASecondRunFinishes) 
     EXPECT_EQ(store->students().size(), 1);
 }
 
+TEST_F(StudentDeletionTest, otherStaffAreRefusedBeforeAnythingChanges) {
+    seedAnnEverywhere();
+    signInStaff();
+    loadEverything();
+    ASSERT_EQ(store->students().size(), 2);
+    takeWrites();
+    EXPECT_EQ(failure(store->deleteStudentRecordAndSync(student)), "permission-denied");
+    EXPECT_TRUE(takeWrites().isEmpty()) << "the backend was asked nothing";
+    EXPECT_EQ(store->students().size(), 2);
+    EXPECT_TRUE(stored(Path{"students", student}).exists);
+    EXPECT_TRUE(QDir(studentFolder()).exists());
+    EXPECT_TRUE(store->auditTrail().isEmpty());
+    // Nor for an address nobody holds: the answer does not tell who is loaded.
+    EXPECT_EQ(failure(store->deleteStudentRecordAndSync("nobody@example.com")), "permission-denied");
+
+    // The main administrator may, on the same folder.
+    signIn(backend->settings().mainAdminEmail());
+    loadEverything();
+    await(store->deleteStudentRecordAndSync(student));
+    expectAnnGone();
+}
+
 TEST_F(StudentDeletionTest, offlineDeletionClearsMemoryAndAudits) {
     VelmoraStore offline(false, nullptr);
     offline.studentByEmail(student)->name = "Ann Lee";
     offline.studentByEmail(bob);
     await(offline.addStaffNoteAndSync({student, staff, "Lee", "note"}));
+    // Nobody signed in is not the main administrator either.
+    EXPECT_EQ(failure(offline.deleteStudentRecordAndSync(student)), "permission-denied");
+    EXPECT_EQ(offline.students().size(), 2);
+    StoreTestAccess::setSession(offline, cloud::Settings::current().mainAdminEmail(), records::UserRole::staff);
     await(offline.deleteStudentRecordAndSync(student));
     EXPECT_EQ(offline.students().size(), 1);
     EXPECT_TRUE(offline.staffNotesForStudent(student).isEmpty());
