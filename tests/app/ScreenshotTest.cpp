@@ -31,6 +31,7 @@
 #include "staff/StaffTaskEditorDialog.h"
 #include "staff/StaffTeamTab.h"
 #include "staff/StaffUpdatesPage.h"
+#include "staff/StudentCaseDialog.h"
 #include "staff/TestimonialEditorDialog.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
@@ -1115,6 +1116,16 @@ const QList<Screen>& staffScreens() {
          [](QWidget* page) { showEditor(EventWebinarEditorDialog::open(page, std::nullopt)); }},
         {"staff-event-editor-manage", staffWorkspace(staff), nullptr,
          [](QWidget* page) { showEditor(EventWebinarEditorDialog::open(page, screenshotEvent())); }},
+        {"staff-student-case-dialog", staffWorkspace(staff, 1), nullptr,
+         [](QWidget* page) {
+             showEditor(
+                 StudentCaseDialog::open(page, VelmoraScope::store().loadedStudent(consultancy::ada), false));
+         }},
+        {"staff-admin-student-case-dialog", staffWorkspace(admin, 1), nullptr,
+         [](QWidget* page) {
+             showEditor(
+                 StudentCaseDialog::open(page, VelmoraScope::store().loadedStudent(consultancy::dev), true));
+         }},
         {"staff-date-picker", staffWorkspace(staff), nullptr,
          [](QWidget* page) {
              showEditor(LeadEditorDialog::open(page, screenshotLead()));
