@@ -108,15 +108,6 @@ protected:
             ADD_FAILURE() << "not a text";
         }
     }
-    // As the user picks an entry of the drop-down.
-    static void pick(ui::Choice* choice, const QString& text) {
-        ASSERT_NE(choice, nullptr);
-        QComboBox* box = choice->comboBox();
-        const int index = box->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        box->setCurrentIndex(index);
-        Q_EMIT box->activated(index);
-    }
     void save(RecordEditorDialog* dialog) { click(dialog->saveButton()); }
 
     // What each field shows, in order: "label: value", the date button's text.

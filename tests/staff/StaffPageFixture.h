@@ -4,8 +4,10 @@
 #include "StaffFixture.h"
 #include "WindowFixture.h"
 
+#include "ui/Choice.h"
 #include "ui/Services.h"
 
+#include <QComboBox>
 #include <QList>
 #include <QUrl>
 
@@ -39,6 +41,16 @@ protected:
     void signInToConsultancy(const QString& email = staffEmail) {
         consultancy::seed(folder);
         await(store->signInStaff(email, password));
+    }
+
+    // As the user picks an entry of the drop-down.
+    static void pick(ui::Choice* choice, const QString& text) {
+        ASSERT_NE(choice, nullptr);
+        QComboBox* box = choice->comboBox();
+        const int index = box->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
     }
 
     // Every visible button under root whose text is text.

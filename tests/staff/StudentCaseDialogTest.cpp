@@ -51,15 +51,6 @@ protected:
         counselorEdit(dialog)->clear();
         QTest::keyClicks(counselorEdit(dialog), text);
     }
-    // As the user picks an entry of the drop-down.
-    static void pick(ui::Choice* choice, const QString& text) {
-        ASSERT_NE(choice, nullptr);
-        QComboBox* box = choice->comboBox();
-        const int index = box->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        box->setCurrentIndex(index);
-        Q_EMIT box->activated(index);
-    }
     void save(StudentCaseDialog* dialog) { click(dialog->saveButton()); }
 
     // The student's document as the backend holds it.
