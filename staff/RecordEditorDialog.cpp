@@ -90,9 +90,12 @@ void RecordEditorDialog::layOutFields() {
     const QSizeF view = window && window != this ? QSizeF(window->size()) : QSizeF(1280, 720);
     const int room = cardWidthFor(int(view.width())) - 2 * cardPadding - scrollBarRoom();
     for (const Field& field : fields_) {
-        const double wanted = field.width.wanted > 0
-                                  ? responsiveDialogFieldWidth(view, preferredWidth_, field.width.wanted,
-                                                               field.width.minimum, field.width.columns)
+        if (!field.width)
+            continue;
+        const FieldWidth& width = *field.width;
+        const double wanted = width.wanted > 0
+                                  ? responsiveDialogFieldWidth(view, preferredWidth_, width.wanted,
+                                                               width.minimum, width.columns)
                                   : responsiveDialogFullWidth(view, preferredWidth_, fullWidthInset_);
         field.widget->setFixedWidth(std::min(room, int(wanted)));
     }
@@ -109,7 +112,7 @@ void RecordEditorDialog::layOutFields() {
     scroll_->updateGeometry();
 }
 
-void RecordEditorDialog::add(QWidget* widget, const QString& label, FieldWidth width) {
+void RecordEditorDialog::addWidget(QWidget* widget, const QString& label, std::optional<FieldWidth> width) {
     fields_.append({widget, label, width});
     flow_->addWidget(widget);
 }
@@ -118,7 +121,7 @@ ui::TextField* RecordEditorDialog::addText(const QString& label, const QString& 
                                            ui::Icon icon) {
     auto* field = new ui::TextField(label, icon);
     field->setText(text);
-    add(field, label, width);
+    addWidget(field, label, width);
     return field;
 }
 
@@ -127,7 +130,7 @@ ui::TextArea* RecordEditorDialog::addLines(const QString& label, int lines, cons
     auto* field = new ui::TextArea(label, lines);
     field->setText(text);
     field->setHint(hint);
-    add(field, label, fullWidth);
+    addWidget(field, label, fullWidth);
     return field;
 }
 
@@ -163,7 +166,7 @@ ui::Choice* RecordEditorDialog::addPicks(ui::Choice* choice, const QString& show
         if (!picked.isEmpty())
             value = picked;
     });
-    add(choice, choice->label(), width);
+    addWidget(choice, choice->label(), width);
     return choice;
 }
 
@@ -171,7 +174,7 @@ ui::SwitchTile* RecordEditorDialog::addSwitch(const QString& label, bool& value,
     auto* tile = new ui::SwitchTile(label);
     tile->control()->setChecked(value);
     connect(tile->control(), &QAbstractButton::toggled, this, [&value](bool on) { value = on; });
-    add(tile, label, width);
+    addWidget(tile, label, width);
     return tile;
 }
 
@@ -196,7 +199,7 @@ ui::Button* RecordEditorDialog::addDateButton(ui::Icon icon, std::function<QStri
     date_.spacer = new QSpacerItem(0, date_.labelRoom, QSizePolicy::Minimum, QSizePolicy::Fixed);
     column->addItem(date_.spacer);
     column->addWidget(button);
-    add(holder, QString(), width);
+    addWidget(holder, QString(), width);
     return button;
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QPushButton;
 class QScrollArea;
@@ -36,11 +37,11 @@ struct RecordFieldWidth {
 void styleAsDateField(ui::Button* button);
 
 // The one shape of the staff workspace's record editors (leads, tasks, incidents, success stories,
-// events, a student's staff notes and contacts): a scrolling form whose fields wrap, 12 px apart both
-// ways, in a card of responsive width that follows the window while it is open, with "Cancel" and "Save".
-// Save does nothing and says nothing while a required text is blank after trimming; otherwise it hands
-// the record that the variant builds to the store, with Save disabled until the store answers, and
-// closes. A failing save leaves the dialog open without a message; the failure reaches the error
+// events, a student's overall case, staff notes and contacts): a scrolling form whose fields wrap, 12 px
+// apart both ways, in a card of responsive width that follows the window while it is open, with "Cancel"
+// and "Save". Save does nothing and says nothing while a required text is blank after trimming; otherwise
+// it hands the record that the variant builds to the store, with Save disabled until the store answers,
+// and closes. A failing save leaves the dialog open without a message; the failure reaches the error
 // capture, and the store's list already holds the record. Cancel, Escape and a click outside write
 // nothing.
 class RecordEditorDialog : public ui::Dialog {
@@ -84,6 +85,8 @@ protected:
     // at the chosen time) replaces value; dismissing either picker leaves it.
     ui::Button* addDateButton(ui::Icon icon, std::function<QString(const QDateTime&)> label, QDateTime& value,
                               QDate first, QDate last, bool withTime, FieldWidth width);
+    // Any other widget of the form, laid out at width; with none it keeps the width it gives itself.
+    void addWidget(QWidget* widget, const QString& label, std::optional<FieldWidth> width);
     // Save does nothing while this text field or text area is blank after trimming.
     void require(QWidget* field);
     // The last step of a variant's constructor: Tab along the form, and the actions.
@@ -102,7 +105,7 @@ private:
     struct Field {
         QWidget* widget = nullptr;
         QString label;
-        FieldWidth width;
+        std::optional<FieldWidth> width;
     };
     struct DateField {
         ui::Button* button = nullptr;
@@ -116,7 +119,6 @@ private:
         int labelRoom = 0;
     };
 
-    void add(QWidget* widget, const QString& label, FieldWidth width);
     // Adds the choice showing shown; the user's picks are stored in value.
     ui::Choice* addPicks(ui::Choice* choice, const QString& shown, QString& value, FieldWidth width);
     QCoro::Task<void> save();

@@ -1,6 +1,7 @@
 #include "TextHelpers.h"
 #include "VelmoraStore.h"
 
+#include "cloud/AccessRules.h"
 #include "cloud/Clock.h"
 
 #include <algorithm>
@@ -272,6 +273,10 @@ VelmoraStore::addStaffCourseRecommendationsAndSync(CourseRecommendationDraft rec
 
 QCoro::Task<void> VelmoraStore::updateStudentCaseAndSync(StudentCaseDraft update) {
     const QString email = normalizedEmail(update.studentEmail);
+    // Assigning a counsellor is the main administrator's alone (the backend lets every staff session write
+    // the student): anyone else's change is refused before memory or the backend changes.
+    if (!currentUserIsMainAdmin() && update.counselor != studentOrDefault(email)->assignedCounselor)
+        throw cloud::permissionDenied();
     const std::shared_ptr<records::StudentRecord> student = studentByEmail(email);
     student->assignedCounselor = update.counselor;
     student->applicationStage = update.applicationStage;

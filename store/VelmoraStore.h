@@ -774,7 +774,9 @@ public:
     QCoro::Task<void> deleteApplicationCaseAndSync(QString caseId, QString studentEmail);
     // Replaces earlier recommendations of the same course; the newest 24 stay. Nothing for no course.
     QCoro::Task<void> addStaffCourseRecommendationsAndSync(CourseRecommendationDraft recommendation);
-    // The live update without a save; only with the cloud on the save, notification and audit entry.
+    // The live update without a save; only with the cloud on the save, notification and audit entry. A
+    // counsellor other than the stored one fails with "permission-denied", changing nothing, unless the
+    // main administrator is signed in.
     QCoro::Task<void> updateStudentCaseAndSync(StudentCaseDraft update);
     // An advisor's stored address by address or by name, else "Unassigned".
     QString normalizeCounselorAssignment(const QString& counselor) const;

@@ -73,6 +73,10 @@ private:
         if (!dialog_)
             return;
         QSize size = dialog_->sizeHint().expandedTo(dialog_->minimumSize()).boundedTo(dialog_->maximumSize());
+        // Wrapping texts (a long title) are measured at the card's own width, not at its hint's narrower
+        // one, which would leave room below the content for lines that never come.
+        if (dialog_->hasHeightForWidth())
+            size.setHeight(std::max(dialog_->heightForWidth(size.width()), dialog_->minimumHeight()));
         size.setHeight(std::min(size.height(), height() - 32));
         dialog_->resize(size);
         dialog_->move((width() - size.width()) / 2, (height() - size.height()) / 2);

@@ -48,6 +48,7 @@ QLineEdit { background: white; border: 1px solid %6; border-radius: 12px; paddin
 QLineEdit:focus { border: 2px solid %2; }
 QPlainTextEdit { background: white; border: 1px solid %6; border-radius: 12px; padding: 8px; }
 QPlainTextEdit:focus { border: 2px solid %2; }
+QLineEdit:disabled, QPlainTextEdit:disabled { color: %5; }
 QComboBox QAbstractItemView { background: white; border: 1px solid %6; padding: 6px; outline: none; }
 QComboBox QAbstractItemView::item { min-height: 36px; padding: 0px 10px; border-radius: 8px; }
 QComboBox QAbstractItemView::item:hover { background: %7; }

@@ -36,6 +36,7 @@
 #include "staff/StaffUpdatesPage.h"
 #include "staff/StaffUploadDocumentDialog.h"
 #include "staff/StudentApplicationManagerDialog.h"
+#include "staff/StudentCaseDialog.h"
 #include "staff/StudentDataOperationsDialog.h"
 #include "staff/TestimonialEditorDialog.h"
 #include "store/SeedCatalogue.h"
@@ -1199,6 +1200,16 @@ const QList<Screen>& staffScreens() {
          [](QWidget* page) { showEditor(EventWebinarEditorDialog::open(page, std::nullopt)); }},
         {"staff-event-editor-manage", staffWorkspace(staff), nullptr,
          [](QWidget* page) { showEditor(EventWebinarEditorDialog::open(page, screenshotEvent())); }},
+        {"staff-student-case-dialog", staffWorkspace(staff, 1), nullptr,
+         [](QWidget* page) {
+             showEditor(
+                 StudentCaseDialog::open(page, VelmoraScope::store().loadedStudent(consultancy::ada), false));
+         }},
+        {"staff-admin-student-case-dialog", staffWorkspace(admin, 1), nullptr,
+         [](QWidget* page) {
+             showEditor(
+                 StudentCaseDialog::open(page, VelmoraScope::store().loadedStudent(consultancy::dev), true));
+         }},
         {"staff-date-picker", staffWorkspace(staff), nullptr,
          [](QWidget* page) {
              showEditor(LeadEditorDialog::open(page, screenshotLead()));

@@ -53,6 +53,19 @@ protected:
         clock.advance(1000);
         await(store->updateApplicationCaseAndSync(" ANN@example.com ", c));
     }
+    static QString mainAdmin() { return cloud::Settings::current().mainAdminEmail(); }
+    void signInMainAdmin() {
+        provision(mainAdmin(), true, QStringLiteral("Main Admin"));
+        signIn(mainAdmin());
+    }
+    static VelmoraStore::StudentCaseDraft caseUpdate(const QString& email, const QString& counselor) {
+        return {.studentEmail = email,
+                .applicationStage = "Offer received",
+                .counselor = counselor,
+                .visaStatus = "In progress",
+                .accommodationStatus = "Completed",
+                .jobSupportStatus = "Awaiting student"};
+    }
 };
 
 } // namespace
@@ -214,6 +227,7 @@ TEST_F(StaffCasesTest, theOverallCaseSavesExplicitlyAndOfflineStopsAfterItsLiveU
                                                 .accommodationStatus = "In progress",
                                                 .jobSupportStatus = "Not started"};
     VelmoraStore offline(false, nullptr);
+    StoreTestAccess::setSession(offline, mainAdmin(), records::UserRole::staff);
     await(offline.updateStudentCaseAndSync(update));
     const auto offlineAnn = offline.studentByEmail(student);
     EXPECT_EQ(offlineAnn->assignedCounselor, "amy@velmora.example");
@@ -224,7 +238,7 @@ TEST_F(StaffCasesTest, theOverallCaseSavesExplicitlyAndOfflineStopsAfterItsLiveU
     EXPECT_TRUE(offlineAnn->notifications.isEmpty());
     EXPECT_TRUE(offline.auditTrail().isEmpty());
 
-    signInStaff();
+    signInMainAdmin();
     await(store->updateStudentCaseAndSync(update));
     EXPECT_EQ(takeWrites(), (QStringList{"merge students", "merge students", "set auditTrail"}));
     EXPECT_EQ(records::readMapEntries(studentDocument(), "liveUpdates").size(), 1);
@@ -247,4 +261,41 @@ TEST_F(StaffCasesTest, aTypedCounsellorBecomesAnAdvisorAddressOrUnassigned) {
     };
     for (const auto& [typed, expected] : cases)
         EXPECT_EQ(store->normalizeCounselorAssignment(typed), expected) << typed;
+}
+
+TEST_F(StaffCasesTest, onlyTheMainAdministratorChangesACounsellor) {
+    signInStaff();
+    // Stored as a name, as older records hold it: staff keep it by sending it back as it is.
+    ann()->assignedCounselor = "Amy Stone";
+    const auto untouched = [this] {
+        EXPECT_TRUE(takeWrites().isEmpty());
+        EXPECT_EQ(ann()->assignedCounselor, "Amy Stone");
+        EXPECT_EQ(ann()->applicationStage, "Discovery");
+        EXPECT_TRUE(ann()->liveUpdates.isEmpty());
+        EXPECT_TRUE(store->auditTrail().isEmpty());
+    };
+    for (const char* counselor : {"Unassigned", "amy@velmora.example", "amy stone"}) {
+        EXPECT_EQ(failure(store->updateStudentCaseAndSync(caseUpdate(student, counselor))),
+                  "permission-denied")
+            << counselor;
+        untouched();
+    }
+    // A student not loaded is not created by the refusal.
+    EXPECT_EQ(failure(store->updateStudentCaseAndSync(caseUpdate("new@example.com", "amy@velmora.example"))),
+              "permission-denied");
+    EXPECT_EQ(store->loadedStudent("new@example.com"), nullptr);
+
+    // The statuses alone are every staff member's to change.
+    EXPECT_EQ(failure(store->updateStudentCaseAndSync(caseUpdate(student, "Amy Stone"))), "");
+    EXPECT_EQ(takeWrites(), (QStringList{"merge students", "merge students", "set auditTrail"}));
+    EXPECT_EQ(records::readText(studentDocument(), "assignedCounselor"), "Amy Stone");
+    EXPECT_EQ(records::readText(studentDocument(), "applicationStage"), "Offer received");
+    EXPECT_EQ(ann()->jobSupportStatus, "Awaiting student");
+
+    signInMainAdmin();
+    EXPECT_EQ(failure(store->updateStudentCaseAndSync(caseUpdate(student, "amy@velmora.example"))), "");
+    EXPECT_EQ(records::readText(studentDocument(), "assignedCounselor"), "amy@velmora.example");
+    EXPECT_EQ(ann()->liveUpdates.first().detail,
+              "Stage: Offer received · Counselor: amy@velmora.example · Visa: In progress · Accommodation: "
+              "Completed · Jobs: Awaiting student.");
 }

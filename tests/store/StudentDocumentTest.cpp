@@ -273,7 +273,9 @@ TEST_F(StudentDocumentTest, StudentAndStaffSessionsEachWriteOnlyWhatTheyChanged)
 
     const auto desk = folder.open();
     VelmoraStore staffStore(true, desk.get());
-    StoreTestAccess::setSession(staffStore, staffEmail, records::UserRole::staff);
+    // The main administrator's desk: it assigns the counsellor too.
+    StoreTestAccess::setSession(staffStore, cloud::Settings::current().mainAdminEmail(),
+                                records::UserRole::staff);
     await(staffStore.loadStudentFromCloud(studentEmail));
     records::University university;
     university.id = "leeds";
