@@ -27,6 +27,7 @@
 #include "staff/StaffOverviewTab.h"
 #include "staff/StaffProfilePage.h"
 #include "staff/StaffShell.h"
+#include "staff/StaffStudentsTab.h"
 #include "staff/StaffSupportTab.h"
 #include "staff/StaffTaskEditorDialog.h"
 #include "staff/StaffTeamTab.h"
@@ -915,6 +916,33 @@ std::function<QWidget*()> staffWorkspace(const QString& email, int index = 0) {
     };
 }
 
+// The students tab once its cards in view have their download addresses, as a member sees it a moment
+// after opening it.
+void settleStudentDocuments(QWidget* page) {
+    for (StaffStudentsTab* tab : page->findChildren<StaffStudentsTab*>()) {
+        tab->list()->grab();
+        const bool settled = QTest::qWaitFor(
+            [tab] {
+                for (const StudentCard& card : tab->list()->cards()->rows())
+                    for (const QList<StudentCardDocument>* documents : {&card.uploads, &card.shared})
+                        for (const StudentCardDocument& document : *documents)
+                            if (document.state == StudentCardDocument::State::loading)
+                                return false;
+                return true;
+            },
+            5000);
+        EXPECT_TRUE(settled) << "a document of the students tab is still loading";
+    }
+}
+
+// The students tab of a consultancy whose students are gone from the session.
+QWidget* staffStudentsWithoutStudents() {
+    QWidget* page = staffWorkspace(consultancy::staff, 1)();
+    StoreTestAccess::setStudents(VelmoraScope::store(), {});
+    VelmoraScope::store().notifyListeners();
+    return page;
+}
+
 // The main administrator's runtime services editor, over the workspace it opens from.
 void openRuntimeServicesDialog(QWidget* page) {
     VelmoraScope::store().startDetached(RuntimeServicesDialog::open(page), QStringLiteral("ScreenshotTest"),
@@ -1063,7 +1091,8 @@ const QList<Screen>& staffScreens() {
     static const QList<Screen> all = {
         {"staff-dashboard", staffWorkspace(staff)},
         {"staff-admin-overview", staffWorkspace(admin)},
-        {"staff-students", staffWorkspace(staff, 1)},
+        {"staff-students", staffWorkspace(staff, 1), settleStudentDocuments},
+        {"staff-admin-students", staffWorkspace(admin, 1), settleStudentDocuments},
         {"staff-consults", staffWorkspace(staff, 2)},
         {"staff-support", staffWorkspace(staff, 3)},
         {"staff-ops", staffWorkspace(staff, 4)},
@@ -1125,6 +1154,8 @@ const QList<Screen>& staffScreens() {
              showEditor(EventWebinarEditorDialog::open(page, screenshotEvent()));
              pressDateButton(page, true);
          }},
+        // Last: the session keeps no students from here on.
+        {"staff-students-empty", staffStudentsWithoutStudents},
     };
     return all;
 }
@@ -1179,6 +1210,7 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
 TEST_F(ScreenshotTest, EveryStaffPageAtDesktopAndPhoneSizes) {
     consultancy::seed(folder);
     consultancy::seedOperations(folder);
+    consultancy::seedStudentCases(folder);
     shootAll(staffScreens());
 }
 
