@@ -13,6 +13,7 @@
 #include "staff/StudentApplicationManagerDialog.h"
 #include "staff/StudentCaseDialog.h"
 #include "staff/StudentDataOperationsDialog.h"
+#include "cloud/Clock.h"
 #include "store/Formatting.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
@@ -97,16 +98,57 @@ StaffStudentsTab::StaffStudentsTab(bool mainAdmin, QWidget* parent)
     refresh();
 }
 
+bool StaffStudentsTab::Source::operator==(const Source& other) const {
+    return texts == other.texts && completion == other.completion && shortlist == other.shortlist &&
+           requests == other.requests && courses == other.courses && uploads == other.uploads &&
+           cases.isSharedWith(other.cases) && shared.isSharedWith(other.shared) && messages == other.messages &&
+           notes.isSharedWith(other.notes) && contacts.isSharedWith(other.contacts);
+}
+
+bool StaffStudentsTab::Shared::operator==(const Shared& other) const {
+    return advisors.isSharedWith(other.advisors) && universities.isSharedWith(other.universities) &&
+           minute == other.minute;
+}
+
+StaffStudentsTab::Source StaffStudentsTab::sourceOf(const records::StudentRecord& student) const {
+    return Source{
+        .texts = {student.name, student.email, student.countryOfOrigin, student.intake, student.studyInterest,
+                  student.assignedCounselor, student.applicationStage, student.visaStatus,
+                  student.accommodationStatus, student.jobSupportStatus},
+        .completion = student.completionScore(),
+        .shortlist = student.shortlistedUniversityIds,
+        .requests = student.applicationRequestUniversityIds,
+        .courses = student.selectedCourseByUniversity,
+        .uploads = student.uploadedDocuments,
+        .cases = student.applicationCases,
+        .shared = student.sharedDocuments,
+        .messages = student.directMessages.size(),
+        .notes = store_->staffNotesByStudent().value(student.email),
+        .contacts = store_->communicationLogByStudent().value(student.email),
+    };
+}
+
 void StaffStudentsTab::refresh() {
     hero_->setStats({
         {QStringLiteral("Students"), QString::number(store_->students().size())},
         {QStringLiteral("Applications"), QString::number(store_->totalApplicationCaseCount())},
         {QStringLiteral("Offers live"), QString::number(store_->offerStageApplicationCaseCount())},
     });
+    Shared shared{store_->staffAdvisors(), store_->universities(), cloud::Clock::millis() / 60'000};
+    const bool sameShared = shared == shared_;
+    shared_ = std::move(shared);
     QList<Entry> entries;
     entries.reserve(store_->students().size());
-    for (const std::shared_ptr<records::StudentRecord>& student : store_->students())
-        entries.append({cardOf(*student), searchTextOf(*student)});
+    for (const std::shared_ptr<records::StudentRecord>& student : store_->students()) {
+        Source source = sourceOf(*student);
+        const int before = entryOf_.value(student->email, -1);
+        if (sameShared && before >= 0 && entries_[before].source == source) {
+            entries.append(entries_[before]);
+            continue;
+        }
+        StudentCard card = cardOf(*student, source);
+        entries.append({std::move(source), std::move(card), searchTextOf(*student)});
+    }
     // By name, code unit by code unit: every capital before every small letter, as written.
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.card.name < b.card.name; });
@@ -131,7 +173,7 @@ void StaffStudentsTab::applyFilter() {
     empty_->setVisible(none);
 }
 
-StudentCard StaffStudentsTab::cardOf(const records::StudentRecord& student) const {
+StudentCard StaffStudentsTab::cardOf(const records::StudentRecord& student, const Source& source) const {
     const VelmoraStore& store = *store_;
     StudentCard card;
     card.email = student.email;
@@ -140,8 +182,10 @@ StudentCard StaffStudentsTab::cardOf(const records::StudentRecord& student) cons
     card.chips = {QStringLiteral("Stage: ") + student.applicationStage,
                   QStringLiteral("Counselor: ") + store.assignedCounselorName(student),
                   QStringLiteral("Completion: %1%").arg(student.completionScore())};
-    const QList<records::StaffNoteEntry> notes = store.staffNotesForStudent(student.email);
-    const QList<records::CommunicationLogEntry> contacts = store.communicationLogForStudent(student.email);
+    const QList<records::StaffNoteEntry> notes =
+        source.notes.isEmpty() ? source.notes : store.staffNotesForStudent(student.email);
+    const QList<records::CommunicationLogEntry> contacts =
+        source.contacts.isEmpty() ? source.contacts : store.communicationLogForStudent(student.email);
     card.counts = QStringLiteral("Saved universities: %1 | Applications: %2 | Uploaded docs: %3 | Private chat: "
                                  "%4 | Contact log: %5")
                       .arg(student.shortlistedUniversityIds.size())

@@ -16,9 +16,11 @@ class HeroSummary;
 class InfoChip;
 class QLabel;
 class VelmoraStore;
-namespace records {
-class StudentRecord;
-}
+#include "records/CommunicationLogEntry.h"
+#include "records/StaffAdvisor.h"
+#include "records/StaffNoteEntry.h"
+#include "records/StudentRecord.h"
+#include "records/University.h"
 namespace ui {
 class TextField;
 }
@@ -53,7 +55,33 @@ public:
     int addressRequests() const { return addressRequests_; }
 
 private:
+    // What a card is made from, held as copies: the store's lists share their data with these until
+    // the store changes them, so an unchanged student is told apart by a look at the list's data and
+    // its card is kept, not made again.
+    struct Source {
+        QStringList texts;
+        int completion = 0;
+        records::OrderedTextSet shortlist;
+        records::OrderedTextSet requests;
+        records::OrderedMap<QString> courses;
+        records::OrderedMap<QString> uploads;
+        QList<records::StudentApplicationCase> cases;
+        QList<records::SharedDocument> shared;
+        qsizetype messages = 0;
+        QList<records::StaffNoteEntry> notes;
+        QList<records::CommunicationLogEntry> contacts;
+        bool operator==(const Source& other) const;
+    };
+    // What every card reads besides its student: the advisors' names, the catalogue's labels, and the
+    // minute its ages are counted to.
+    struct Shared {
+        QList<records::StaffAdvisor> advisors;
+        QList<records::University> universities;
+        qint64 minute = 0;
+        bool operator==(const Shared& other) const;
+    };
     struct Entry {
+        Source source;
         StudentCard card;
         QString searchText;
     };
@@ -61,7 +89,8 @@ private:
 
     void refresh();
     void applyFilter();
-    StudentCard cardOf(const records::StudentRecord& student) const;
+    Source sourceOf(const records::StudentRecord& student) const;
+    StudentCard cardOf(const records::StudentRecord& student, const Source& source) const;
     void showDocumentStates(StudentCard& card) const;
     static QString addressKey(Folder folder, const QString& email, const QString& fileName);
     void askAddresses(const QStringList& emails);
@@ -84,6 +113,7 @@ private:
 
     // Every loaded student's card, in the list's order, as of the last store refresh.
     QList<Entry> entries_;
+    Shared shared_;
     QHash<QString, int> entryOf_;
     // Download addresses by folder, student and file name: each asked once, kept when it arrives.
     QSet<QString> asked_;

@@ -351,13 +351,14 @@ void StudentCard::seal() {
             texts << entry.title << entry.text << entry.age;
     }
     shown_ = texts.join(unit);
+    layoutKey_ = QString::number(quint64(qHash(shown_, 0x5EED)), 36) + u'.' + QString::number(shown_.size());
 }
 
 StudentCardDelegate::StudentCardDelegate(const ui::FittedListView* view)
     : ui::CardDelegate<StudentCard, StudentCardLayout>(view, cardSpacing, ui::palette::white) {}
 
 QStringList StudentCardDelegate::layoutTexts(const StudentCard& card) const {
-    return {card.shown()};
+    return {card.layoutKey()};
 }
 
 StudentCardDelegate::Layout StudentCardDelegate::layOut(const StudentCard& card, int width) const {

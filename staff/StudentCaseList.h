@@ -77,11 +77,19 @@ struct StudentCard {
     // Call after any change of the fields above.
     void seal();
     const QString& shown() const { return shown_; }
+    // A short stand-in for shown() (its 64-bit hash and length) that the layout memory keys a card by: a
+    // list of a thousand cards measures every card on each change, and would otherwise copy and hash the
+    // whole text each time.
+    const QString& layoutKey() const { return layoutKey_; }
 
-    bool operator==(const StudentCard& other) const { return email == other.email && shown_ == other.shown_; }
+    bool operator==(const StudentCard& other) const {
+        // A card kept from the last refresh shares its text with the shown one: no need to read it.
+        return email == other.email && (shown_.isSharedWith(other.shown_) || shown_ == other.shown_);
+    }
 
 private:
     QString shown_;
+    QString layoutKey_;
 };
 
 using StudentCardModel = ui::RowListModel<StudentCard>;

@@ -1092,7 +1092,16 @@ const QList<Screen>& staffScreens() {
         {"staff-dashboard", staffWorkspace(staff)},
         {"staff-admin-overview", staffWorkspace(admin)},
         {"staff-students", staffWorkspace(staff, 1), settleStudentDocuments},
-        {"staff-admin-students", staffWorkspace(admin, 1), settleStudentDocuments},
+        {"staff-students-cards", staffWorkspace(staff, 1),
+         [](QWidget* page) {
+             settleStudentDocuments(page);
+             scrollToSection(page, QStringLiteral("Student records"));
+         }},
+        {"staff-admin-students", staffWorkspace(admin, 1),
+         [](QWidget* page) {
+             settleStudentDocuments(page);
+             scrollToSection(page, QStringLiteral("Student records"));
+         }},
         {"staff-consults", staffWorkspace(staff, 2)},
         {"staff-support", staffWorkspace(staff, 3)},
         {"staff-ops", staffWorkspace(staff, 4)},
@@ -1155,7 +1164,8 @@ const QList<Screen>& staffScreens() {
              pressDateButton(page, true);
          }},
         // Last: the session keeps no students from here on.
-        {"staff-students-empty", staffStudentsWithoutStudents},
+        {"staff-students-empty", staffStudentsWithoutStudents,
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Student records")); }},
     };
     return all;
 }
