@@ -43,6 +43,25 @@ namespace {
 // Notes and contacts a card shows, newest first.
 constexpr int shownEntries = 3;
 
+// Holds a control at a width it prefers, which the row it stands in may narrow: the search field's width
+// follows the window, but never pushes the card past the window's edge.
+class PreferredWidth : public QWidget {
+public:
+    explicit PreferredWidth(QWidget* child) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(child);
+    }
+    void setPreferredWidth(int width) {
+        preferred_ = width;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return {preferred_, QWidget::sizeHint().height()}; }
+
+private:
+    int preferred_ = 0;
+};
+
 QString caseTitle(const records::StudentApplicationCase& applicationCase) {
     return applicationCase.universityName + QStringLiteral(" \u00B7 ") + applicationCase.courseName;
 }
@@ -84,7 +103,6 @@ StaffStudentsTab::StaffStudentsTab(bool mainAdmin, QWidget* parent)
     search_ = new ui::TextField(QStringLiteral("Search students"), ui::icons::search);
     search_->setHint(QStringLiteral("Name, email, intake, country..."));
     connect(search_->lineEdit(), &QLineEdit::textChanged, this, &StaffStudentsTab::applyFilter);
-    ui::followWindowWidth(search_, [this](int width) { search_->setFixedWidth(searchWidthFor(width)); });
     count_ = new InfoChip(ui::icons::groups, QString());
 
     list_ = new StudentCaseList;
@@ -92,9 +110,11 @@ StaffStudentsTab::StaffStudentsTab(bool mainAdmin, QWidget* parent)
     connect(list_, &StudentCaseList::loadingDocumentsShown, this, &StaffStudentsTab::askAddresses);
     empty_ = ui::textLabel(emptyText, ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk);
 
-    auto* records = ui::columnOf({ui::flowOf({search_, count_}, 12), empty_, list_}, 16);
+    auto* searchBox = new PreferredWidth(search_);
+    auto* records = ui::columnOf({ui::flowOf({searchBox, count_}, 12), empty_, list_}, 16);
     column->addWidget(new SectionCard(QStringLiteral("Student records"), records));
     column->addStretch(1);
+    ui::followWindowWidth(this, [searchBox](int width) { searchBox->setPreferredWidth(searchWidthFor(width)); });
     refresh();
 }
 

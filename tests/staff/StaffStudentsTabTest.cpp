@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,28 @@ TEST_F(StaffStudentsTabTest, OrdersByCodeUnitsAndFiltersByOneContiguousPieceOfTh
     search(QStringLiteral("patel"));
     // Markup in a name is shown as written.
     EXPECT_EQ(paintedTexts(dev).first(), QStringLiteral("dev <b>Patel</b>"));
+}
+
+TEST_F(StaffStudentsTabTest, TheSearchFieldFollowsTheWindowWithinTheCard) {
+    const struct {
+        int window;
+        int width;
+    } rule[] = {{1280, 340}, {412, 340}, {400, 328}, {300, 228}, {250, 220}};
+    for (const auto& r : rule)
+        EXPECT_EQ(StaffStudentsTab::searchWidthFor(r.window), r.width) << r.window;
+
+    signInStaff();
+    showTab(false);
+    for (const int width : {1280, 700, 390}) {
+        resizeWindow(width, 800);
+        QWidget* row = tab->searchField()->parentWidget()->parentWidget();
+        EXPECT_EQ(tab->searchField()->width(), std::min(StaffStudentsTab::searchWidthFor(width), row->width()))
+            << width;
+        // On a phone the card leaves less room than the rule asks: the field takes the room, the card
+        // stays inside the window and the chip goes under the field.
+        EXPECT_LE(tab->width(), page->viewport()->width()) << width;
+    }
+    EXPECT_GT(tab->countChip()->y(), tab->searchField()->parentWidget()->y());
 }
 
 TEST_F(StaffStudentsTabTest, WithNoStudentsTheCountsAreZeroAndTheSentenceShows) {
@@ -409,6 +432,25 @@ TEST_F(StaffStudentsTabTest, AStoreChangeKeepsTheScrollAndTheSearchFieldsTextFoc
     EXPECT_EQ(field->text(), QStringLiteral("e"));
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->cursorPosition(), 0);
+}
+
+TEST_F(StaffStudentsTabTest, AStoreChangeRedrawsOnlyTheCardsItChanges) {
+    openTab();
+    const StudentCardModel* cards = tab->list()->cards();
+    QSignalSpy changed(cards, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(cards, &QAbstractItemModel::modelReset);
+    changeStudent(ben, [](records::StudentRecord& s) { s.visaStatus = QStringLiteral("Biometrics booked"); });
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.first().first().value<QModelIndex>().row(), cards->rowOf(ben));
+    EXPECT_EQ(card(ben).lastLine,
+              QStringLiteral("Visa: Biometrics booked | Accommodation: Not started | Jobs: Not started"));
+
+    // A notification that changes nothing shown, and a change of something no card shows.
+    store->notifyListeners();
+    settle();
+    changeStudent(chioma, [](records::StudentRecord& s) { s.marketingOptIn = !s.marketingOptIn; });
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(reset.size(), 0);
 }
 
 TEST_F(StaffStudentsTabTest, EachButtonOpensItsDialogOrTheChat) {
