@@ -935,6 +935,19 @@ void settleStudentDocuments(QWidget* page) {
     }
 }
 
+// The first card's documents, notes and contacts in view.
+void scrollToStudentDocuments(QWidget* page) {
+    settleStudentDocuments(page);
+    ui::settleLayouts();
+    auto* area = page->findChild<QScrollArea*>();
+    for (StaffStudentsTab* tab : page->findChildren<StaffStudentsTab*>()) {
+        const QRect rect = tab->list()->actionRect(consultancy::ada, StudentCardAction::uploadedDocument);
+        if (area && !rect.isEmpty())
+            area->verticalScrollBar()->setValue(
+                tab->list()->viewport()->mapTo(area->widget(), rect.topLeft()).y() - 160);
+    }
+}
+
 // The students tab of a consultancy whose students are gone from the session.
 QWidget* staffStudentsWithoutStudents() {
     QWidget* page = staffWorkspace(consultancy::staff, 1)();
@@ -1097,6 +1110,7 @@ const QList<Screen>& staffScreens() {
              settleStudentDocuments(page);
              scrollToSection(page, QStringLiteral("Student records"));
          }},
+        {"staff-students-documents", staffWorkspace(staff, 1), scrollToStudentDocuments},
         {"staff-admin-students", staffWorkspace(admin, 1),
          [](QWidget* page) {
              settleStudentDocuments(page);

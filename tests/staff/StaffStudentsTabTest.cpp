@@ -1,4 +1,5 @@
 #include "HeroStats.h"
+#include "cloud/Clock.h"
 #include "StaffPageFixture.h"
 
 #include "shell/ExternalResourceButton.h"
@@ -39,6 +40,9 @@ using State = StudentCardDocument::State;
 class StaffStudentsTabTest : public StaffPageFixture {
 protected:
     ScopedTheme theme;
+    // Ages count in minutes: a minute that passed between two refreshes would make every card new.
+    cloud::FixedClock clock{1'760'000'000'000'000};
+    cloud::ScopedClock useClock{clock};
     ui::ScopedServices storage{[this] {
         ui::Services fake = ui::Services::current();
         fake.storageRoot = backend->storage().root();
