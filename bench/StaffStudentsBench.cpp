@@ -83,17 +83,8 @@ StudentsData& studentsData() {
     return data;
 }
 
-double median(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples.empty() ? 0 : samples[samples.size() / 2];
-}
-
-void settle() {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using bench::median;
+using bench::settleEvents;
 
 // The tab in its scrolling page, in a window of the desktop size.
 class Window {
@@ -108,7 +99,7 @@ public:
     }
     ~Window() {
         stack_->pop();
-        settle();
+        settleEvents();
     }
 
     StaffStudentsTab* open() {
@@ -117,7 +108,7 @@ public:
         page->add(tab_);
         page_ = page;
         stack_->push(page);
-        settle();
+        settleEvents();
         paint();
         return tab_;
     }
