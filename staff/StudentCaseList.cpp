@@ -9,6 +9,7 @@
 #include "ui/Theme.h"
 #include "ui/WrappedText.h"
 
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -87,11 +88,43 @@ QString controlLabel(StudentCardDocument::State state) {
     return {};
 }
 
+} // namespace
+
+// What laying cards out measures, by kind, width and text: a thousand cards repeat their headings, button
+// labels and statuses, and a changed card is measured again mostly from here.
+class StudentCardMeasures {
+public:
+    int height(const QString& text, Kind kind, int width) {
+        return remembered(text, int(kind), width, [&] { return ui::wrappedTextHeight(text, fontOf(kind), width); });
+    }
+    int advance(const QString& text, Kind kind) {
+        return remembered(text, int(kind), -1, [&] { return ui::textAdvance(fontOf(kind), text); });
+    }
+    int buttonWidth(const QString& label, ui::Icon icon) {
+        return remembered(label, int(icon.codepoint), -2, [&] { return ui::paintedButtonWidth(label, icon); });
+    }
+
+private:
+    template <typename Measure> int remembered(const QString& text, int kind, int width, Measure&& measure) {
+        const QString key = QString::number(kind) + QChar(0x1F) + QString::number(width) + QChar(0x1F) + text;
+        if (const auto found = measures_.constFind(key); found != measures_.constEnd())
+            return *found;
+        if (measures_.size() >= ui::LayoutMemory<int>::mostLayouts)
+            measures_.clear();
+        return *measures_.insert(key, measure());
+    }
+
+    QHash<QString, int> measures_;
+};
+
+namespace {
+
 // Lays a card out top to bottom, x from the card's left edge, y the running height.
 class CardLayOut {
 public:
-    CardLayOut(Layout& parts, int width)
+    CardLayOut(Layout& parts, int width, StudentCardMeasures& measures)
         : parts_(parts)
+        , measures_(measures)
         , left_(padding)
         , width_(std::max(1, width - 2 * padding)) {}
 
@@ -99,7 +132,7 @@ public:
 
     // A wrapped text of a kind at x, width wide, from y; answers its height.
     int text(const QString& text, Kind kind, int x, int top, int width) {
-        const int height = ui::wrappedTextHeight(text, fontOf(kind), std::max(1, width));
+        const int height = measures_.height(text, kind, std::max(1, width));
         parts_.texts.append({QRect(x, top, std::max(1, width), height), text, kind});
         return height;
     }
@@ -119,14 +152,14 @@ public:
         QList<QSize> sizes;
         int groupWidth = 0;
         for (const Layout::Button& button : buttons) {
-            sizes.append(QSize(ui::paintedButtonWidth(button.label, button.icon), ui::paintedButtonHeight));
+            sizes.append(QSize(measures_.buttonWidth(button.label, button.icon), ui::paintedButtonHeight));
             groupWidth += sizes.last().width() + (groupWidth > 0 ? headerButtonGap : 0);
         }
-        const int nameAdvance = ui::textAdvance(fontOf(Kind::name), card.name);
+        const int nameAdvance = measures_.advance(card.name, Kind::name);
         QList<QRect> placed;
         if (nameAdvance + headerGap + groupWidth <= width_) {
             const int nameWidth = width_ - headerGap - groupWidth;
-            const int nameHeight = ui::wrappedTextHeight(card.name, fontOf(Kind::name), nameWidth);
+            const int nameHeight = measures_.height(card.name, Kind::name, nameWidth);
             const int rowHeight = std::max(nameHeight, ui::paintedButtonHeight);
             text(card.name, Kind::name, left_, y + (rowHeight - nameHeight) / 2, nameWidth);
             ui::flowPieces(sizes, QPoint(left_ + width_ - groupWidth, y + (rowHeight - ui::paintedButtonHeight) / 2),
@@ -144,8 +177,8 @@ public:
         const int inset = InfoChip::leftPadding + InfoChip::rightPadding;
         QList<QSize> sizes;
         for (const QString& chip : chips) {
-            const int labelWidth = std::min(ui::textAdvance(fontOf(Kind::chip), chip), std::max(1, width_ - inset));
-            sizes.append(QSize(labelWidth + inset, ui::wrappedTextHeight(chip, fontOf(Kind::chip), labelWidth) +
+            const int labelWidth = std::min(measures_.advance(chip, Kind::chip), std::max(1, width_ - inset));
+            sizes.append(QSize(labelWidth + inset, measures_.height(chip, Kind::chip, labelWidth) +
                                                        InfoChip::topPadding + InfoChip::bottomPadding));
         }
         QList<QRect> placed;
@@ -180,7 +213,7 @@ public:
         QList<QSize> sizes;
         for (const auto& entry : entries) {
             buttons.append({{}, QString::fromLatin1(entry.label), entry.icon, entry.look, entry.action});
-            sizes.append(QSize(ui::paintedButtonWidth(buttons.last().label, entry.icon), ui::paintedButtonHeight));
+            sizes.append(QSize(measures_.buttonWidth(buttons.last().label, entry.icon), ui::paintedButtonHeight));
         }
         y += blockGap;
         QList<QRect> placed;
@@ -228,7 +261,7 @@ public:
             };
             QList<QSize> sizes;
             for (const Layout::Button& button : buttons)
-                sizes.append(QSize(ui::paintedButtonWidth(button.label, button.icon), ui::paintedButtonHeight));
+                sizes.append(QSize(measures_.buttonWidth(button.label, button.icon), ui::paintedButtonHeight));
             QList<QRect> placed;
             y += ui::flowPieces(sizes, QPoint(x, y), inner, actionGap, placed) + boxPadding;
             addButtons(buttons, placed);
@@ -252,11 +285,11 @@ public:
             const Layout::Button control{{}, controlLabel(document.state), ui::icons::download,
                                          ui::ButtonLook::outlined, action, int(i)};
             const int rowRight = left_ + width_ - padding_;
-            const int controlWidth = ui::paintedButtonWidth(control.label, control.icon);
+            const int controlWidth = measures_.buttonWidth(control.label, control.icon);
             const int textWidth = std::max(1, rowRight - textLeft - (narrow ? 0 : controlWidth + gap));
-            const int labelHeight = ui::wrappedTextHeight(document.label, fontOf(Kind::documentLabel), textWidth);
+            const int labelHeight = measures_.height(document.label, Kind::documentLabel, textWidth);
             const int detailHeight =
-                ui::wrappedTextHeight(document.detail, fontOf(Kind::documentDetail), textWidth);
+                measures_.height(document.detail, Kind::documentDetail, textWidth);
             const int textsHeight = labelHeight + textGap + detailHeight;
             const int top = y;
             const int lineHeight = std::max({squareCell, textsHeight, narrow ? 0 : ui::paintedButtonHeight});
@@ -293,7 +326,7 @@ public:
         const int room = width_ - (textLeft - left_);
         for (const StudentCardEntry& entry : entries) {
             parts_.glyphs.append({QRect(left_, y, entryIconPixels, entryIconPixels), icon, entryIconPixels});
-            const int ageWidth = ui::textAdvance(fontOf(Kind::small), entry.age);
+            const int ageWidth = measures_.advance(entry.age, Kind::small);
             const bool beside = room - ageWidth - entryIconGap >= leastEntryTextWidth;
             const int textWidth = beside ? room - ageWidth - entryIconGap : room;
             int bottom = y + text(entry.title, Kind::entryTitle, textLeft, y, textWidth);
@@ -319,6 +352,7 @@ private:
     }
 
     Layout& parts_;
+    StudentCardMeasures& measures_;
     int left_;
     int width_;
 };
@@ -355,7 +389,10 @@ void StudentCard::seal() {
 }
 
 StudentCardDelegate::StudentCardDelegate(const ui::FittedListView* view)
-    : ui::CardDelegate<StudentCard, StudentCardLayout>(view, cardSpacing, ui::palette::white) {}
+    : ui::CardDelegate<StudentCard, StudentCardLayout>(view, cardSpacing, ui::palette::white)
+    , measures_(std::make_unique<StudentCardMeasures>()) {}
+
+StudentCardDelegate::~StudentCardDelegate() = default;
 
 QStringList StudentCardDelegate::layoutTexts(const StudentCard& card) const {
     return {card.layoutKey()};
@@ -363,7 +400,7 @@ QStringList StudentCardDelegate::layoutTexts(const StudentCard& card) const {
 
 StudentCardDelegate::Layout StudentCardDelegate::layOut(const StudentCard& card, int width) const {
     Layout parts;
-    CardLayOut place(parts, width);
+    CardLayOut place(parts, width, *measures_);
     place.header(card);
     place.line(card.email, Kind::line);
     place.line(card.profileLine, Kind::line);

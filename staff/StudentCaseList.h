@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 // What a student's card can ask for; the list reports it with the student's e-mail and, for a case or a
 // document, the item's place in its section.
 enum class StudentCardAction {
@@ -131,6 +133,8 @@ struct StudentCardLayout {
     QList<Button> buttons;
 };
 
+class StudentCardMeasures;
+
 // Paints a student's card on white: the header row with its buttons, the profile lines, the chips, the
 // counts, the actions, then each section that has entries, the last line. Texts wrap (inside a word
 // too) and keep their line breaks; buttons and chips wrap as whole pieces, never squeezed.
@@ -141,11 +145,15 @@ public:
     using Layout = StudentCardLayout;
 
     explicit StudentCardDelegate(const ui::FittedListView* view);
+    ~StudentCardDelegate() override;
 
 protected:
     QStringList layoutTexts(const StudentCard& card) const override;
     Layout layOut(const StudentCard& card, int width) const override;
     void paintParts(QPainter* painter, const StudentCard& card, const Layout& parts, int index) const override;
+
+private:
+    std::unique_ptr<StudentCardMeasures> measures_;
 };
 
 // The students' cards, as tall as they are; the page around the list scrolls. Every painted button is
