@@ -7,12 +7,15 @@
 #include "cloud/Backend.h"
 #include "cloud/Sqlite.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace bench {
 
@@ -74,6 +77,20 @@ inline bool run(benchmark::State& state, QCoro::Task<void> task) {
     if (!error.isEmpty())
         state.SkipWithError(error.toStdString().c_str());
     return error.isEmpty();
+}
+
+// The middle of the samples (the upper one of an even count); 0 for none.
+inline double median(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples.empty() ? 0 : samples[samples.size() / 2];
+}
+
+// Lets queued refreshes and deferred deletions of a screen run.
+inline void settleEvents() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace bench

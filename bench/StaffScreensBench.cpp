@@ -39,17 +39,8 @@ Consultancy& consultancy() {
     return data;
 }
 
-double median(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples.empty() ? 0 : samples[samples.size() / 2];
-}
-
-void settle() {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using bench::median;
+using bench::settleEvents;
 
 bool isLoaded(benchmark::State& state, VelmoraStore& store) {
     if (store.students().size() == studentCount && store.supportCases().size() == supportCaseCount &&
@@ -76,9 +67,9 @@ void refreshShell(benchmark::State& state, int destination, Change change) {
     auto* shell = new StaffShell(bench::staffEmail);
     stack->push(shell);
     window.show();
-    settle();
+    settleEvents();
     shell->openDestination(destination);
-    settle();
+    settleEvents();
 
     const QString student = studentEmail(7);
     std::vector<double> samples;
@@ -100,7 +91,7 @@ void refreshShell(benchmark::State& state, int destination, Change change) {
     }
     state.counters["median_ms"] = median(samples);
     stack->pop();
-    settle();
+    settleEvents();
 }
 
 void BM_OverviewAfterOneChange(benchmark::State& state) {

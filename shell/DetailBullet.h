@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/Icon.h"
+#include "ui/Theme.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -8,6 +11,13 @@ class QLabel;
 class DetailBullet : public QWidget {
     Q_OBJECT
 public:
+    // The arrow's size, the gap to the text and the space beneath, also for lists that paint bullets.
+    static constexpr int iconPixels = 18;
+    static constexpr int gap = 10;
+    static constexpr int spacingBelow = 10;
+    static constexpr ui::TextStyle textStyle = ui::TextStyle::bodyMedium;
+    static ui::Icon icon();
+
     explicit DetailBullet(const QString& text, QWidget* parent = nullptr);
     QLabel* textLabel() const { return text_; }
 

@@ -14,12 +14,12 @@ InfoChip::InfoChip(ui::Icon icon, const QString& label, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 6, 14, 6);
+    row->setContentsMargins(leftPadding, topPadding, rightPadding, bottomPadding);
     row->setSpacing(8);
     if (!icon.isNull())
         row->addWidget(ui::iconLabel(icon, 16, ui::palette::seed), 0, Qt::AlignVCenter);
     label_ = new ui::ElidedLabel(label, 0, this);
-    ui::styleLabel(label_, ui::TextStyle::labelLarge, 600, ui::palette::ink);
+    ui::styleLabel(label_, labelStyle, labelWeight, ui::palette::ink);
     row->addWidget(label_, 1, Qt::AlignVCenter);
 }
 
@@ -31,10 +31,16 @@ void InfoChip::setTone(const QColor& tone) {
 void InfoChip::paintEvent(QPaintEvent*) {
     // Fully rounded at any height, also when the label wraps onto more lines.
     QPainter painter(this);
+    paintPill(painter, QRectF(rect()), tone_);
+}
+
+void InfoChip::paintPill(QPainter& painter, const QRectF& box, const QColor& tone) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(ui::mixWithWhite(ui::palette::seed, 0.78), 1));
-    painter.setBrush(tone_);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = qMin(box.height(), box.width()) / 2;
-    painter.drawRoundedRect(box, radius, radius);
+    painter.setBrush(tone);
+    const QRectF edge = box.adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = qMin(edge.height(), edge.width()) / 2;
+    painter.drawRoundedRect(edge, radius, radius);
+    painter.restore();
 }

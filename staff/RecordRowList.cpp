@@ -14,7 +14,6 @@ constexpr int padding = 16;
 constexpr int badgeSize = 40;
 constexpr int gap = 12;
 constexpr int lineGap = 4;
-constexpr int buttonHeight = 36;
 constexpr int buttonGap = 10;
 // Narrower than this beside the trailing text and the buttons, the texts take the card's whole width and
 // those go under them.
@@ -28,14 +27,6 @@ QFont lineFont() {
 }
 QFont smallFont() {
     return ui::styledFont(ui::TextStyle::bodySmall, QFont::Medium);
-}
-QFont buttonFont() {
-    return ui::styledFont(ui::TextStyle::labelLarge, QFont::DemiBold);
-}
-
-int buttonWidth(const RecordRowButton& button) {
-    return 14 + (button.icon.isNull() ? 0 : ui::buttonIconSize + ui::iconGap) +
-           ui::textAdvance(buttonFont(), button.label) + 18;
 }
 
 } // namespace
@@ -64,7 +55,7 @@ RecordRowDelegate::Layout RecordRowDelegate::layOut(const RecordRow& row, int wi
     QList<QSize> buttons;
     int buttonsWidth = 0;
     for (const RecordRowButton& button : row.buttons) {
-        buttons.append(QSize(buttonWidth(button), buttonHeight));
+        buttons.append(QSize(ui::paintedButtonWidth(button.label, button.icon), ui::paintedButtonHeight));
         buttonsWidth += buttons.last().width() + (buttonsWidth > 0 ? buttonGap : 0);
     }
     const int trailingWidth = row.trailing.isEmpty() ? 0 : ui::textAdvance(smallFont(), row.trailing);
@@ -104,7 +95,7 @@ RecordRowDelegate::Layout RecordRowDelegate::layOut(const RecordRow& row, int wi
             x += size.width() + buttonGap;
         }
         if (!buttons.isEmpty())
-            blockY += buttonHeight;
+            blockY += ui::paintedButtonHeight;
         bottom = std::max(bottom, blockY);
     } else {
         int blockY = bottom + gap;
@@ -138,24 +129,9 @@ void RecordRowDelegate::paintParts(QPainter* painter, const RecordRow& row, cons
     if (!row.trailing.isEmpty())
         ui::drawWrappedText(painter, row.trailing, smallFont(), ui::palette::mutedInk, parts.trailing);
 
-    for (int i = 0; i < row.buttons.size(); ++i) {
-        const RecordRowButton& button = row.buttons[i];
-        const QRect rect = parts.buttons[i];
-        ui::drawButtonFrame(painter, rect, ui::ButtonLook::outlined, view()->isHovered(index, i),
-                            view()->showsRing(index, i));
-        int x = rect.left() + 14;
-        painter->setPen(ui::palette::seed);
-        if (!button.icon.isNull()) {
-            painter->setFont(ui::iconFont(ui::buttonIconSize));
-            painter->drawText(QRect(x, rect.top(), ui::buttonIconSize, rect.height()), Qt::AlignCenter,
-                              button.icon.text());
-            x += ui::buttonIconSize + ui::iconGap;
-        }
-        painter->setFont(buttonFont());
-        const QRect label(x, rect.top(), rect.right() - x, rect.height());
-        painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(button.label, Qt::ElideRight, label.width()));
-    }
+    for (int i = 0; i < row.buttons.size(); ++i)
+        ui::drawButton(painter, parts.buttons[i], row.buttons[i].label, row.buttons[i].icon,
+                       ui::ButtonLook::outlined, view()->isHovered(index, i), view()->showsRing(index, i));
 }
 
 RecordRowList::RecordRowList(const QString& accessibleName, QWidget* parent)

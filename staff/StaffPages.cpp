@@ -1,11 +1,11 @@
 #include "staff/StaffPages.h"
 
 #include "staff/StaffOperationsTab.h"
+#include "staff/StaffStudentsTab.h"
 #include "student/StudentPlaceholderPage.h"
 
 QWidget* makeStaffStudentsTab(bool mainAdmin) {
-    Q_UNUSED(mainAdmin);
-    return new StudentPlaceholderPage(QStringLiteral("Students"));
+    return new StaffStudentsTab(mainAdmin);
 }
 
 QWidget* makeStaffOperationsTab(const QString& email) {

@@ -36,27 +36,34 @@ QSize DocumentIconSquare::sizeHint() const {
 }
 
 void DocumentIconSquare::paintEvent(QPaintEvent*) {
-    const DocumentVisualSpec visual = documentVisualForName(name_);
     QPainter painter(this);
+    paint(painter, QRectF(0, 0, side_, side_), name_, iconPixels_, checked_);
+}
+
+void DocumentIconSquare::paint(QPainter& painter, const QRectF& square, const QString& documentName,
+                               int iconPixels, bool checked) {
+    const DocumentVisualSpec visual = documentVisualForName(documentName);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF square(0, 0, side_, side_);
+    const qreal side = square.width();
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgba(visual.backgroundArgb));
-    painter.drawRoundedRect(square, side_ * 0.3, side_ * 0.3);
+    painter.drawRoundedRect(square, side * 0.3, side * 0.3);
     ui::Icon icon = ui::iconNamed(visual.iconName);
     if (icon.isNull())
         icon = ui::icons::insert_drive_file;
-    painter.setFont(ui::iconFont(iconPixels_));
+    painter.setFont(ui::iconFont(iconPixels));
     painter.setPen(QColor::fromRgba(visual.accentArgb));
     painter.drawText(square, Qt::AlignCenter, icon.text());
-    if (!checked_)
-        return;
-    const QRectF badge(side_ + badgeOverhang - badgeSide, side_ + badgeOverhang - badgeSide, badgeSide,
-                       badgeSide);
-    painter.setPen(QPen(ui::palette::white, 2));
-    painter.setBrush(QColor(0x0D, 0x5C, 0x63));
-    painter.drawEllipse(badge.adjusted(1, 1, -1, -1));
-    painter.setFont(ui::iconFont(12));
-    painter.setPen(ui::palette::white);
-    painter.drawText(badge, Qt::AlignCenter, ui::icons::check.text());
+    if (checked) {
+        const QPointF corner = square.bottomRight() + QPointF(badgeOverhang, badgeOverhang);
+        const QRectF badge(corner.x() - badgeSide, corner.y() - badgeSide, badgeSide, badgeSide);
+        painter.setPen(QPen(ui::palette::white, 2));
+        painter.setBrush(QColor(0x0D, 0x5C, 0x63));
+        painter.drawEllipse(badge.adjusted(1, 1, -1, -1));
+        painter.setFont(ui::iconFont(12));
+        painter.setPen(ui::palette::white);
+        painter.drawText(badge, Qt::AlignCenter, ui::icons::check.text());
+    }
+    painter.restore();
 }

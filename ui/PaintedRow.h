@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Icon.h"
+
 #include <QColor>
 #include <QHash>
 #include <QList>
@@ -45,12 +47,20 @@ int flowPieces(const QList<QSize>& sizes, QPoint origin, int width, int spacing,
 // A row's card: rounded, on its fill, with the card border.
 void drawCard(QPainter* painter, const QRect& card, const QColor& fill);
 
-// How a painted button looks: outlined on the card, filled with the seed colour, or bare text.
-enum class ButtonLook { outlined, filled, text };
+// How a painted button looks: outlined on the card, filled with the seed colour, bare text, or bare red
+// text for an action that deletes.
+enum class ButtonLook { outlined, filled, text, destructiveText };
 
 // A painted button's background and outline, lighter under the pointer, with the focus ring around it.
 // A radius below zero rounds the ends fully.
 void drawButtonFrame(QPainter* painter, const QRect& rect, ButtonLook look, bool hovered, bool ring,
                      qreal radius = -1);
+
+// A painted button with an icon (none for a null icon) and a one-line label, measured and drawn as
+// ui::Button draws its own: the label never wraps, the button is as wide as both.
+inline constexpr int paintedButtonHeight = 36;
+int paintedButtonWidth(const QString& label, const Icon& icon);
+void drawButton(QPainter* painter, const QRect& rect, const QString& label, const Icon& icon, ButtonLook look,
+                bool hovered, bool ring);
 
 } // namespace ui

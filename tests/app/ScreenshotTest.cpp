@@ -30,6 +30,7 @@
 #include "staff/StaffOverviewTab.h"
 #include "staff/StaffProfilePage.h"
 #include "staff/StaffShell.h"
+#include "staff/StaffStudentsTab.h"
 #include "staff/StaffSupportTab.h"
 #include "staff/StaffTaskEditorDialog.h"
 #include "staff/StaffTeamTab.h"
@@ -926,6 +927,46 @@ std::function<QWidget*()> staffWorkspace(const QString& email, int index = 0) {
     };
 }
 
+// The students tab once its cards in view have their download addresses, as a member sees it a moment
+// after opening it.
+void settleStudentDocuments(QWidget* page) {
+    for (StaffStudentsTab* tab : page->findChildren<StaffStudentsTab*>()) {
+        tab->list()->grab();
+        const bool settled = QTest::qWaitFor(
+            [tab] {
+                for (const StudentCard& card : tab->list()->cards()->rows())
+                    for (const QList<StudentCardDocument>* documents : {&card.uploads, &card.shared})
+                        for (const StudentCardDocument& document : *documents)
+                            if (document.state == StudentCardDocument::State::loading)
+                                return false;
+                return true;
+            },
+            5000);
+        EXPECT_TRUE(settled) << "a document of the students tab is still loading";
+    }
+}
+
+// The first card's documents, notes and contacts in view.
+void scrollToStudentDocuments(QWidget* page) {
+    settleStudentDocuments(page);
+    ui::settleLayouts();
+    auto* area = page->findChild<QScrollArea*>();
+    for (StaffStudentsTab* tab : page->findChildren<StaffStudentsTab*>()) {
+        const QRect rect = tab->list()->actionRect(consultancy::ada, StudentCardAction::uploadedDocument);
+        if (area && !rect.isEmpty())
+            area->verticalScrollBar()->setValue(
+                tab->list()->viewport()->mapTo(area->widget(), rect.topLeft()).y() - 160);
+    }
+}
+
+// The students tab of a consultancy whose students are gone from the session.
+QWidget* staffStudentsWithoutStudents() {
+    QWidget* page = staffWorkspace(consultancy::staff, 1)();
+    StoreTestAccess::setStudents(VelmoraScope::store(), {});
+    VelmoraScope::store().notifyListeners();
+    return page;
+}
+
 // The main administrator's runtime services editor, over the workspace it opens from.
 void openRuntimeServicesDialog(QWidget* page) {
     VelmoraScope::store().startDetached(RuntimeServicesDialog::open(page), QStringLiteral("ScreenshotTest"),
@@ -1146,7 +1187,18 @@ const QList<Screen>& staffScreens() {
     static const QList<Screen> all = {
         {"staff-dashboard", staffWorkspace(staff)},
         {"staff-admin-overview", staffWorkspace(admin)},
-        {"staff-students", staffWorkspace(staff, 1)},
+        {"staff-students", staffWorkspace(staff, 1), settleStudentDocuments},
+        {"staff-students-cards", staffWorkspace(staff, 1),
+         [](QWidget* page) {
+             settleStudentDocuments(page);
+             scrollToSection(page, QStringLiteral("Student records"));
+         }},
+        {"staff-students-documents", staffWorkspace(staff, 1), scrollToStudentDocuments},
+        {"staff-admin-students", staffWorkspace(admin, 1),
+         [](QWidget* page) {
+             settleStudentDocuments(page);
+             scrollToSection(page, QStringLiteral("Student records"));
+         }},
         {"staff-consults", staffWorkspace(staff, 2)},
         {"staff-support", staffWorkspace(staff, 3)},
         {"staff-ops", staffWorkspace(staff, 4)},
@@ -1234,6 +1286,9 @@ const QList<Screen>& staffScreens() {
          [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ben)); }},
         {"staff-data-operations", staffWorkspace(staff), nullptr, openDataOperations},
         {"staff-admin-data-operations", staffWorkspace(admin), nullptr, openDataOperations},
+        // Last: the session keeps no students from here on.
+        {"staff-students-empty", staffStudentsWithoutStudents,
+         [](QWidget* page) { scrollToSection(page, QStringLiteral("Student records")); }},
     };
     return all;
 }
@@ -1288,6 +1343,7 @@ TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
 TEST_F(ScreenshotTest, EveryStaffPageAtDesktopAndPhoneSizes) {
     consultancy::seed(folder);
     consultancy::seedOperations(folder);
+    consultancy::seedStudentCases(folder);
     consultancy::seedApplicationCases(folder);
     shootAll(staffScreens());
 }

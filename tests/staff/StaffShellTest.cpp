@@ -7,6 +7,7 @@
 #include "staff/StaffMoreTab.h"
 #include "staff/StaffProfilePage.h"
 #include "staff/StaffShell.h"
+#include "staff/StaffStudentsTab.h"
 #include "staff/StaffUpdatesPage.h"
 #include "store/SupportCases.h"
 #include "student/StudentPlaceholderPage.h"
@@ -140,9 +141,9 @@ TEST_F(StaffShellTest, choosingAnotherDestinationDiscardsThePageAndMoreStartsAga
     const QPointer<QWidget> overview = shell->page();
     chooseDestination(shell, "Students");
     EXPECT_FALSE(overview);
-    EXPECT_EQ(titleOf(shell->page()), "Students");
+    EXPECT_EQ(titleOf(shell->page()), "StaffStudentsTab");
     // Only the shown page exists.
-    EXPECT_EQ(shell->findChildren<StudentPlaceholderPage*>().size(), 1);
+    EXPECT_EQ(shell->findChildren<StaffStudentsTab*>().size(), 1);
 
     chooseDestination(shell, "More");
     auto* more = qobject_cast<StaffMoreTab*>(shell->page());

@@ -516,3 +516,82 @@ inline void seedApplicationCases(const TempDataDir& folder) {
 }
 
 } // namespace consultancy
+
+// What the students tab shows of a student, grown on a seeded consultancy by the people who do it:
+// - Ada uploads her passport (passport.pdf); staff share an offer letter with her; she has two
+//   application cases, the second with two checklist items of which one is received;
+// - the main administrator writes four staff notes and four contact-log entries on Ada, an hour apart,
+//   the newest last ("Note 4", "Contact 4").
+// Ben, Chioma and Dev keep what seed gave them.
+namespace consultancy {
+
+inline const QString adaPassportFile = QStringLiteral("passport.pdf");
+inline const QString adaOfferLetterTitle = QStringLiteral("Offer letter");
+inline constexpr int adaNotes = 4;
+inline constexpr int adaContacts = 4;
+
+inline void seedStudentCases(const TempDataDir& folder) {
+    // Each entry an hour after the one before, so newest first is one order.
+    cloud::FixedClock clock(cloud::Clock::micros() - qint64(24) * 3600 * 1'000'000);
+    cloud::ScopedClock useClock(clock);
+    {
+        Window window(folder);
+        await(window->signInStudent(ada, QString::fromUtf8(password)));
+        VelmoraStore::DocumentUploadDraft upload{.studentEmail = ada,
+                                                 .documentLabel = QStringLiteral("Passport copy"),
+                                                 .fileName = adaPassportFile,
+                                                 .bytes = QByteArray("%PDF-1.4 passport")};
+        await(window->uploadDocumentAndSync(std::move(upload)));
+        await(window->signOut());
+    }
+    Window office(folder);
+    await(office->signInStaff(admin, password));
+    VelmoraStore::StaffDocumentShareDraft share{.studentEmail = ada,
+                                                .title = adaOfferLetterTitle,
+                                                .fileName = QStringLiteral("leeds_offer.pdf"),
+                                                .bytes = QByteArray("%PDF-1.4 offer"),
+                                                .uploadedBy = QStringLiteral("Main Admin")};
+    await(office->uploadStaffDocumentAndSync(std::move(share)));
+
+    const std::shared_ptr<records::StudentRecord> student = office->studentByEmail(ada);
+    records::StudentApplicationCase leeds;
+    leeds.id = QStringLiteral("case-leeds");
+    leeds.universityId = QStringLiteral("leeds");
+    leeds.universityName = QStringLiteral("University of Leeds");
+    leeds.courseName = QStringLiteral("MSc Computer Science");
+    leeds.stage = QStringLiteral("Submitted");
+    leeds.offerStatus = QStringLiteral("Conditional offer");
+    leeds.deadline = cloud::Clock::dateTime().addDays(20);
+    leeds.documentChecklist = {{QStringLiteral("Passport copy"), QStringLiteral("Received"), {}},
+                               {QStringLiteral("Financial evidence"), QStringLiteral("Pending"), {}}};
+    records::StudentApplicationCase bristol = leeds;
+    bristol.id = QStringLiteral("case-bristol");
+    bristol.universityId = QStringLiteral("bristol");
+    bristol.universityName = QStringLiteral("University of Bristol");
+    bristol.courseName = QStringLiteral("MSc Data Science");
+    bristol.stage = QStringLiteral("Planning");
+    bristol.offerStatus = QStringLiteral("Awaiting submission");
+    bristol.documentChecklist.clear();
+    student->applicationCases = {bristol, leeds};
+    await(office->saveStudentToCloud(*student));
+
+    for (int i = 1; i <= std::max(adaNotes, adaContacts); ++i) {
+        clock.advance(qint64(3600) * 1'000'000);
+        if (i <= adaNotes)
+            await(office->addStaffNoteAndSync({.studentEmail = ada,
+                                               .authorEmail = admin,
+                                               .authorName = QStringLiteral("Main Admin"),
+                                               .note = QStringLiteral("Note %1").arg(i)}));
+        if (i <= adaContacts)
+            await(office->addCommunicationLogAndSync({.studentEmail = ada,
+                                                      .studentName = QStringLiteral("Ada Lovelace"),
+                                                      .channel = QStringLiteral("Phone call"),
+                                                      .direction = QStringLiteral("Outbound"),
+                                                      .staffEmail = admin,
+                                                      .staffName = QStringLiteral("Main Admin"),
+                                                      .summary = QStringLiteral("Contact %1").arg(i)}));
+    }
+    await(office->signOut());
+}
+
+} // namespace consultancy

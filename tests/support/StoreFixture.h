@@ -21,6 +21,9 @@ public:
     static void setStaffAdvisors(VelmoraStore& store, QList<records::StaffAdvisor> advisors) {
         store.staffAdvisors_ = std::move(advisors);
     }
+    static void setStudents(VelmoraStore& store, QList<std::shared_ptr<records::StudentRecord>> students) {
+        store.students_ = std::move(students);
+    }
     static void setUniversities(VelmoraStore& store, QList<records::University> universities) {
         store.universities_ = std::move(universities);
         store.catalogPublished();
