@@ -4,6 +4,7 @@
 #include "shell/UnavailableActionButton.h"
 #include "store/VelmoraStore.h"
 #include "student/DocumentIconSquare.h"
+#include "student/DocumentRowLook.h"
 #include "ui/ElidedLabel.h"
 #include "ui/IconCodepoints.h"
 
@@ -13,9 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QColor rowBorder{0xE3, 0xE8, 0xE3};
-const QColor detailInk{0x60, 0x70, 0x6A};
 
 QString detailOf(const records::SharedDocument& document) {
     return document.fileName + QStringLiteral(" \u00B7 from ") + document.uploadedBy;
@@ -29,24 +27,26 @@ StudentSharedDocumentRow::StudentSharedDocumentRow(VelmoraStore& store, QString 
     , store_(store)
     , email_(std::move(studentEmail))
     , document_(std::move(document)) {
-    setRadius(16);
-    setBorder(rowBorder);
+    setRadius(documentRow::radius);
+    setBorder(documentRow::border);
     row_ = new QGridLayout(this);
-    row_->setContentsMargins(12, 12, 12, 12);
-    row_->setHorizontalSpacing(12);
-    row_->setVerticalSpacing(10);
+    row_->setContentsMargins(documentRow::padding, documentRow::padding, documentRow::padding,
+                             documentRow::padding);
+    row_->setHorizontalSpacing(documentRow::gap);
+    row_->setVerticalSpacing(documentRow::controlGapBelow);
     row_->setColumnStretch(1, 1);
 
-    icon_ = new DocumentIconSquare(document_.title, 38, 20, this);
+    icon_ = new DocumentIconSquare(document_.title, documentRow::squareSide, documentRow::squareIconPixels,
+                                   this);
     row_->addWidget(icon_, 0, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(2);
+    texts->setSpacing(documentRow::textGap);
     title_ = new ui::ElidedLabel(document_.title, 0, this);
     ui::styleLabel(title_, ui::TextStyle::titleMedium, 700);
     detail_ = new ui::ElidedLabel(detailOf(document_), 0, this);
-    ui::styleLabel(detail_, ui::TextStyle::bodySmall, 400, detailInk);
+    ui::styleLabel(detail_, ui::TextStyle::bodySmall, 400, documentRow::detailInk);
     texts->addWidget(title_);
     texts->addWidget(detail_);
     row_->addLayout(texts, 0, 1, Qt::AlignVCenter);

@@ -50,10 +50,8 @@ protected:
     ScopedTheme theme;
     cloud::FixedClock clock{nowMicros};
     cloud::ScopedClock useClock{clock};
-    QStringList copied;
-    ui::ScopedServices clipboard{[this] {
+    ui::ScopedServices storage{[this] {
         ui::Services fake = ui::Services::current();
-        fake.setClipboardText = [this](const QString& text) { copied.append(text); };
         fake.storageRoot = backend->storage().root();
         return fake;
     }()};

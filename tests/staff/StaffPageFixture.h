@@ -7,10 +7,12 @@
 #include "ui/Services.h"
 
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 
-// A window over a real data folder with a signed-in staff member (Lee) or the main administrator, and a
-// URL opener that records what the pages ask it to open (and answers as opens says). The sign-in is the
+// A window over a real data folder with a signed-in staff member (Lee) or the main administrator, a URL
+// opener that records what the pages ask it to open (and answers as opens says), and a clipboard that
+// records what they copy. The sign-in is the
 // store's own, so the store holds what a staff session loads.
 class StaffPageFixture : public WindowFixture {
 protected:
@@ -19,12 +21,14 @@ protected:
 
     QList<QUrl> opened;
     bool opens = true;
+    QStringList copied;
     ui::ScopedServices services{[this] {
         ui::Services fake = ui::Services::current();
         fake.openUrl = [this](const QUrl& url) {
             opened.append(url);
             return opens;
         };
+        fake.setClipboardText = [this](const QString& text) { copied.append(text); };
         return fake;
     }()};
 

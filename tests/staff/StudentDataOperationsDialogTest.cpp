@@ -27,12 +27,6 @@ class StudentDataOperationsDialogTest : public StaffPageFixture {
 protected:
     cloud::FixedClock clock{nowMicros};
     cloud::ScopedClock useClock{clock};
-    QStringList copied;
-    ui::ScopedServices clipboard{[this] {
-        ui::Services fake = ui::Services::current();
-        fake.setClipboardText = [this](const QString& text) { copied.append(text); };
-        return fake;
-    }()};
 
     StudentDataOperationsDialog* openFor(const QString& email = ada, const QString& name = adaName) {
         QWidget* over = open(new QWidget);
