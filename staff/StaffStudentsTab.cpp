@@ -62,6 +62,15 @@ private:
     int preferred_ = 0;
 };
 
+// The lower-cased joined texts of a student that the search reads.
+QString searchTextOf(const records::StudentRecord& student) {
+    return QStringList{student.name,   student.email,         student.countryOfOrigin,
+                       student.intake, student.studyInterest, student.assignedCounselor,
+                       student.applicationStage}
+        .join(u' ')
+        .toLower();
+}
+
 QString caseTitle(const records::StudentApplicationCase& applicationCase) {
     return applicationCase.universityName + QStringLiteral(" \u00B7 ") + applicationCase.courseName;
 }
@@ -70,19 +79,6 @@ QString caseTitle(const records::StudentApplicationCase& applicationCase) {
 
 int StaffStudentsTab::searchWidthFor(int windowWidth) {
     return std::clamp(windowWidth - 72, 220, 340);
-}
-
-bool StaffStudentsTab::passes(const QString& searchText, const QString& query) {
-    const QString wanted = query.trimmed().toLower();
-    return wanted.isEmpty() || searchText.contains(wanted);
-}
-
-QString StaffStudentsTab::searchTextOf(const records::StudentRecord& student) {
-    return QStringList{student.name,   student.email,         student.countryOfOrigin,
-                       student.intake, student.studyInterest, student.assignedCounselor,
-                       student.applicationStage}
-        .join(u' ')
-        .toLower();
 }
 
 StaffStudentsTab::StaffStudentsTab(bool mainAdmin, QWidget* parent)
@@ -181,10 +177,11 @@ void StaffStudentsTab::refresh() {
 }
 
 void StaffStudentsTab::applyFilter() {
-    const QString query = search_->text();
+    // One contiguous piece of plain text, made once per keystroke rather than once per student.
+    const QString wanted = search_->text().trimmed().toLower();
     QList<StudentCard> cards;
     for (const Entry& entry : entries_)
-        if (passes(entry.searchText, query))
+        if (wanted.isEmpty() || entry.searchText.contains(wanted))
             cards.append(entry.card);
     count_->label()->setText(QString::number(cards.size()) + QStringLiteral(" students"));
     const bool none = cards.isEmpty();

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "records/CommunicationLogEntry.h"
+#include "records/StaffAdvisor.h"
+#include "records/StaffNoteEntry.h"
+#include "records/StudentRecord.h"
+#include "records/University.h"
 #include "staff/StudentCaseList.h"
 
 #include <QCoro/QCoroTask>
@@ -16,11 +21,6 @@ class HeroSummary;
 class InfoChip;
 class QLabel;
 class VelmoraStore;
-#include "records/CommunicationLogEntry.h"
-#include "records/StaffAdvisor.h"
-#include "records/StaffNoteEntry.h"
-#include "records/StudentRecord.h"
-#include "records/University.h"
 namespace ui {
 class TextField;
 }
@@ -41,10 +41,6 @@ public:
 
     // The search field's width on a window this wide.
     static int searchWidthFor(int windowWidth);
-    // Whether a student passes a query, given the lower-cased joined texts the search reads.
-    static bool passes(const QString& searchText, const QString& query);
-    // The lower-cased joined texts of a student that the search reads.
-    static QString searchTextOf(const records::StudentRecord& student);
 
     HeroSummary* header() const { return hero_; }
     ui::TextField* searchField() const { return search_; }
