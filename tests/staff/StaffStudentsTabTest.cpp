@@ -440,6 +440,9 @@ TEST_F(StaffStudentsTabTest, AStoreChangeKeepsTheScrollAndTheSearchFieldsTextFoc
 
 TEST_F(StaffStudentsTabTest, AStoreChangeRedrawsOnlyTheCardsItChanges) {
     openTab();
+    // Ada's document addresses arrive from the backend on their own; under load, after the spy starts.
+    ASSERT_TRUE(waitUntil([&] { return documentsSettled(ada); }));
+    settle();
     const StudentCardModel* cards = tab->list()->cards();
     QSignalSpy changed(cards, &QAbstractItemModel::dataChanged);
     QSignalSpy reset(cards, &QAbstractItemModel::modelReset);
