@@ -10,6 +10,7 @@
 #include "staff/WorkflowRow.h"
 #include "store/CatalogImport.h"
 #include "store/Formatting.h"
+#include "store/OnPool.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
 #include "ui/Button.h"
@@ -28,9 +29,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPromise>
 #include <QScrollArea>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -124,21 +123,11 @@ QWidget* broadcastTile(const records::BroadcastMessage& broadcast) {
 
 using DecodedPack = std::shared_ptr<nlohmann::ordered_json>;
 
-// Decodes the file's bytes on a pool thread, so a large or hostile file never holds up the window; the
-// future carries the decoder's CourseImportError.
+// The future carries the decoder's CourseImportError.
 QFuture<DecodedPack> decodeOnPool(QByteArray bytes) {
-    auto promise = std::make_shared<QPromise<DecodedPack>>();
-    QFuture<DecodedPack> decoded = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, bytes = std::move(bytes)] {
-        try {
-            promise->addResult(std::make_shared<nlohmann::ordered_json>(decodeImportJson(bytes)));
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
+    return runOnPool([bytes = std::move(bytes)] {
+        return std::make_shared<nlohmann::ordered_json>(decodeImportJson(bytes));
     });
-    return decoded;
 }
 
 QString coursePackMessage(const VelmoraStore::CoursePackImportCounts& counts) {

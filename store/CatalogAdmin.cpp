@@ -94,8 +94,8 @@ records::University seedAssetUniversity(const nlohmann::ordered_json& element, s
     return records::University::fromMap(identifier, copy);
 }
 
-std::runtime_error duplicateEntry(const QString& sentence) {
-    return std::runtime_error(sentence.toStdString());
+CatalogEntryTaken duplicateEntry(const QString& sentence) {
+    return CatalogEntryTaken(sentence.toStdString());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <map>
@@ -77,11 +78,12 @@ QString stripByteOrderMark(QString text) {
 // Size and encoding, checked before a course file is read.
 void checkCourseFile(const QByteArray& bytes) {
     if (bytes.size() > maximumCourseFileBytes)
-        throw CourseImportError(courseFileTooLargeSentence());
+        throw CourseImportError(CourseImportError::Kind::tooLarge, courseFileTooLargeSentence());
     // UTF-16 text starts with its byte-order mark or, without one, holds a zero byte in nearly every
     // other place; UTF-8 text has no zero bytes.
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.contains('\0'))
         throw CourseImportError(
+            CourseImportError::Kind::utf16,
             QStringLiteral("The file is saved as UTF-16 text. Save it as UTF-8 and import it again."));
 }
 
@@ -267,7 +269,8 @@ void forEachCsvRow(const QString& text, const std::function<void(QStringList)>& 
         }
     }
     if (quoting)
-        throw CourseImportError(QStringLiteral("The CSV has a quoted cell that is never closed."));
+        throw CourseImportError(CourseImportError::Kind::unclosedQuote,
+                                QStringLiteral("The CSV has a quoted cell that is never closed."));
     addRecord(QStringView(text).mid(start));
 }
 
@@ -317,9 +320,11 @@ ordered_json decodeImportJson(const QByteArray& bytes) {
     } catch (const cloud::JsonError& error) {
         if (error.reason() == cloud::JsonError::Reason::TooDeep)
             throw CourseImportError(
+                CourseImportError::Kind::tooDeep,
                 QStringLiteral("The file nests lists or objects more than %1 levels deep.")
                     .arg(cloud::maximumJsonDepth));
-        throw CourseImportError(QStringLiteral("The file is not valid JSON."));
+        throw CourseImportError(CourseImportError::Kind::notJson,
+                                QStringLiteral("The file is not valid JSON."));
     }
 }
 
@@ -331,7 +336,8 @@ CourseFileRead readCourseListJson(const ordered_json& value) {
         if (courses != value.end() && courses->is_array())
             return readCourseObjects(*courses);
     }
-    throw CourseImportError(QStringLiteral("JSON must be a course array or an object with a courses array."));
+    throw CourseImportError(CourseImportError::Kind::notCourseList,
+                            QStringLiteral("JSON must be a course array or an object with a courses array."));
 }
 
 CourseFileRead readCourseCsv(const QByteArray& bytes) {
@@ -339,7 +345,14 @@ CourseFileRead readCourseCsv(const QByteArray& bytes) {
     CourseFileRead read;
     std::vector<CsvColumn> columns;
     int row = 0;
-    forEachCsvRow(stripByteOrderMark(QString::fromUtf8(bytes)), [&](QStringList cells) {
+    // Decoded strictly: bytes in another encoding are refused rather than read as replacement characters.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        throw CourseImportError(
+            CourseImportError::Kind::notUtf8,
+            QStringLiteral("The file is not UTF-8 text. Save it as UTF-8 and import it again."));
+    forEachCsvRow(stripByteOrderMark(std::move(text)), [&](QStringList cells) {
         if (++row == 1) {
             columns = courseColumns(cells);
             return;
@@ -348,7 +361,8 @@ CourseFileRead readCourseCsv(const QByteArray& bytes) {
             read.courses.push_back(std::move(*course));
     });
     if (row < 2)
-        throw CourseImportError(QStringLiteral("The CSV needs a header row and at least one course row."));
+        throw CourseImportError(CourseImportError::Kind::noCourseRow,
+                                QStringLiteral("The CSV needs a header row and at least one course row."));
     return read;
 }
 
@@ -410,8 +424,10 @@ VelmoraStore::importUniversityCoursePackToCloud(ordered_json pack) {
     if (!pack.is_array()) {
         const auto universities = pack.is_object() ? pack.find("universities") : pack.end();
         if (!pack.is_object() || universities == pack.end() || !universities->is_array())
-            throw CourseImportError(QStringLiteral(
-                "Course pack must be a universities array or an object with a universities array."));
+            throw CourseImportError(
+                CourseImportError::Kind::notCoursePack,
+                QStringLiteral(
+                    "Course pack must be a universities array or an object with a universities array."));
         list = &*universities;
     }
 

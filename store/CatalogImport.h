@@ -13,11 +13,34 @@
 #include <stdexcept>
 #include <vector>
 
-// A course file or pack that cannot be imported; what() is the sentence for the user.
+// A course file or pack that cannot be imported; what() is the sentence for the user, and kind() tells
+// the screens which refusal it is without comparing sentences.
 class CourseImportError : public std::runtime_error {
 public:
-    explicit CourseImportError(const QString& sentence)
-        : std::runtime_error(sentence.toStdString()) {}
+    enum class Kind {
+        tooLarge,
+        utf16,
+        // Bytes that are not UTF-8 (a CSV file; a JSON file that is not UTF-8 is notJson).
+        notUtf8,
+        notJson,
+        tooDeep,
+        unclosedQuote,
+        // JSON that is neither a course list nor an object with one.
+        notCourseList,
+        // A CSV without a course row below its header.
+        noCourseRow,
+        // A course pack that is neither a university list nor an object with one.
+        notCoursePack,
+    };
+
+    CourseImportError(Kind kind, const QString& sentence)
+        : std::runtime_error(sentence.toStdString())
+        , kind_(kind) {}
+
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
 };
 
 // Import keys compare after trimming, lower-casing and turning every run outside a-z and 0-9 into "_".
@@ -61,7 +84,7 @@ nlohmann::ordered_json decodeImportJson(const QByteArray& bytes);
 // A course list, or an object with a "courses" list; throws CourseImportError for another shape.
 CourseFileRead readCourseListJson(const nlohmann::ordered_json& value);
 // A UTF-8 CSV file with a header row of course keys; throws CourseImportError without a course row, for
-// a UTF-16 file and for one larger than maximumCourseFileBytes. Rows are read one at a time, and only
-// the columns an accepted key reads are kept, so time is linear in the cells and memory stays a small
-// multiple of the file.
+// a UTF-16 file, for bytes that are not UTF-8 and for one larger than maximumCourseFileBytes. Rows are read
+// one at a time, and only the columns an accepted key reads are kept, so time is linear in the cells and
+// memory stays a small multiple of the file.
 CourseFileRead readCourseCsv(const QByteArray& bytes);

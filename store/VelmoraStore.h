@@ -58,6 +58,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 class SharedLoad;
@@ -76,6 +77,13 @@ QString readableUnexpectedError(const std::exception& error);
 // The sentence a user sees for a failed action: readableAuthError for an error carrying a backend code,
 // readableUnexpectedError for anything else.
 QString readableFailure(const std::exception_ptr& error);
+
+// A new catalogue entry refused because its identifier is already taken (CatalogUpsert::create); what()
+// is the sentence for the user. Editors show it, and leave every other failure to the error capture.
+class CatalogEntryTaken : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The one application store: everything loaded, the sign-in state, and every operation the screens
 // call. An operation changes the store first, notifies (changed()), then writes through to the backend.

@@ -394,11 +394,11 @@ INSTANTIATE_TEST_SUITE_P(Where, DuplicateEntryTest, ::testing::Bool(),
 TEST(CatalogAdminOfflineTest, ANewEntryWithALoadedIdentifierIsRefusedOffline) {
     VelmoraStore store(false, nullptr);
     const records::University first = store.universities().first();
-    EXPECT_THROW(await(store.upsertUniversity(first, Upsert::create)), std::runtime_error);
+    EXPECT_THROW(await(store.upsertUniversity(first, Upsert::create)), CatalogEntryTaken);
     EXPECT_THROW(await(store.upsertCourse(first.courses.front(), first.id, Upsert::create)),
-                 std::runtime_error);
+                 CatalogEntryTaken);
     EXPECT_THROW(await(store.upsertAccommodation(store.accommodations().first(), Upsert::create)),
-                 std::runtime_error);
+                 CatalogEntryTaken);
     EXPECT_EQ(store.universities().first(), first);
 }
 

@@ -1,0 +1,5 @@
+#include "staff/CsvImportHelpDialog.h"
+
+QCoro::Task<void> CsvImportHelpDialog::open(QWidget*) {
+    co_return;
+}

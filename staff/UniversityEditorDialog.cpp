@@ -1,0 +1,5 @@
+#include "staff/UniversityEditorDialog.h"
+
+QCoro::Task<void> UniversityEditorDialog::open(QWidget*, std::optional<records::University>) {
+    co_return;
+}
