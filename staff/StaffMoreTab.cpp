@@ -3,8 +3,6 @@
 #include "staff/StaffConsultationsTab.h"
 #include "staff/StaffPages.h"
 #include "staff/StaffTeamTab.h"
-#include "store/VelmoraScope.h"
-#include "store/VelmoraStore.h"
 #include "ui/IconCodepoints.h"
 #include "ui/SegmentedControl.h"
 
@@ -14,7 +12,6 @@ StaffMoreTab::StaffMoreTab(bool mainAdmin, QString email, QWidget* parent)
     : QWidget(parent)
     , mainAdmin_(mainAdmin)
     , email_(std::move(email)) {
-    store_ = &VelmoraScope::store();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -43,9 +40,6 @@ int StaffMoreTab::shownValue() const {
 void StaffMoreTab::choose(int value) {
     value_ = value;
     showPage();
-    if (value == catalogueSegment())
-        store_->startDetached(store_->ensureCatalogLoaded(), QStringLiteral("StaffMoreTab"),
-                              QStringLiteral("Catalogue load failed"));
 }
 
 void StaffMoreTab::showPage() {

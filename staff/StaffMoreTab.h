@@ -3,14 +3,13 @@
 #include <QPointer>
 #include <QWidget>
 
-class VelmoraStore;
 namespace ui {
 class SegmentedControl;
 }
 
 // The fourth page of narrow windows: a segmented control over the pages the bottom bar has no room
 // for (Consults, Ops, Team for the main administrator only, Catalogue), and the chosen page below it.
-// Only the chosen page exists; it starts at Consults, and choosing Catalogue starts the catalogue load.
+// Only the chosen page exists; it starts at Consults.
 class StaffMoreTab : public QWidget {
     Q_OBJECT
 public:
@@ -36,7 +35,6 @@ private:
 
     bool mainAdmin_;
     QString email_;
-    VelmoraStore* store_ = nullptr;
     int value_ = 0;
     int builtValue_ = -1;
     ui::SegmentedControl* segments_ = nullptr;

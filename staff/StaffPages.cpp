@@ -1,8 +1,8 @@
 #include "staff/StaffPages.h"
 
+#include "staff/StaffCatalogAdminSection.h"
 #include "staff/StaffOperationsTab.h"
 #include "staff/StaffStudentsTab.h"
-#include "student/StudentPlaceholderPage.h"
 
 QWidget* makeStaffStudentsTab(bool mainAdmin) {
     return new StaffStudentsTab(mainAdmin);
@@ -13,5 +13,5 @@ QWidget* makeStaffOperationsTab(const QString& email) {
 }
 
 QWidget* makeStaffCatalogAdminSection() {
-    return new StudentPlaceholderPage(QStringLiteral("Catalogue administration"));
+    return new StaffCatalogAdminSection;
 }

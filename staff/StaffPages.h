@@ -4,9 +4,8 @@
 
 class QWidget;
 
-// The pages of the staff workspace that the shell and its More tab show but that are still to be built.
-// Each is made here and nowhere else, and until it exists it is a placeholder titled as the page: to
-// bring a page in, make it in its function below.
+// The pages of the staff workspace that the shell and its More tab both show, each made here and nowhere
+// else.
 //
 // A tab page is the content of a scrolling list without the scrolling: the shell scrolls it below the
 // workspace banner, and refreshes nothing of it; the page refreshes itself from the store.

@@ -16,7 +16,6 @@
 #include "store/SupportCases.h"
 #include "store/VelmoraScope.h"
 #include "store/VelmoraStore.h"
-#include "ui/Effects.h"
 #include "ui/IconCodepoints.h"
 #include "ui/OnExit.h"
 #include "ui/Page.h"
@@ -191,10 +190,6 @@ void StaffShell::showEvent(QShowEvent* event) {
         return;
     started_ = true;
     applyWidth(window()->width());
-    ui::afterFirstFrame(this, [this] {
-        if (ui::PageStack::isShown(this))
-            maybeLoadCatalog();
-    });
 }
 
 void StaffShell::applyWidth(int width) {
@@ -271,18 +266,6 @@ void StaffShell::openDestination(int index) {
     index_ = index;
     if (started_)
         showPage();
-    QPointer<StaffShell> self = this;
-    ui::afterFirstFrame(this, [self] {
-        if (self && ui::PageStack::isShown(self))
-            self->maybeLoadCatalog();
-    });
-}
-
-void StaffShell::maybeLoadCatalog() {
-    const int cataloguePlace = narrow_ ? 3 : (mainAdmin_ ? 6 : 5);
-    if (index_ == cataloguePlace)
-        store_->startDetached(store_->ensureCatalogLoaded(), QStringLiteral("StaffShell"),
-                              QStringLiteral("Catalogue load failed"));
 }
 
 void StaffShell::refresh() {

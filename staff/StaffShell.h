@@ -53,8 +53,7 @@ public:
     static QList<Page> pagesOf(bool narrow, bool mainAdmin);
     static QString labelOf(Page page);
 
-    // Stores the index, shows its page, and after the next frame starts the catalogue load when the
-    // index is the catalogue's place.
+    // Stores the index and shows its page (the catalogue's page starts the catalogue load itself).
     void openDestination(int index);
     void runHeaderAction(HeaderAction action);
 
@@ -82,7 +81,6 @@ private:
     void showPage();
     QWidget* buildPage(Page page);
     void refresh();
-    void maybeLoadCatalog();
     void pushPage(QWidget* page);
     QCoro::Task<void> signOut();
 

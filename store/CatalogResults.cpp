@@ -186,3 +186,51 @@ const UniversityCourseResults& UniversityCourseResultsCache::resolve(const Unive
     }
     return results_;
 }
+
+namespace {
+
+bool statusMatches(const QString& status, bool published) {
+    if (status == u"Published")
+        return published;
+    if (status == u"Draft")
+        return !published;
+    return true;
+}
+
+bool textHolds(const QString& text, const QString& query) {
+    return text.contains(query, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+CatalogAdminMatches resolveCatalogAdminMatches(const QList<University>& universities,
+                                               const QList<records::AccommodationListing>& listings,
+                                               const CatalogAdminFilters& filters) {
+    CatalogAdminMatches matches{universities, listings, {}, {}};
+    const QString& q = filters.query;
+    for (qsizetype i = 0; i < universities.size(); ++i) {
+        const University& university = universities[i];
+        if (statusMatches(filters.status, university.isPublished) &&
+            (q.isEmpty() || textHolds(university.name, q) || textHolds(university.city, q)))
+            matches.matchedUniversities.push_back(i);
+    }
+    for (qsizetype i = 0; i < listings.size(); ++i) {
+        const records::AccommodationListing& listing = listings[i];
+        if (statusMatches(filters.status, listing.isPublished) &&
+            (q.isEmpty() || textHolds(listing.title, q) || textHolds(listing.city, q)))
+            matches.matchedListings.push_back(i);
+    }
+    return matches;
+}
+
+const CatalogAdminMatches& CatalogAdminMatchesCache::resolve(const QList<University>& universities,
+                                                             const QList<records::AccommodationListing>& listings,
+                                                             quint64 catalogRevision,
+                                                             const CatalogAdminFilters& filters) {
+    Key key{catalogRevision, filters};
+    if (key_ != key) {
+        matches_ = resolveCatalogAdminMatches(universities, listings, filters);
+        key_ = std::move(key);
+    }
+    return matches_;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/AccommodationListing.h"
 #include "records/University.h"
 #include "store/CatalogSearch.h"
 
@@ -10,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-// The results the student screens show of the catalogue: the explore page's filtered and ranked
-// universities and a university's course search. Pure functions of the catalogue and the screen's
+// The results the screens show of the catalogue: the explore page's filtered and ranked universities, a
+// university's course search and the staff catalogue section's matches. Pure functions of the catalogue and the screen's
 // inputs, with caches keyed on the store's catalogue revision and those inputs.
 
 // --- Explore ---
@@ -109,4 +110,48 @@ private:
     };
     std::optional<Key> key_;
     UniversityCourseResults results_;
+};
+
+// --- Catalogue administration ---
+
+// The staff section's filters: the applied query (trimmed and lower-cased), the published state and the
+// kind of entry listed ("Universities" or "Accommodation").
+struct CatalogAdminFilters {
+    QString query;
+    QString status = QStringLiteral("All");
+    QString kind = QStringLiteral("Universities");
+
+    bool operator==(const CatalogAdminFilters&) const = default;
+};
+
+// The entries of both kinds that pass the query and the status, as positions in the lists held here,
+// in stored order.
+struct CatalogAdminMatches {
+    QList<records::University> universities;
+    QList<records::AccommodationListing> listings;
+    std::vector<qsizetype> matchedUniversities;
+    std::vector<qsizetype> matchedListings;
+};
+
+// A university matches on its name or city, a listing on its title or city, each lower-cased and holding
+// the query; "Published" and "Draft" keep the entries of that state.
+CatalogAdminMatches resolveCatalogAdminMatches(const QList<records::University>& universities,
+                                               const QList<records::AccommodationListing>& listings,
+                                               const CatalogAdminFilters& filters);
+
+// The last matches, resolved again only when the catalogue revision or the filters changed.
+class CatalogAdminMatchesCache {
+public:
+    const CatalogAdminMatches& resolve(const QList<records::University>& universities,
+                                       const QList<records::AccommodationListing>& listings,
+                                       quint64 catalogRevision, const CatalogAdminFilters& filters);
+
+private:
+    struct Key {
+        quint64 revision = 0;
+        CatalogAdminFilters filters;
+        bool operator==(const Key&) const = default;
+    };
+    std::optional<Key> key_;
+    CatalogAdminMatches matches_;
 };

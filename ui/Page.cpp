@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -87,8 +88,11 @@ void replaceColumnItems(QWidget* column, const QList<QWidget*>& items) {
     if (shown)
         column->hide();
     auto* layout = static_cast<QVBoxLayout*>(column->layout());
+    // The column's widgets that the new list holds again stay: only their places change.
+    const QSet<QWidget*> kept(items.cbegin(), items.cend());
     while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
+        if (!kept.contains(item->widget()))
+            delete item->widget();
         delete item;
     }
     for (QWidget* item : items)

@@ -47,7 +47,8 @@ private:
 
 // The widgets stacked top to bottom with spacing between them, without margins.
 QWidget* columnOf(const QList<QWidget*>& items, int spacing);
-// Replaces the widgets of a column made by columnOf (a refresh in place of a list that changed).
+// Replaces the widgets of a column made by columnOf (a refresh in place of a list that changed); those of
+// the column that items holds again are kept, in their new places, and the others deleted.
 void replaceColumnItems(QWidget* column, const QList<QWidget*>& items);
 // Sets the Tab order of everything under root that takes the focus by Tab to the order of its layouts,
 // top to bottom and leading to trailing: widgets made by a later refresh otherwise come last.
