@@ -8,7 +8,8 @@ namespace {
 constexpr int gap = 12;
 }
 
-CatalogAdminRow::CatalogAdminRow(QWidget* texts, const QList<QWidget*>& pieces, int leastTextWidth, QWidget* parent)
+CatalogAdminRow::CatalogAdminRow(QWidget* texts, const QList<QWidget*>& pieces, int leastTextWidth,
+                                 QWidget* parent)
     : QWidget(parent)
     , leastTextWidth_(leastTextWidth) {
     layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);

@@ -11,7 +11,8 @@ class QBoxLayout;
 class CatalogAdminRow : public QWidget {
     Q_OBJECT
 public:
-    CatalogAdminRow(QWidget* texts, const QList<QWidget*>& pieces, int leastTextWidth, QWidget* parent = nullptr);
+    CatalogAdminRow(QWidget* texts, const QList<QWidget*>& pieces, int leastTextWidth,
+                    QWidget* parent = nullptr);
 
     bool piecesBeside() const { return beside_; }
 

@@ -76,7 +76,8 @@ StaffCatalogAdminSection::StaffCatalogAdminSection(QWidget* parent)
     // Filters.
     search_ = new ui::TextField(QStringLiteral("Search catalogue"), ui::icons::search);
     status_ = new ui::Choice(QStringLiteral("Status"), ui::icons::filter_list);
-    status_->setOptions(QStringList{QStringLiteral("All"), QStringLiteral("Published"), QStringLiteral("Draft")});
+    status_->setOptions(
+        QStringList{QStringLiteral("All"), QStringLiteral("Published"), QStringLiteral("Draft")});
     status_->setValue(filters_.status);
     kinds_ = new ui::SegmentedControl;
     kinds_->setSegments({{universitiesKind, ui::icons::school, universitiesSegment},
@@ -88,7 +89,8 @@ StaffCatalogAdminSection::StaffCatalogAdminSection(QWidget* parent)
     searchTimer_->setSingleShot(true);
     searchTimer_->setInterval(searchDelayMilliseconds);
     connect(searchTimer_, &QTimer::timeout, this, &StaffCatalogAdminSection::applySearch);
-    connect(search_->lineEdit(), &QLineEdit::textChanged, this, &StaffCatalogAdminSection::handleSearchChanged);
+    connect(search_->lineEdit(), &QLineEdit::textChanged, this,
+            &StaffCatalogAdminSection::handleSearchChanged);
     connect(status_, &ui::Choice::chosen, this, &StaffCatalogAdminSection::chooseStatus);
     connect(kinds_, &ui::SegmentedControl::chosen, this, [this](int value) {
         chooseKind(value == accommodationSegment ? accommodationKind : universitiesKind);
@@ -97,11 +99,13 @@ StaffCatalogAdminSection::StaffCatalogAdminSection(QWidget* parent)
     // Add actions.
     addUniversity_ = ui::filledButton(QStringLiteral("Add University"), ui::icons::school);
     addAccommodation_ = ui::filledButton(QStringLiteral("Add Accommodation"), ui::icons::apartment);
-    accommodationLock_ = new InfoChip(ui::icons::lock, QStringLiteral("Accommodation edits: main admin only"));
+    accommodationLock_ =
+        new InfoChip(ui::icons::lock, QStringLiteral("Accommodation edits: main admin only"));
     column->addWidget(ui::flowOf({addUniversity_, addAccommodation_, accommodationLock_}, 12));
     connect(addUniversity_, &QPushButton::clicked, this, [this] {
         store_->startDetached(UniversityEditorDialog::open(this, std::nullopt),
-                              QStringLiteral("StaffCatalogAdminSection"), QStringLiteral("University editor failed"));
+                              QStringLiteral("StaffCatalogAdminSection"),
+                              QStringLiteral("University editor failed"));
     });
     connect(addAccommodation_, &QPushButton::clicked, this, [this] {
         store_->startDetached(AccommodationEditorDialog::open(this, std::nullopt),
@@ -119,8 +123,9 @@ StaffCatalogAdminSection::StaffCatalogAdminSection(QWidget* parent)
     QVBoxLayout* fullLoad = nullptr;
     fullLoadCard_ = plainCard(fullLoad);
     fullLoad->addWidget(new StatusBanner(
-        QStringLiteral("Loading the full live catalogue from the Velmora backend. Local development content is "
-                       "hidden here so staff only see the real live data."),
+        QStringLiteral(
+            "Loading the full live catalogue from the Velmora backend. Local development content is "
+            "hidden here so staff only see the real live data."),
         StatusBanner::informationTone));
     auto* progress = new QProgressBar;
     progress->setRange(0, 0);
@@ -227,7 +232,8 @@ void StaffCatalogAdminSection::refresh() {
         return;
     shown_ = key;
     ++entryRefreshes_;
-    showEntries(cache_.resolve(store.universities(), store.accommodations(), key.revision, filters_), mainAdmin);
+    showEntries(cache_.resolve(store.universities(), store.accommodations(), key.revision, filters_),
+                mainAdmin);
 }
 
 void StaffCatalogAdminSection::showEntries(const CatalogAdminMatches& matches, bool mainAdmin) {
@@ -280,12 +286,13 @@ void StaffCatalogAdminSection::showEntries(const CatalogAdminMatches& matches, b
 
     const QString kind = universities ? QStringLiteral("universities") : QStringLiteral("accommodation");
     noMatch_->setVisible(matched == 0);
-    noMatchText_->setText(QStringLiteral("No ") + kind +
-                          QStringLiteral(" match the current search or status filter. Try a broader search, a "
-                                         "different status filter, or refresh the live catalogue."));
+    noMatchText_->setText(
+        QStringLiteral("No ") + kind +
+        QStringLiteral(" match the current search or status filter. Try a broader search, a "
+                       "different status filter, or refresh the live catalogue."));
     loadMore_->parentWidget()->setVisible(matched > shown);
-    loadMore_->setText(QStringLiteral("Load more ") + kind + QStringLiteral(" (") + QString::number(matched - shown) +
-                       QStringLiteral(" left)"));
+    loadMore_->setText(QStringLiteral("Load more ") + kind + QStringLiteral(" (") +
+                       QString::number(matched - shown) + QStringLiteral(" left)"));
 }
 
 QList<UniversityAdminCard*> StaffCatalogAdminSection::universityCards() const {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/CatalogResults.h"
 #include "staff/UniversityAdminCard.h"
+#include "store/CatalogResults.h"
 
 #include <QHash>
 #include <QList>

@@ -85,7 +85,8 @@ UniversityAdminCard::UniversityAdminCard(University university, CourseWindow* wi
     column->addWidget(new CatalogAdminRow(name_, {chip_, edit_, delete_}, 180));
     place_ = wrappingLabel(ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk);
     column->addWidget(place_);
-    image_ = ui::textLabel(QStringLiteral("Image attached"), ui::TextStyle::bodySmall, 600, ui::palette::seed);
+    image_ =
+        ui::textLabel(QStringLiteral("Image attached"), ui::TextStyle::bodySmall, 600, ui::palette::seed);
     column->addWidget(image_);
 
     courseCount_ = ui::textLabel(QString(), ui::TextStyle::labelLarge, 700, ui::palette::ink);
@@ -112,17 +113,18 @@ UniversityAdminCard::UniversityAdminCard(University university, CourseWindow* wi
     column->addWidget(courseList_);
 
     connect(edit_, &QToolButton::clicked, this, [this] {
-        openDetached(UniversityEditorDialog::open(context_, university_), QStringLiteral("University editor failed"));
+        openDetached(UniversityEditorDialog::open(context_, university_),
+                     QStringLiteral("University editor failed"));
     });
-    connect(delete_, &QToolButton::clicked, this, [this] {
-        openDetached(deleteThenTell(), QStringLiteral("University delete failed"));
-    });
+    connect(delete_, &QToolButton::clicked, this,
+            [this] { openDetached(deleteThenTell(), QStringLiteral("University delete failed")); });
     connect(addCourse_, &QPushButton::clicked, this, [this] {
         openDetached(CourseEditorDialog::open(context_, university_, std::nullopt),
                      QStringLiteral("Course editor failed"));
     });
     connect(importCsv_, &QPushButton::clicked, this, [this] {
-        openDetached(importCourseFile(this, university_, CourseFileFormat::csv), QStringLiteral("Course import failed"));
+        openDetached(importCourseFile(this, university_, CourseFileFormat::csv),
+                     QStringLiteral("Course import failed"));
     });
     connect(importJson_, &QPushButton::clicked, this, [this] {
         openDetached(importCourseFile(this, university_, CourseFileFormat::json),
@@ -193,7 +195,8 @@ void UniversityAdminCard::showCourses() {
     while (rows_.size() < shown) {
         auto* row = new UniversityCourseRow;
         connect(row, &UniversityCourseRow::editRequested, this, [this](const Course& course) {
-            openDetached(CourseEditorDialog::open(context_, university_, course), QStringLiteral("Course editor failed"));
+            openDetached(CourseEditorDialog::open(context_, university_, course),
+                         QStringLiteral("Course editor failed"));
         });
         connect(row, &UniversityCourseRow::deleteRequested, this, [this](const Course& course) {
             openDetached(VelmoraScope::store().deleteCourse(course.slug(), university_.id),

@@ -223,10 +223,10 @@ CatalogAdminMatches resolveCatalogAdminMatches(const QList<University>& universi
     return matches;
 }
 
-const CatalogAdminMatches& CatalogAdminMatchesCache::resolve(const QList<University>& universities,
-                                                             const QList<records::AccommodationListing>& listings,
-                                                             quint64 catalogRevision,
-                                                             const CatalogAdminFilters& filters) {
+const CatalogAdminMatches&
+CatalogAdminMatchesCache::resolve(const QList<University>& universities,
+                                  const QList<records::AccommodationListing>& listings,
+                                  quint64 catalogRevision, const CatalogAdminFilters& filters) {
     Key key{catalogRevision, filters};
     if (key_ != key) {
         matches_ = resolveCatalogAdminMatches(universities, listings, filters);

@@ -12,8 +12,8 @@
 #include <vector>
 
 // The results the screens show of the catalogue: the explore page's filtered and ranked universities, a
-// university's course search and the staff catalogue section's matches. Pure functions of the catalogue and the screen's
-// inputs, with caches keyed on the store's catalogue revision and those inputs.
+// university's course search and the staff catalogue section's matches. Pure functions of the catalogue and
+// the screen's inputs, with caches keyed on the store's catalogue revision and those inputs.
 
 // --- Explore ---
 

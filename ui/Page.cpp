@@ -6,8 +6,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
 #include <QSet>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ui {

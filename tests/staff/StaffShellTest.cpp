@@ -4,13 +4,13 @@
 #include "shell/NavigationTab.h"
 #include "shell/NotificationBell.h"
 #include "shell/PortalHeader.h"
+#include "staff/StaffCatalogAdminSection.h"
 #include "staff/StaffMoreTab.h"
 #include "staff/StaffProfilePage.h"
 #include "staff/StaffShell.h"
 #include "staff/StaffStudentsTab.h"
 #include "staff/StaffUpdatesPage.h"
 #include "store/SupportCases.h"
-#include "student/StudentPlaceholderPage.h"
 #include "ui/IconCodepoints.h"
 #include "ui/Page.h"
 #include "ui/SegmentedControl.h"
@@ -31,12 +31,9 @@ protected:
 
     StaffShell* openShell(const QString& email) { return open(new StaffShell(email)); }
 
-    // The placeholder title of what the shell (or More) shows, or the class of a page that is built.
-    static QString titleOf(QWidget* page) {
-        if (!page)
-            return {};
-        auto* placeholder = qobject_cast<StudentPlaceholderPage*>(page);
-        return placeholder ? placeholder->title() : QString::fromUtf8(page->metaObject()->className());
+    // The class of the page the shell (or More) shows.
+    static QString classOf(QWidget* page) {
+        return page ? QString::fromUtf8(page->metaObject()->className()) : QString();
     }
 
     void chooseDestination(StaffShell* shell, const QString& label) {
@@ -89,7 +86,7 @@ TEST_F(StaffShellTest, theDestinationsFollowTheBreakpointAndTheRole) {
         }
         EXPECT_EQ(shell->identityPill()->text(), c.admin ? email + " · Main Admin" : email);
         EXPECT_TRUE(shell->identityPill()->isVisibleTo(shell));
-        EXPECT_EQ(titleOf(shell->page()), "StaffOverviewTab") << titleOf(shell->page()).toStdString();
+        EXPECT_EQ(classOf(shell->page()), "StaffOverviewTab") << classOf(shell->page()).toStdString();
         EXPECT_EQ(shell->banner()->titleLabel()->text(), "Staff workspace");
         EXPECT_EQ(shell->banner()->subtitleLabel()->text(),
                   "Monitor students, support cases, consultations, and updates in one place.");
@@ -105,25 +102,25 @@ TEST_F(StaffShellTest, theStoredIndexOutlivesANarrowWindowAndAResizeKeepsTheSame
     signInStaff(staffEmail);
     StaffShell* shell = openShell(staffEmail);
     chooseDestination(shell, "Catalogue");
-    EXPECT_EQ(titleOf(shell->page()), "Catalogue administration");
+    EXPECT_EQ(classOf(shell->page()), "StaffCatalogAdminSection");
 
     resizeWindow(759, 800);
     EXPECT_EQ(shell->storedIndex(), 5);
     EXPECT_EQ(shell->shownIndex(), 0);
     EXPECT_TRUE(shell->destinations()[0]->isChecked());
-    EXPECT_EQ(titleOf(shell->page()), "StaffOverviewTab");
+    EXPECT_EQ(classOf(shell->page()), "StaffOverviewTab");
 
     resizeWindow(1280, 720);
     EXPECT_EQ(shell->shownIndex(), 5);
     EXPECT_TRUE(shell->destinations()[5]->isChecked());
-    EXPECT_EQ(titleOf(shell->page()), "Catalogue administration");
+    EXPECT_EQ(classOf(shell->page()), "StaffCatalogAdminSection");
 
     // Index 2 is Consults when wide and Support when narrow.
     chooseDestination(shell, "Consults");
-    EXPECT_EQ(titleOf(shell->page()), "StaffConsultationsTab");
+    EXPECT_EQ(classOf(shell->page()), "StaffConsultationsTab");
     resizeWindow(500, 800);
     EXPECT_EQ(shell->shownPage(), Page::support);
-    EXPECT_EQ(titleOf(shell->page()), "StaffSupportTab");
+    EXPECT_EQ(classOf(shell->page()), "StaffSupportTab");
 
     // Overview is Overview in both layouts: the same widget stays across the breakpoint.
     chooseDestination(shell, "Overview");
@@ -141,7 +138,7 @@ TEST_F(StaffShellTest, choosingAnotherDestinationDiscardsThePageAndMoreStartsAga
     const QPointer<QWidget> overview = shell->page();
     chooseDestination(shell, "Students");
     EXPECT_FALSE(overview);
-    EXPECT_EQ(titleOf(shell->page()), "StaffStudentsTab");
+    EXPECT_EQ(classOf(shell->page()), "StaffStudentsTab");
     // Only the shown page exists.
     EXPECT_EQ(shell->findChildren<StaffStudentsTab*>().size(), 1);
 
@@ -153,12 +150,12 @@ TEST_F(StaffShellTest, choosingAnotherDestinationDiscardsThePageAndMoreStartsAga
         segments.append(more->segments()->button(value) ? more->segments()->button(value)->text() : "-");
     EXPECT_EQ(segments, (QStringList{"Consults", "Ops", "Team", "Catalogue"}));
     EXPECT_EQ(more->segments()->selected(), 0);
-    EXPECT_EQ(titleOf(more->page()), "StaffConsultationsTab");
+    EXPECT_EQ(classOf(more->page()), "StaffConsultationsTab");
     click(more->segments()->button(2));
-    EXPECT_EQ(titleOf(more->page()), "StaffTeamTab");
+    EXPECT_EQ(classOf(more->page()), "StaffTeamTab");
     click(more->segments()->button(3));
-    EXPECT_EQ(titleOf(more->page()), "Catalogue administration");
-    EXPECT_EQ(shell->findChildren<StudentPlaceholderPage*>().size(), 1);
+    EXPECT_EQ(classOf(more->page()), "StaffCatalogAdminSection");
+    EXPECT_EQ(shell->findChildren<StaffCatalogAdminSection*>().size(), 1);
 
     const QPointer<StaffMoreTab> left = more;
     chooseDestination(shell, "Overview");
@@ -167,7 +164,7 @@ TEST_F(StaffShellTest, choosingAnotherDestinationDiscardsThePageAndMoreStartsAga
     more = qobject_cast<StaffMoreTab*>(shell->page());
     ASSERT_NE(more, nullptr);
     EXPECT_EQ(more->segments()->selected(), 0);
-    EXPECT_EQ(titleOf(more->page()), "StaffConsultationsTab");
+    EXPECT_EQ(classOf(more->page()), "StaffConsultationsTab");
 }
 
 TEST_F(StaffShellTest, moreOffersTeamOnlyToTheMainAdministrator) {
@@ -180,12 +177,12 @@ TEST_F(StaffShellTest, moreOffersTeamOnlyToTheMainAdministrator) {
     EXPECT_EQ(more->segments()->button(2)->text(), "Catalogue");
     EXPECT_EQ(more->segments()->button(3), nullptr);
     click(more->segments()->button(2));
-    EXPECT_EQ(titleOf(more->page()), "Catalogue administration");
+    EXPECT_EQ(classOf(more->page()), "StaffCatalogAdminSection");
     // A value without a page shows Consults.
     more->choose(7);
     EXPECT_EQ(more->shownValue(), 0);
     EXPECT_EQ(more->segments()->selected(), 0);
-    EXPECT_EQ(titleOf(more->page()), "StaffConsultationsTab");
+    EXPECT_EQ(classOf(more->page()), "StaffConsultationsTab");
 }
 
 class StaffShellCatalogueLoad : public StaffShellTest {
@@ -208,7 +205,7 @@ protected:
     bool loadEnded() { return waitUntil([&] { return loadsStarted > 0 && !store->catalogLoading(); }); }
 };
 
-TEST_F(StaffShellCatalogueLoad, noOtherDestinationStartsItAndTheWideCatalogueDoesAfterItsFrame) {
+TEST_F(StaffShellCatalogueLoad, onlyTheCataloguePageStartsItAfterItsFirstFrame) {
     StaffShell* shell = openShell(staffEmail);
     for (const char* label : {"Students", "Consults", "Support", "Ops", "Overview"})
         chooseDestination(shell, label);
@@ -219,24 +216,23 @@ TEST_F(StaffShellCatalogueLoad, noOtherDestinationStartsItAndTheWideCatalogueDoe
     EXPECT_EQ(loadsStarted, 1);
 }
 
-TEST_F(StaffShellCatalogueLoad, choosingMoreStartsItWhileConsultsIsShownAndTwoCatalogueChoicesStartOne) {
+TEST_F(StaffShellCatalogueLoad, theCatalogueSegmentOfMoreStartsItAndTwoChoicesStartOne) {
     resizeWindow(390, 844);
     StaffShell* shell = openShell(staffEmail);
     chooseDestination(shell, "More");
     auto* more = qobject_cast<StaffMoreTab*>(shell->page());
     ASSERT_NE(more, nullptr);
-    EXPECT_EQ(titleOf(more->page()), "StaffConsultationsTab");
-    ASSERT_TRUE(loadEnded());
-    EXPECT_EQ(loadsStarted, 1);
+    EXPECT_EQ(classOf(more->page()), "StaffConsultationsTab");
+    settle();
+    EXPECT_EQ(loadsStarted, 0);
     // The Catalogue segment twice, the second while the first one's load runs.
-    loadsStarted = 0;
     QTest::mouseClick(more->segments()->button(more->catalogueSegment()), Qt::LeftButton);
     QTest::mouseClick(more->segments()->button(more->catalogueSegment()), Qt::LeftButton);
     ASSERT_TRUE(loadEnded());
     EXPECT_EQ(loadsStarted, 1);
 }
 
-TEST_F(StaffShellCatalogueLoad, aShellThatLeavesBeforeTheNextFrameStartsNothing) {
+TEST_F(StaffShellCatalogueLoad, aCataloguePageThatLeavesBeforeItsFirstFrameStartsNothing) {
     open(new QWidget);
     StaffShell* shell = openShell(staffEmail);
     shell->openDestination(5);

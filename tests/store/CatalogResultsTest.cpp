@@ -241,3 +241,58 @@ TEST(UniversityCourseResults, MatchesInStoredOrderAndSuggestsSimilarCoursesOfThe
 }
 
 } // namespace
+
+namespace {
+
+records::AccommodationListing listing(QString title, QString city, bool published = true) {
+    records::AccommodationListing made;
+    made.id = title.toLower().replace(u' ', u'-');
+    made.title = std::move(title);
+    made.city = std::move(city);
+    made.isPublished = published;
+    return made;
+}
+
+} // namespace
+
+TEST(CatalogAdminMatches, MatchNameOrCityOrTitleWhateverTheCaseUnderTheStatusInStoredOrder) {
+    const QList<University> universities{
+        university("Beta University", "Leeds", {}), university("Alpha College", "London", {}),
+        university("Leeds Trinity", "Horsforth", {}, "England", false)};
+    const QList<records::AccommodationListing> listings{listing("Leeds Studio", "Leeds"),
+                                                        listing("Riverside Rooms", "LONDON", false)};
+    const struct {
+        const char* name;
+        CatalogAdminFilters filters;
+        std::vector<qsizetype> universities;
+        std::vector<qsizetype> listings;
+    } cases[] = {
+        {"an empty query matches everything", {}, {0, 1, 2}, {0, 1}},
+        {"names and cities of any case", {"leeds"}, {0, 2}, {0}},
+        {"a city in capitals", {"london"}, {1}, {1}},
+        {"a part of a word", {"rive"}, {}, {1}},
+        {"no field holds it", {"oxford"}, {}, {}},
+        {"published only", {"", "Published"}, {0, 1}, {0}},
+        {"drafts only", {"", "Draft"}, {2}, {1}},
+        {"query and status together", {"leeds", "Draft"}, {2}, {}},
+        {"the kind filters nothing itself", {"", "All", "Accommodation"}, {0, 1, 2}, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CatalogAdminMatches matches = resolveCatalogAdminMatches(universities, listings, c.filters);
+        EXPECT_EQ(matches.matchedUniversities, c.universities);
+        EXPECT_EQ(matches.matchedListings, c.listings);
+    }
+}
+
+TEST(CatalogAdminMatches, TheCacheResolvesAgainOnlyForANewRevisionOrOtherFilters) {
+    QList<University> universities{university("Beta University", "Leeds", {})};
+    CatalogAdminMatchesCache cache;
+    const CatalogAdminMatches* first = &cache.resolve(universities, {}, 1, {"leeds"});
+    ASSERT_EQ(first->matchedUniversities.size(), 1u);
+    // The same revision and filters answer from the cache, even for a list that changed meanwhile.
+    universities.append(university("Leeds Beckett", "Leeds", {}));
+    EXPECT_EQ(cache.resolve(universities, {}, 1, {"leeds"}).matchedUniversities.size(), 1u);
+    EXPECT_EQ(cache.resolve(universities, {}, 2, {"leeds"}).matchedUniversities.size(), 2u);
+    EXPECT_EQ(cache.resolve(universities, {}, 2, {"beckett"}).matchedUniversities.size(), 1u);
+}

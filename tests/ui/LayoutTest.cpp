@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -239,4 +241,26 @@ TEST(ScrollColumn, TheFirstTabLandsOnThePagesFirstControlAndAClickStillGivesTheC
     ASSERT_GT(column->verticalScrollBar()->maximum(), 0);
     QTest::keyClick(column, Qt::Key_PageDown);
     EXPECT_GT(column->verticalScrollBar()->value(), 0);
+}
+
+TEST(ColumnItems, AReplacementKeepsTheItemsItHoldsAgainAndDeletesTheOthers) {
+    QWidget window;
+    auto* kept = new QLabel(QStringLiteral("kept"));
+    auto* dropped = new QLabel(QStringLiteral("dropped"));
+    QWidget* column = ui::columnOf({kept, dropped}, 4);
+    column->setParent(&window);
+    window.show();
+    const QPointer<QLabel> keptGuard = kept;
+    const QPointer<QLabel> droppedGuard = dropped;
+    auto* added = new QLabel(QStringLiteral("added"));
+
+    ui::replaceColumnItems(column, {added, kept});
+
+    EXPECT_TRUE(keptGuard);
+    EXPECT_FALSE(droppedGuard);
+    ASSERT_EQ(column->layout()->count(), 2);
+    EXPECT_EQ(column->layout()->itemAt(0)->widget(), added);
+    EXPECT_EQ(column->layout()->itemAt(1)->widget(), kept);
+    EXPECT_TRUE(kept->isVisible());
+    EXPECT_TRUE(added->isVisible());
 }
