@@ -2,6 +2,8 @@
 
 #include "store/SeedCatalogue.h"
 
+#include <QSignalSpy>
+
 using cloud::Path;
 using records::AccommodationListing;
 
@@ -208,7 +210,7 @@ TEST_F(AccommodationTest, onlyTheMainAdministratorChangesListingsAndTheirPicture
     signIn(mainAdmin);
     takeWrites();
     EXPECT_EQ(failure(store->upsertAccommodation(listing)), "");
-    EXPECT_EQ(store->accommodationById(listing.id)->title, "Changed hall");
+    EXPECT_EQ(stored(Path{"accommodations", listing.id}).data["title"], cloud::Value("Changed hall"));
     EXPECT_EQ(failure(store->uploadAdminImage("png", "hall.png", "accommodations")), "");
     EXPECT_EQ(failure(store->deleteAccommodation(listing.id)), "");
     const QStringList writes = takeWrites();
