@@ -78,8 +78,8 @@ enum class Condition {
     // A count whose list field is `field`.
     CountOfField,
     // Everything but the runtime switches and the routing settings, which only the main administrator
-    // writes, and other staff members' documents and consultation calendars, which only the main
-    // administrator writes too.
+    // writes, and other staff members' documents and consultation calendars and the accommodation
+    // listings, which only the main administrator writes too.
     NotMainAdminDocuments,
     // The automated documents task of one of the student's own application cases: identifier
     // "task-" + the student's address + "-" + a case identifier of their stored student document +
@@ -91,6 +91,8 @@ enum class Condition {
     StorableFile,
     // A file the caller stored themselves.
     StoredBySelf,
+    // Any file but the accommodation listings' pictures, which only the main administrator changes.
+    NotMainAdminFiles,
 };
 
 struct Rule {
@@ -181,8 +183,9 @@ const Rule fileRules[] = {
     // Delete: a message whose document could not be written takes its attachment back.
     {"students/{self}/direct_messages/*", Who::Student,  Delete, Condition::StoredBySelf},
     {"students/{self}/staff_documents/*", Who::Student,  Get},
-    {"catalog/**",                        Who::SignedIn, Get},
-    {"**",                                Who::Staff,    All},
+    {"catalog/**",                        Who::SignedIn,  Get},
+    {"**",                                Who::Staff,     All, Condition::NotMainAdminFiles},
+    {"**",                                Who::MainAdmin, All},
 };
 // clang-format on
 
@@ -745,19 +748,21 @@ bool AccessRules::allows(const Principal& who, const AccessRequest& request) con
             const bool namesOther = ownStaffDocument && (op & (Set | Merge)) && request.data &&
                                     request.data->contains("email") &&
                                     !namesSelf((*request.data)["email"], who.email);
+            const bool listing = !segments.isEmpty() && segments[0] == "accommodations";
             if (op & (Set | Merge | Delete | Raise))
                 allowed = text != "publicConfig/runtimeServices" && text != "settings/supportRouting" &&
-                          !otherStaffDocument && !namesOther &&
+                          !otherStaffDocument && !namesOther && !listing &&
                           (request.path != availabilityDocument ||
                            keepsOtherCalendars(request.operation, request.data, stored(), who.email));
             else if (op & (DeleteCollection | Create))
-                allowed = text != "publicConfig" && text != "settings" && text != "staff";
+                allowed = text != "publicConfig" && text != "settings" && text != "staff" && !listing;
             else
                 allowed = true;
             break;
         }
         case Condition::StorableFile: // conditions of the file rules only
         case Condition::StoredBySelf:
+        case Condition::NotMainAdminFiles:
             break;
         }
         if (allowed)
@@ -778,6 +783,9 @@ bool AccessRules::allowsFile(const Principal& who, const Storage::Request& reque
             continue;
         if (rule.condition == Condition::StoredBySelf &&
             !(request.storedBy && !who.email.isEmpty() && *request.storedBy == who.email))
+            continue;
+        if (rule.condition == Condition::NotMainAdminFiles && op != Get && segments.size() >= 2 &&
+            segments[0] == "catalog" && segments[1] == "accommodations")
             continue;
         return true;
     }

@@ -279,6 +279,9 @@ QCoro::Task<void> VelmoraStore::deleteCourse(QString courseSlug, QString univers
 
 QCoro::Task<void> VelmoraStore::upsertAccommodation(records::AccommodationListing listing,
                                                     CatalogUpsert mode) {
+    // Only the main administrator changes listings; refused before anything changes.
+    if (!currentUserIsMainAdmin())
+        throw cloud::permissionDenied();
     const auto sameId = [&](const records::AccommodationListing& loaded) { return loaded.id == listing.id; };
     auto found = std::find_if(accommodations_.begin(), accommodations_.end(), sameId);
     if (mode == CatalogUpsert::create) {
@@ -306,6 +309,8 @@ QCoro::Task<void> VelmoraStore::upsertAccommodation(records::AccommodationListin
 }
 
 QCoro::Task<void> VelmoraStore::deleteAccommodation(QString listingId) {
+    if (!currentUserIsMainAdmin())
+        throw cloud::permissionDenied();
     accommodations_.removeIf([&](const records::AccommodationListing& l) { return l.id == listingId; });
     catalogPublished();
     notifyListeners();
@@ -317,6 +322,8 @@ QCoro::Task<void> VelmoraStore::deleteAccommodation(QString listingId) {
 }
 
 QCoro::Task<QString> VelmoraStore::uploadAdminImage(QByteArray bytes, QString fileName, QString folder) {
+    if (folder == accommodationsCollection && !currentUserIsMainAdmin())
+        throw cloud::permissionDenied();
     if (!hasBackend())
         co_return fileName;
     // A folder of its own per upload: two entries whose pictures are both "logo.png" keep their own. The

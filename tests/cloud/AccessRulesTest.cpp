@@ -222,8 +222,13 @@ TEST_F(AccessRulesTest, AllowsWhatEachRoleNeeds) {
         write(staff, Operation::Delete, "students/bob@example.com"),
         write(staff, Operation::DeleteCollection, "students/bob@example.com/chats"),
         get(staff, "publicConfig/runtimeServices"),
+        write(staff, Operation::Merge, "universities/u-draft", {{"isPublished", true}}),
+        list(staff, "accommodations"),
         // The main administrator.
         write(admin, Operation::Merge, "publicConfig/runtimeServices", {{"staffMfaRequired", true}}),
+        write(admin, Operation::Set, "accommodations/hall", {{"title", "Hall"}}),
+        write(admin, Operation::Merge, "accommodations/hall", {{"title", "Hall"}}),
+        write(admin, Operation::Delete, "accommodations/hall"),
         write(admin, Operation::Merge, "settings/supportRouting", {{"assignmentMode", "roundRobin"}}),
         list(admin, "students"),
     };
@@ -318,6 +323,12 @@ TEST_F(AccessRulesTest, RefusesEverythingElse) {
         write(staff, Operation::Merge, "settings/supportRouting", {{"assignmentMode", "roundRobin"}}),
         write(staff, Operation::DeleteCollection, "publicConfig"),
         write(staff, Operation::DeleteCollection, "settings"),
+        // Only the main administrator changes accommodation listings.
+        write(staff, Operation::Set, "accommodations/hall", {{"title", "Hall"}}),
+        write(staff, Operation::Merge, "accommodations/hall", {{"title", "Hall"}}),
+        write(staff, Operation::Delete, "accommodations/hall"),
+        write(staff, Operation::Create, "accommodations", {{"title", "Hall"}}),
+        write(staff, Operation::DeleteCollection, "accommodations"),
     };
     for (const Case& c : refused)
         EXPECT_FALSE(allows(c)) << describe(c);
@@ -676,6 +687,13 @@ TEST_F(AccessRulesTest, FilesFollowTheSameOwnership) {
         {nobody, Op::Read, "catalog/universities/logo.png", false},
         {nobody, Op::Read, "students/ann@example.com/documents/cv.pdf", false},
         {staff, Op::Put, "catalog/universities/logo.png", true, &pdf},
+        // Listing pictures: every staff member reads them, only the main administrator changes them.
+        {staff, Op::Read, "catalog/accommodations/a1/hall.png", true},
+        {staff, Op::Put, "catalog/accommodations/a1/hall.png", false, &pdf},
+        {staff, Op::Delete, "catalog/accommodations/a1/hall.png", false, nullptr, byStaff},
+        {staff, Op::DeleteFolder, "catalog/accommodations", false},
+        {admin, Op::Put, "catalog/accommodations/a1/hall.png", true, &pdf},
+        {admin, Op::Delete, "catalog/accommodations/a1/hall.png", true, nullptr, byStaff},
         {staff, Op::Put, "students/bob@example.com/staff_documents/offer.pdf", true, &pdf},
         {staff, Op::Put, "students/bob@example.com/direct_messages/a.pdf", true, &tooLarge, byStaff},
         {staff, Op::Delete, "students/bob@example.com/documents/cv.pdf", true, nullptr, byAnn},

@@ -2,6 +2,8 @@
 
 #include "store/SeedCatalogue.h"
 
+#include <QSignalSpy>
+
 using cloud::Path;
 using records::AccommodationListing;
 
@@ -178,4 +180,40 @@ TEST_F(AccommodationTest, partnerCopiesComeInIdentifierPagesOfTwentyFourWithUnre
 TEST(AccommodationOfflineTest, partnerCopiesNeedTheBackend) {
     VelmoraStore offline(false, nullptr);
     EXPECT_THROW(await(offline.partnerAccommodationCopiesPage(false, {})), std::runtime_error);
+}
+
+// Listings and their pictures are the main administrator's: anyone else is refused before anything
+// changes, in the store and in the backend's rules alike.
+TEST_F(AccommodationTest, onlyTheMainAdministratorChangesListingsAndTheirPictures) {
+    const QString mainAdmin = cloud::Settings::current().mainAdminEmail();
+    AccommodationListing listing = first;
+    listing.title = QStringLiteral("Changed hall");
+
+    signInStaff();
+    const QList<AccommodationListing> before = store->accommodations();
+    QSignalSpy changed(store.get(), &VelmoraStore::changed);
+    EXPECT_EQ(failure(store->upsertAccommodation(listing)), "permission-denied");
+    EXPECT_EQ(failure(store->deleteAccommodation(first.id)), "permission-denied");
+    EXPECT_EQ(failure(store->uploadAdminImage("png", "hall.png", "accommodations")), "permission-denied");
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(store->accommodations(), before);
+    EXPECT_TRUE(takeWrites().isEmpty());
+    // The rules refuse the same writes from a staff session that goes around the store.
+    EXPECT_EQ(failure(backend->database().set(Path{"accommodations", "hall"}, listing.toMap())),
+              "permission-denied");
+    EXPECT_EQ(failure(backend->storage().put("catalog/accommodations/x/hall.png", "png")),
+              "permission-denied");
+    // University pictures stay every staff member's.
+    EXPECT_EQ(failure(store->uploadAdminImage("png", "logo.png", "universities")), "");
+
+    provision(mainAdmin, true, QStringLiteral("Main Admin"));
+    signIn(mainAdmin);
+    takeWrites();
+    EXPECT_EQ(failure(store->upsertAccommodation(listing)), "");
+    EXPECT_EQ(stored(Path{"accommodations", listing.id}).data["title"], cloud::Value("Changed hall"));
+    EXPECT_EQ(failure(store->uploadAdminImage("png", "hall.png", "accommodations")), "");
+    EXPECT_EQ(failure(store->deleteAccommodation(listing.id)), "");
+    const QStringList writes = takeWrites();
+    EXPECT_TRUE(writes.contains("merge accommodations")) << writes.join(", ").toStdString();
+    EXPECT_TRUE(writes.contains("delete accommodations")) << writes.join(", ").toStdString();
 }

@@ -26,7 +26,8 @@ public:
 
 namespace {
 
-const QString staffEmail = QStringLiteral("amy@velmora.example");
+// The main administrator: the one staff member who may change accommodation listings too.
+const QString staffEmail = QStringLiteral("admin@velmora.example");
 
 QStringList idsOf(const auto& records) {
     QStringList ids;
@@ -73,7 +74,7 @@ records::AccommodationListing listing(const QString& id, const QString& universi
     return l;
 }
 
-// A staff member signed in on a real data folder: every catalogue write is allowed.
+// The main administrator signed in on a real data folder: every catalogue write is allowed.
 class CatalogAdminTest : public StoreFixture {
 protected:
     void SetUp() override {
@@ -393,6 +394,7 @@ INSTANTIATE_TEST_SUITE_P(Where, DuplicateEntryTest, ::testing::Bool(),
 
 TEST(CatalogAdminOfflineTest, ANewEntryWithALoadedIdentifierIsRefusedOffline) {
     VelmoraStore store(false, nullptr);
+    StoreTestAccess::setSession(store, staffEmail, records::UserRole::staff);
     const records::University first = store.universities().first();
     EXPECT_THROW(await(store.upsertUniversity(first, Upsert::create)), CatalogEntryTaken);
     EXPECT_THROW(await(store.upsertCourse(first.courses.front(), first.id, Upsert::create)),
@@ -427,6 +429,7 @@ TEST_F(CatalogAdminTest, SavingAListingWithEmptyDetailsClearsThemAndKeepsKeysOut
 
 TEST(CatalogAdminOfflineTest, ANewListingGoesFirstAndAKnownOneKeepsItsPlace) {
     VelmoraStore store(false, nullptr);
+    StoreTestAccess::setSession(store, staffEmail, records::UserRole::staff);
     const QStringList seedIds = idsOf(store.accommodations());
     await(store.upsertAccommodation(listing("new", "x")));
     records::AccommodationListing known = store.accommodations()[1];
