@@ -1,9 +1,11 @@
 #pragma once
 
-// A synthetic catalogue of UK universities with 20 courses each, and a real data folder that holds it.
+// A synthetic catalogue of UK universities with 20 courses each, accommodation listings near them, and a
+// real data folder that holds it.
 
 #include "BenchSupport.h"
 
+#include "records/AccommodationListing.h"
 #include "records/University.h"
 
 #include <QList>
@@ -82,15 +84,35 @@ inline QList<records::University> catalogue(int universities) {
     return list;
 }
 
+// A listing near the university of the same number; every fifth one a draft.
+inline records::AccommodationListing catalogueListing(int i) {
+    static const QStringList types{"Studio", "En-suite", "Shared flat", "One-bed flat"};
+    const records::University near = catalogueUniversity(i);
+    records::AccommodationListing l;
+    l.id = QStringLiteral("listing-%1").arg(i, 5, 10, QLatin1Char('0'));
+    l.universityId = near.id;
+    l.title = QStringLiteral("%1 House %2").arg(near.city).arg(i);
+    l.city = near.city;
+    l.type = types[i % types.size()];
+    l.price = QStringLiteral("GBP %1/week").arg(160 + (i * 7) % 140);
+    l.summary = QStringLiteral("Furnished rooms a short walk from campus, bills included.");
+    l.isPublished = i % 5 != 0;
+    return l;
+}
+
 // The catalogue stored in a real, access-checked data folder, with one staff account.
 class CatalogueDataFolder : public BenchDataFolder {
 public:
-    explicit CatalogueDataFolder(int universities) {
+    explicit CatalogueDataFolder(int universities, int listings = 0) {
         cloud::WriteBatch batch;
         for (const records::University& u : catalogue(universities)) {
             batch.set(cloud::Path{"universities", u.id}, u.toMap());
             for (const records::Course& c : u.courses)
                 batch.set(cloud::Path{"universities", u.id, "courses", c.slug()}, c.toMap());
+        }
+        for (int i = 0; i < listings; ++i) {
+            const records::AccommodationListing l = catalogueListing(i);
+            batch.set(cloud::Path{"accommodations", l.id}, l.toMap());
         }
         commit(batch);
     }

@@ -15,7 +15,7 @@ CatalogAdminRow::CatalogAdminRow(QWidget* texts, const QList<QWidget*>& pieces, 
     layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(gap);
-    layout_->addWidget(texts, 1);
+    layout_->addWidget(texts, 1, Qt::AlignVCenter);
     pieces_ = new QWidget(this);
     auto* row = new QHBoxLayout(pieces_);
     row->setContentsMargins(0, 0, 0, 0);

@@ -80,8 +80,7 @@ StaffCatalogAdminSection::StaffCatalogAdminSection(QWidget* parent)
         QStringList{QStringLiteral("All"), QStringLiteral("Published"), QStringLiteral("Draft")});
     status_->setValue(filters_.status);
     kinds_ = new ui::SegmentedControl;
-    kinds_->setSegments({{universitiesKind, ui::icons::school, universitiesSegment},
-                         {accommodationKind, ui::icons::apartment, accommodationSegment}});
+    kinds_->setSegments({{universitiesKind, {}, universitiesSegment}, {accommodationKind, {}, accommodationSegment}});
     kinds_->setSelected(universitiesSegment);
     column->addWidget(ui::flowOf({search_, status_, kinds_}, 12));
 
@@ -173,7 +172,7 @@ void StaffCatalogAdminSection::showEvent(QShowEvent* event) {
 
 void StaffCatalogAdminSection::applyFilterWidths(int windowWidth) {
     // Never wider than the window leaves inside the page's and the card's margins (and a scroll bar).
-    const int room = std::max(160, windowWidth - 100);
+    const int room = std::max(160, windowWidth - 92);
     search_->setFixedWidth(std::min(std::clamp(windowWidth - 72, 220, 340), room));
     status_->setFixedWidth(std::min(200, room));
     kinds_->setMaximumWidth(room);

@@ -96,6 +96,9 @@ UniversityAdminCard::UniversityAdminCard(University university, CourseWindow* wi
     csvFormat_ = ui::textButton(QStringLiteral("CSV Format"), ui::icons::table_chart);
     jsonFormat_ = ui::textButton(QStringLiteral("JSON Format"), ui::icons::code);
     toggle_ = ui::filledButton(QString(), ui::icons::visibility);
+    // As tall as the buttons beside it, its text centred on theirs.
+    courseCount_->setMinimumHeight(addCourse_->sizeHint().height());
+    courseCount_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QWidget* actions =
         ui::flowOf({courseCount_, addCourse_, importCsv_, importJson_, csvFormat_, jsonFormat_, toggle_}, 8);
     column->addWidget(actions);

@@ -21,6 +21,8 @@
 #include "staff/LeadEditorDialog.h"
 #include "staff/OperationsPerformanceSegment.h"
 #include "staff/RuntimeServicesDialog.h"
+#include "staff/UniversityAdminCard.h"
+#include "staff/StaffCatalogAdminSection.h"
 #include "staff/StaffConsultationsTab.h"
 #include "staff/StaffCourseRecommendationDialog.h"
 #include "staff/StaffDashboard.h"
@@ -79,6 +81,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSet>
 #include <QToolButton>
 #include <QToolTip>
@@ -498,6 +501,72 @@ QWidget* staffOverviewScreen(bool mainAdmin) {
     return scrollingStudentPage(new StaffOverviewTab(mainAdmin));
 }
 
+// The catalogue tab of the main administrator or a staff member over the small catalogue, grown with a
+// draft, a picture and names too long for a phone's line; listings published and draft.
+QWidget* staffCatalogueScreen(bool mainAdmin, bool accommodation = false) {
+    VelmoraStore& store = VelmoraScope::store();
+    StoreTestAccess::setSession(store, mainAdmin ? QStringLiteral("admin@velmora.example")
+                                                 : QStringLiteral("lee@velmora.example"),
+                                records::UserRole::staff);
+    QList<records::University> catalogue = screenshotCatalogue();
+    catalogue[0].imageUrl = QStringLiteral("https://example.com/ucl.png");
+    catalogue[1].isPublished = false;
+    catalogue[0].courses[0].academicRequirements = QStringLiteral("2:1 in a quantitative subject");
+    records::University longName = catalogue[4];
+    longName.id = QStringLiteral("long");
+    longName.name = QStringLiteral("The Royal Metropolitan Institute of Interdisciplinaryandcomparativestudies");
+    longName.city = QStringLiteral("Newcastleupontyneandgatesheadmetropolitanarea");
+    catalogue.append(longName);
+    StoreTestAccess::setUniversities(store, catalogue);
+    const auto listing = [](const char* id, const char* title, const char* city, bool published,
+                            const char* image) {
+        records::AccommodationListing made;
+        made.id = id;
+        made.title = title;
+        made.city = city;
+        made.type = "Studio";
+        made.price = "GBP 245/week";
+        made.isPublished = published;
+        made.imageUrl = image;
+        return made;
+    };
+    StoreTestAccess::setAccommodations(
+        store, {listing("a1", "Unite Students Stratford One", "London", true, "https://example.com/room.png"),
+                listing("a2", "Riverside House", "Leeds", false, ""),
+                listing("a3", "Chapter Kings Cross with a very long listing title for the phone", "London", true,
+                        "")});
+    StoreTestAccess::setCatalogLoadState(store, true, std::nullopt, QDateTime::currentDateTimeUtc());
+    auto* section = new StaffCatalogAdminSection;
+    if (accommodation)
+        section->chooseKind(StaffCatalogAdminSection::accommodationKind);
+    return scrollingStudentPage(section);
+}
+
+// The tab after a live load that failed, a few minutes after the last one that worked.
+QWidget* staffCatalogueSyncErrorScreen() {
+    QWidget* page = staffCatalogueScreen(false);
+    VelmoraStore& store = VelmoraScope::store();
+    StoreTestAccess::setUniversities(store, {});
+    StoreTestAccess::setAccommodations(store, {});
+    StoreTestAccess::setCatalogLoadState(
+        store, true,
+        QStringLiteral("The live catalogue could not be loaded right now. Check the connection or try again in a "
+                       "moment."),
+        QDateTime::currentDateTimeUtc().addSecs(-300));
+    Q_EMIT store.changed();
+    return page;
+}
+
+// Opens the course list of the first university.
+void openFirstCourseList(QWidget* page) {
+    auto* section = page->findChild<StaffCatalogAdminSection*>();
+    if (!section || section->universityCards().isEmpty())
+        return;
+    UniversityAdminCard* card = section->universityCards().first();
+    if (card->courseRows().isEmpty())
+        card->toggleCourses();
+}
+
 // The Consults tab of a staff member (or the main administrator): three advisors' calendars, one of them
 // the viewer's with a closed slot and a long label, and bookings of each topic, one cancelled.
 QWidget* staffConsultsScreen(const QString& viewer) {
@@ -876,6 +945,12 @@ const QList<Screen>& screens() {
         {"student-community-joined", communityMemberScreen},
         {"student-community-feed", communityMemberScreen,
          [](QWidget* page) { scrollToSection(page, QStringLiteral("Nigeria students feed")); }},
+        {"staff-catalogue-universities", [] { return staffCatalogueScreen(false); }},
+        {"staff-catalogue-admin-universities", [] { return staffCatalogueScreen(true); }},
+        {"staff-catalogue-accommodation", [] { return staffCatalogueScreen(false, true); }},
+        {"staff-catalogue-admin-accommodation", [] { return staffCatalogueScreen(true, true); }},
+        {"staff-catalogue-courses", [] { return staffCatalogueScreen(false); }, openFirstCourseList},
+        {"staff-catalogue-sync-error", staffCatalogueSyncErrorScreen},
         {"staff-consults", [] { return staffConsultsScreen(QStringLiteral("grace@velmora.example")); }},
         {"staff-consults-availability",
          [] { return staffConsultsScreen(QStringLiteral("grace@velmora.example")); },
@@ -1338,6 +1413,22 @@ QStringList cutAtTheRight(QWidget* page) {
 TEST_F(ScreenshotTest, EveryPageAtDesktopAndPhoneSizes) {
     seedBusyStudent(*store, student);
     shootAll(screens());
+}
+
+// The catalogue tab while the first live load runs: the backend's worker is held, so the load stays in
+// flight through both grabs.
+TEST_F(ScreenshotTest, TheCatalogueTabWhileTheFirstLiveLoadRuns) {
+    struct Gate {
+        QSemaphore held;
+        // Released at the latest here, or the worker would never finish.
+        ~Gate() { held.release(); }
+    } gate;
+    backend->worker().post([&gate](cloud::SqliteConnection&) { gate.held.acquire(); });
+    StoreTestAccess::setSession(*store, QStringLiteral("lee@velmora.example"), records::UserRole::staff);
+    shootAll({{"staff-catalogue-loading", [] { return scrollingStudentPage(new StaffCatalogAdminSection); },
+               [](QWidget*) { QTest::qWaitFor([] { return VelmoraScope::store().catalogLoading(); }); }}});
+    gate.held.release();
+    EXPECT_TRUE(waitUntil([&] { return !store->catalogLoading(); }));
 }
 
 TEST_F(ScreenshotTest, EveryStaffPageAtDesktopAndPhoneSizes) {

@@ -1,5 +1,6 @@
 #include "StaffPageFixture.h"
 
+#include "cloud/CloudError.h"
 #include "shell/CatalogSyncCard.h"
 #include "shell/InfoChip.h"
 #include "shell/StatusBanner.h"
@@ -174,6 +175,18 @@ TEST_F(StaffCatalogAdminSectionTest, showsTheTextsFiltersAndTheAdminActionsOfIts
             EXPECT_EQ(visible(tile->deleteButton()), admin);
             EXPECT_EQ(visible(tile->viewOnlyChip()), !admin);
             EXPECT_EQ(tile->viewOnlyChip()->label()->text(), "View only");
+        }
+        if (!admin) {
+            // Nor does the store let anyone else delete a listing.
+            QString refusal;
+            try {
+                await(store->deleteAccommodation("a1"));
+            } catch (const cloud::CloudError& error) {
+                refusal = error.code();
+            }
+            EXPECT_EQ(refusal, "permission-denied");
+            EXPECT_TRUE(stored(Path{"accommodations", "a1"}).exists);
+            EXPECT_EQ(store->accommodations().size(), 2);
         }
         stack->pop();
         settle();

@@ -32,6 +32,14 @@ public:
         store.accommodations_ = std::move(listings);
         store.catalogPublished();
     }
+    // The state a finished live load leaves: loaded (so no screen starts another), its error sentence and
+    // the end of the last successful load.
+    static void setCatalogLoadState(VelmoraStore& store, bool loaded, std::optional<QString> syncError = {},
+                                    std::optional<QDateTime> loadedAt = {}) {
+        store.catalogLoaded_ = loaded;
+        store.catalogSyncError_ = std::move(syncError);
+        store.catalogLoadedAt_ = std::move(loadedAt);
+    }
     static void setConsultationAvailability(VelmoraStore& store,
                                             records::ConsultationAvailabilityConfig availability) {
         store.consultationAvailability_ = std::move(availability);
