@@ -131,10 +131,10 @@ void BM_ApplyQuery(benchmark::State& state) {
         return;
     Window window(store);
     // Each query changes which entries match, from all of them to a handful and back.
-    const QStringList queries = {QStringLiteral("london"), QStringLiteral("university 1"), QStringLiteral("leeds"),
-                                 QString(),
+    const QStringList queries = {QStringLiteral("london"),        QStringLiteral("university 1"),
+                                 QStringLiteral("leeds"),         QString(),
                                  QStringLiteral("university 12"), QStringLiteral("glasgow"),
-                                 QStringLiteral("house 4"), QStringLiteral("cardiff")};
+                                 QStringLiteral("house 4"),       QStringLiteral("cardiff")};
     window.search(QStringLiteral("university 123"));
     if (window.section()->universityCards().size() != 1) {
         state.SkipWithError("the search did not narrow the list");

@@ -80,7 +80,8 @@ StaffCatalogAdminSection::StaffCatalogAdminSection(QWidget* parent)
         QStringList{QStringLiteral("All"), QStringLiteral("Published"), QStringLiteral("Draft")});
     status_->setValue(filters_.status);
     kinds_ = new ui::SegmentedControl;
-    kinds_->setSegments({{universitiesKind, {}, universitiesSegment}, {accommodationKind, {}, accommodationSegment}});
+    kinds_->setSegments(
+        {{universitiesKind, {}, universitiesSegment}, {accommodationKind, {}, accommodationSegment}});
     kinds_->setSelected(universitiesSegment);
     column->addWidget(ui::flowOf({search_, status_, kinds_}, 12));
 
@@ -134,7 +135,8 @@ StaffCatalogAdminSection::StaffCatalogAdminSection(QWidget* parent)
     column->addWidget(fullLoadCard_);
 
     // The entries.
-    entries_ = ui::columnOf({}, 12);
+    universityColumn_ = ui::columnOf({}, 12);
+    listingColumn_ = ui::columnOf({}, 12);
     QVBoxLayout* noMatch = nullptr;
     noMatch_ = plainCard(noMatch);
     noMatchText_ = ui::textLabel(QString(), ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk);
@@ -148,7 +150,7 @@ StaffCatalogAdminSection::StaffCatalogAdminSection(QWidget* parent)
     auto* moreRow = new QHBoxLayout(more);
     moreRow->setContentsMargins(0, 0, 0, 0);
     moreRow->addWidget(loadMore_, 0, Qt::AlignLeft);
-    listArea_ = ui::columnOf({entries_, noMatch_, more}, 12);
+    listArea_ = ui::columnOf({universityColumn_, listingColumn_, noMatch_, more}, 12);
     column->addWidget(listArea_);
 
     page->addWidget(new SectionCard(QStringLiteral("Catalogue Admin"), content));
@@ -235,53 +237,92 @@ void StaffCatalogAdminSection::refresh() {
                 mainAdmin);
 }
 
+namespace {
+
+// Shows the first count cards of the pool, made by make(i) where the pool is short, and hides the rest; a
+// column to which cards come back is hidden meanwhile and shown once.
+template <typename Card, typename Make>
+void showPool(QWidget* column, QList<Card*>& pool, qsizetype count, Make&& make) {
+    const qsizetype made = pool.size();
+    for (qsizetype i = made; i < count; ++i)
+        pool.append(make(i));
+    // Hiding lays nothing out at once: only cards that come back need the column hidden meanwhile.
+    bool comeBack = pool.size() != made;
+    for (qsizetype i = 0; i < made; ++i) {
+        const bool wanted = i < count;
+        if (pool[i]->isVisibleTo(column) == wanted)
+            continue;
+        if (wanted)
+            comeBack = true;
+        else
+            pool[i]->hide();
+    }
+    if (!comeBack)
+        return;
+    const bool shown = column->isVisible();
+    if (shown)
+        column->hide();
+    for (qsizetype i = 0; i < pool.size(); ++i)
+        pool[i]->setVisible(i < count);
+    if (pool.size() != made)
+        ui::replaceColumnItems(column, QList<QWidget*>(pool.cbegin(), pool.cend()));
+    if (shown)
+        column->show();
+}
+
+} // namespace
+
 void StaffCatalogAdminSection::showEntries(const CatalogAdminMatches& matches, bool mainAdmin) {
     const bool universities = filters_.kind != accommodationKind;
     const qsizetype matched =
         qsizetype(universities ? matches.matchedUniversities.size() : matches.matchedListings.size());
     const qsizetype shown = std::min<qsizetype>(matched, visibleCatalogCount_);
-    QList<QWidget*> items;
-    items.reserve(shown);
-    // The cards of entries still shown are kept and shown anew; the rest go with the column's change.
-    QHash<QString, UniversityAdminCard*> cards;
-    QHash<QString, ListingAdminTile*> tiles;
-    for (qsizetype i = 0; i < shown; ++i) {
-        if (universities) {
-            const University& university = matches.universities[matches.matchedUniversities[size_t(i)]];
-            UniversityAdminCard* card = cards_.take(university.id);
-            if (card)
-                card->setUniversity(university);
-            else
-                card = new UniversityAdminCard(university, &courseWindows_[university.id], this);
-            cards.insert(university.id, card);
-            items.append(card);
-            continue;
+    universityColumn_->setVisible(universities);
+    listingColumn_->setVisible(!universities);
+    cards_.clear();
+    tiles_.clear();
+    if (universities) {
+        const auto universityAt = [&](qsizetype i) -> const University& {
+            return matches.universities[matches.matchedUniversities[size_t(i)]];
+        };
+        const qsizetype kept = std::min(shown, cardPool_.size());
+        for (qsizetype i = 0; i < kept; ++i) {
+            const University& university = universityAt(i);
+            cardPool_[i]->setUniversity(university, &courseWindows_[university.id]);
         }
-        const AccommodationListing& listing = matches.listings[matches.matchedListings[size_t(i)]];
-        ListingAdminTile::Actions actions;
-        if (mainAdmin) {
-            actions.edit = [this, listing] {
-                store_->startDetached(AccommodationEditorDialog::open(this, listing),
-                                      QStringLiteral("StaffCatalogAdminSection"),
-                                      QStringLiteral("Accommodation editor failed"));
-            };
-            actions.remove = [store = store_, id = listing.id] { return store->deleteAccommodation(id); };
-        }
-        ListingAdminTile* tile = tiles_.take(listing.id);
-        if (tile)
-            tile->setEntry(entryOf(listing), std::move(actions));
-        else
-            tile = new ListingAdminTile(entryOf(listing), std::move(actions), this);
-        tiles.insert(listing.id, tile);
-        items.append(tile);
+        showPool(universityColumn_, cardPool_, shown, [&](qsizetype i) {
+            const University& university = universityAt(i);
+            return new UniversityAdminCard(university, &courseWindows_[university.id], this);
+        });
+        shownCards_ = shown;
+        for (qsizetype i = 0; i < shown; ++i)
+            cards_.insert(cardPool_[i]->university().id, cardPool_[i]);
+    } else {
+        const auto actionsOf = [&](const AccommodationListing& listing) {
+            ListingAdminTile::Actions actions;
+            if (mainAdmin) {
+                actions.edit = [this, listing] {
+                    store_->startDetached(AccommodationEditorDialog::open(this, listing),
+                                          QStringLiteral("StaffCatalogAdminSection"),
+                                          QStringLiteral("Accommodation editor failed"));
+                };
+                actions.remove = [store = store_, id = listing.id] { return store->deleteAccommodation(id); };
+            }
+            return actions;
+        };
+        const auto listingAt = [&](qsizetype i) -> const AccommodationListing& {
+            return matches.listings[matches.matchedListings[size_t(i)]];
+        };
+        const qsizetype kept = std::min(shown, tilePool_.size());
+        for (qsizetype i = 0; i < kept; ++i)
+            tilePool_[i]->setEntry(entryOf(listingAt(i)), actionsOf(listingAt(i)));
+        showPool(listingColumn_, tilePool_, shown, [&](qsizetype i) {
+            return new ListingAdminTile(entryOf(listingAt(i)), actionsOf(listingAt(i)), this);
+        });
+        shownTiles_ = shown;
+        for (qsizetype i = 0; i < shown; ++i)
+            tiles_.insert(matches.listings[matches.matchedListings[size_t(i)]].id, tilePool_[i]);
     }
-    cards_ = std::move(cards);
-    tiles_ = std::move(tiles);
-    if (items != entryItems_) {
-        ui::replaceColumnItems(entries_, items);
-        entryItems_ = items;
-    }
-    entries_->setVisible(!items.isEmpty());
 
     const QString kind = universities ? QStringLiteral("universities") : QStringLiteral("accommodation");
     noMatch_->setVisible(matched == 0);
@@ -295,19 +336,11 @@ void StaffCatalogAdminSection::showEntries(const CatalogAdminMatches& matches, b
 }
 
 QList<UniversityAdminCard*> StaffCatalogAdminSection::universityCards() const {
-    QList<UniversityAdminCard*> shown;
-    for (QWidget* item : entryItems_)
-        if (auto* card = qobject_cast<UniversityAdminCard*>(item))
-            shown.append(card);
-    return shown;
+    return filters_.kind == accommodationKind ? QList<UniversityAdminCard*>() : cardPool_.first(shownCards_);
 }
 
 QList<ListingAdminTile*> StaffCatalogAdminSection::listingTiles() const {
-    QList<ListingAdminTile*> shown;
-    for (QWidget* item : entryItems_)
-        if (auto* tile = qobject_cast<ListingAdminTile*>(item))
-            shown.append(tile);
-    return shown;
+    return filters_.kind == accommodationKind ? tilePool_.first(shownTiles_) : QList<ListingAdminTile*>();
 }
 
 UniversityAdminCard* StaffCatalogAdminSection::universityCard(const QString& universityId) const {

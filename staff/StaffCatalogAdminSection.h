@@ -33,8 +33,9 @@ class TextField;
 // shown above the entries, with its retry; F5 or a wheel pulled past the top reloads the catalogue. A tab
 // page: the shell scrolls it.
 //
-// The matches are worked out once per catalogue revision and filters, and the shown cards are kept by
-// identifier and changed in place, so a store change that touched no catalogue list changes nothing here.
+// The matches are worked out once per catalogue revision and filters, and the cards are changed in place,
+// so a store change that touched no catalogue list changes nothing here. A university's open course list
+// is kept by its identifier, whichever card shows it.
 class StaffCatalogAdminSection : public QWidget {
     Q_OBJECT
 public:
@@ -118,8 +119,14 @@ private:
     CatalogSyncCard* syncCard_ = nullptr;
     QWidget* fullLoadCard_ = nullptr;
     QWidget* listArea_ = nullptr;
-    QWidget* entries_ = nullptr;
-    QList<QWidget*> entryItems_;
+    // One column per kind, of cards made once and shown again for other entries: a search that changes
+    // the matches changes the cards' texts, and makes cards only where the window grew past them.
+    QWidget* universityColumn_ = nullptr;
+    QWidget* listingColumn_ = nullptr;
+    QList<UniversityAdminCard*> cardPool_;
+    QList<ListingAdminTile*> tilePool_;
+    qsizetype shownCards_ = 0;
+    qsizetype shownTiles_ = 0;
     QHash<QString, UniversityAdminCard*> cards_;
     QHash<QString, ListingAdminTile*> tiles_;
     // Each university's course list, by identifier: it outlives the card that shows it.

@@ -147,9 +147,10 @@ UniversityAdminCard::UniversityAdminCard(University university, CourseWindow* wi
     showCourses();
 }
 
-void UniversityAdminCard::setUniversity(University university) {
-    if (university == university_)
+void UniversityAdminCard::setUniversity(University university, CourseWindow* window) {
+    if (window == window_ && university == university_)
         return;
+    window_ = window;
     university_ = std::move(university);
     showHeading();
     showCourses();
@@ -182,7 +183,9 @@ void UniversityAdminCard::showCourses() {
     const bool open = window_->showCourses;
     toggle_->setText(open ? QStringLiteral("Hide Courses")
                           : QStringLiteral("View Courses (") + QString::number(total) + u')');
-    toggle_->setGlyph(open ? ui::icons::visibility_off : ui::icons::visibility);
+    if (const ui::Icon glyph = open ? ui::icons::visibility_off : ui::icons::visibility;
+        toggle_->glyph() != glyph)
+        toggle_->setGlyph(glyph);
     const int shown = open ? std::min(window_->visibleCourseCount, total) : 0;
     if (open) {
         showing_->setText(QStringLiteral("Showing ") + QString::number(shown) + QStringLiteral(" of ") +

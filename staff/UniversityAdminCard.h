@@ -47,8 +47,8 @@ private:
 
 // One university of the catalogue section: its name, published state, edit and delete icons, place,
 // picture note, course count with the course actions, and the course list that opens under them in a
-// window of 20 that grows by 50. The list's state is held outside the card (CourseWindow), so a card made
-// again for the same university opens as the last one was left. Deleting says "<name> deleted." while
+// window of 20 that grows by 50. The list's state is held outside the card (CourseWindow), so whichever
+// card shows the university next opens it as it was left. Deleting says "<name> deleted." while
 // the view given as context is still shown.
 class UniversityAdminCard : public ui::GradientFrame {
     Q_OBJECT
@@ -65,8 +65,9 @@ public:
     UniversityAdminCard(records::University university, CourseWindow* window, QWidget* context,
                         QWidget* parent = nullptr);
 
-    // Shows the university (and its open course list) in place; the same university changes nothing.
-    void setUniversity(records::University university);
+    // Shows the university with its course list as window holds it, in place; the same university and
+    // window change nothing.
+    void setUniversity(records::University university, CourseWindow* window);
     const records::University& university() const { return university_; }
 
     // "View Courses" / "Hide Courses": closing sets the window back to 20, opening keeps it.

@@ -344,8 +344,11 @@ TEST_F(StaffCatalogAdminSectionTest, theSearchFieldKeepsItsTextFocusAndCaretThro
     universities(3);
     StaffCatalogAdminSection* section = openSection();
     QLineEdit* edit = section->searchField()->lineEdit();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     edit->setFocus();
     QTest::keyClicks(edit, "univ");
+    ASSERT_TRUE(edit->hasFocus());
     edit->setCursorPosition(2);
     await(store->retryCatalogLoad());
     settle();
