@@ -5,9 +5,30 @@
 #include "ui/Button.h"
 #include "ui/FlowLayout.h"
 #include "ui/IconCodepoints.h"
+#include "ui/WrappedText.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
+
+namespace {
+
+// A wrapping sentence that asks for the width of its one line: beside the button while the row has room
+// for it, else on a row of its own, wrapped at the row's width.
+class BesideSentence : public QLabel {
+public:
+    explicit BesideSentence(const QString& text) {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        setWordWrap(true);
+        ui::styleLabel(this, ui::TextStyle::bodySmall, 400, ui::palette::mutedInk);
+    }
+    QSize sizeHint() const override {
+        const int width = ui::textAdvance(font(), text());
+        return {width, heightForWidth(width)};
+    }
+};
+
+} // namespace
 
 CatalogSyncCard::CatalogSyncCard(const QString& besideRetry, QWidget* parent)
     : ui::GradientFrame({ui::palette::caution, ui::palette::white}, parent) {
@@ -27,7 +48,7 @@ CatalogSyncCard::CatalogSyncCard(const QString& besideRetry, QWidget* parent)
     connect(retry_, &QPushButton::clicked, this, &CatalogSyncCard::retryRequested);
     QList<QWidget*> actions{retry_};
     if (!besideRetry.isEmpty())
-        actions.append(ui::textLabel(besideRetry, ui::TextStyle::bodySmall, 400, ui::palette::mutedInk));
+        actions.append(new BesideSentence(besideRetry));
     QWidget* row = ui::flowOf(actions, 12);
     ui::flowLayoutOf(row)->setVerticalSpacing(8);
     column->addWidget(row);

@@ -2,7 +2,9 @@
 #include "StudentFixture.h"
 #include "WindowFixture.h"
 
+#include "cloud/Clock.h"
 #include "shell/AppLaunchExperience.h"
+#include "shell/CatalogSyncCard.h"
 #include "shell/LegalPages.h"
 #include "shell/LoginPage.h"
 #include "shell/RoleGatewayPage.h"
@@ -16,8 +18,10 @@
 #include "staff/CommunicationLogDialog.h"
 #include "staff/ConsultationAvailabilityDialog.h"
 #include "staff/CoursePackHelpDialog.h"
+#include "staff/CsvImportHelpDialog.h"
 #include "staff/EventWebinarEditorDialog.h"
 #include "staff/IncidentEditorDialog.h"
+#include "staff/JsonImportHelpDialog.h"
 #include "staff/LeadEditorDialog.h"
 #include "staff/OperationsPerformanceSegment.h"
 #include "staff/RuntimeServicesDialog.h"
@@ -768,6 +772,18 @@ const QList<Screen>& screens() {
                                                  QStringLiteral("ScreenshotTest"),
                                                  QStringLiteral("Course pack help failed"));
          }},
+        {"staff-course-csv-help", [] { return staffOverviewScreen(true); }, nullptr,
+         [](QWidget* page) {
+             VelmoraScope::store().startDetached(CsvImportHelpDialog::open(page),
+                                                 QStringLiteral("ScreenshotTest"),
+                                                 QStringLiteral("Course CSV help failed"));
+         }},
+        {"staff-course-json-help", [] { return staffOverviewScreen(true); }, nullptr,
+         [](QWidget* page) {
+             VelmoraScope::store().startDetached(JsonImportHelpDialog::open(page),
+                                                 QStringLiteral("ScreenshotTest"),
+                                                 QStringLiteral("Course JSON help failed"));
+         }},
         {"staff-notifications", staffUpdatesScreen},
         {"staff-notifications-tasks", staffUpdatesScreen,
          [](QWidget* page) { scrollToSection(page, QStringLiteral("Staff tasks")); }},
@@ -786,6 +802,23 @@ const QList<Screen>& screens() {
          [] {
              StoreTestAccess::setUniversities(VelmoraScope::store(), {});
              return buildStudentStandaloneRoute(new StudentExplorePage(student), QStringLiteral("Explore"));
+         }},
+        {"explore-catalogue-sync",
+         [] {
+             VelmoraStore& store = VelmoraScope::store();
+             prepareExplore(store);
+             StoreTestAccess::setCatalogLoadState(
+                 store,
+                 QStringLiteral("The live catalogue could not be loaded right now. Check the connection or "
+                                "try again in a moment."),
+                 cloud::Clock::dateTime().addSecs(-300));
+             return buildStudentStandaloneRoute(new StudentExplorePage(student), QStringLiteral("Explore"));
+         },
+         [](QWidget* page) {
+             ui::settleLayouts();
+             auto* card = page->findChild<CatalogSyncCard*>();
+             auto* area = page->findChild<QScrollArea*>();
+             area->verticalScrollBar()->setValue(card->mapTo(area->widget(), QPoint()).y() - 20);
          }},
         {"university-detail",
          [] {
@@ -990,12 +1023,12 @@ void openCourseRecommendation(QWidget* page) {
         const char* name;
         const char* level;
         const char* duration;
-    } courses[] = {{"MSc Advanced Computer Science (Artificial Intelligence and Machine Learning)", "MSc",
-                    "1 year"},
-                   {"MSc Data Science and Analytics", "MSc", "1 year"},
-                   {"BSc Computer Science with Industrial Placement", "BSc", "4 years"},
-                   {"MA International Business Management", "MA", "1 year"},
-                   {"LLM International Commercial Law", "LLM", "12 months"}};
+    } courses[] = {
+        {"MSc Advanced Computer Science (Artificial Intelligence and Machine Learning)", "MSc", "1 year"},
+        {"MSc Data Science and Analytics", "MSc", "1 year"},
+        {"BSc Computer Science with Industrial Placement", "BSc", "4 years"},
+        {"MA International Business Management", "MA", "1 year"},
+        {"LLM International Commercial Law", "LLM", "12 months"}};
     for (const auto& entry : courses) {
         records::Course course;
         course.name = QString::fromUtf8(entry.name);
@@ -1004,9 +1037,9 @@ void openCourseRecommendation(QWidget* page) {
         university.courses.push_back(course);
     }
     await(store.upsertUniversity(university));
-    store.startDetached(StaffCourseRecommendationDialog::open(page, consultancy::ada,
-                                                              QStringLiteral("Ada Lovelace")),
-                        QStringLiteral("ScreenshotTest"), QStringLiteral("Course recommendation dialog"));
+    store.startDetached(
+        StaffCourseRecommendationDialog::open(page, consultancy::ada, QStringLiteral("Ada Lovelace")),
+        QStringLiteral("ScreenshotTest"), QStringLiteral("Course recommendation dialog"));
     QCoreApplication::processEvents();
     auto* dialog = qobject_cast<StaffCourseRecommendationDialog*>(ui::openDialog(page));
     if (!dialog)
@@ -1032,8 +1065,9 @@ void openStaffUpload(QWidget* page) {
         return;
     ui::Services picker = ui::Services::current();
     picker.pickFile = [](QWidget*, const QString&, const QString&) -> std::optional<ui::PickedFile> {
-        return ui::PickedFile{QStringLiteral("confirmation-of-acceptance-for-studies-2026-university-of-leeds.pdf"),
-                              4096, [](qint64) { return std::optional<QByteArray>(QByteArray(4096, 'x')); }};
+        return ui::PickedFile{
+            QStringLiteral("confirmation-of-acceptance-for-studies-2026-university-of-leeds.pdf"), 4096,
+            [](qint64) { return std::optional<QByteArray>(QByteArray(4096, 'x')); }};
     };
     const ui::ScopedServices chosen(std::move(picker));
     dialog->chooseButton()->click();
