@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -326,9 +327,10 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
         grid->setBinder([this, list, grid](int index, QWidget* card) {
             const ExploreResult& r = (shown_->*list)[size_t(index)];
             if (!card)
-                return static_cast<QWidget*>(new UniversityCard(
-                    *r.university, email_, r.visibleCourses, filters_.search, r.matchedCourseCount,
-                    r.showMatchedCourses, r.isDirectCourseMatch, grid));
+                return static_cast<QWidget*>(new UniversityCard(*r.university, email_, r.visibleCourses,
+                                                                filters_.search, r.matchedCourseCount,
+                                                                r.showMatchedCourses, r.isDirectCourseMatch,
+                                                                grid));
             static_cast<UniversityCard*>(card)->setResult(*r.university, r.visibleCourses, filters_.search,
                                                           r.matchedCourseCount, r.showMatchedCourses,
                                                           r.isDirectCourseMatch);

@@ -1023,12 +1023,12 @@ void openCourseRecommendation(QWidget* page) {
         const char* name;
         const char* level;
         const char* duration;
-    } courses[] = {
-        {"MSc Advanced Computer Science (Artificial Intelligence and Machine Learning)", "MSc", "1 year"},
-        {"MSc Data Science and Analytics", "MSc", "1 year"},
-        {"BSc Computer Science with Industrial Placement", "BSc", "4 years"},
-        {"MA International Business Management", "MA", "1 year"},
-        {"LLM International Commercial Law", "LLM", "12 months"}};
+    } courses[] = {{"MSc Advanced Computer Science (Artificial Intelligence and Machine Learning)", "MSc",
+                    "1 year"},
+                   {"MSc Data Science and Analytics", "MSc", "1 year"},
+                   {"BSc Computer Science with Industrial Placement", "BSc", "4 years"},
+                   {"MA International Business Management", "MA", "1 year"},
+                   {"LLM International Commercial Law", "LLM", "12 months"}};
     for (const auto& entry : courses) {
         records::Course course;
         course.name = QString::fromUtf8(entry.name);
@@ -1037,9 +1037,9 @@ void openCourseRecommendation(QWidget* page) {
         university.courses.push_back(course);
     }
     await(store.upsertUniversity(university));
-    store.startDetached(
-        StaffCourseRecommendationDialog::open(page, consultancy::ada, QStringLiteral("Ada Lovelace")),
-        QStringLiteral("ScreenshotTest"), QStringLiteral("Course recommendation dialog"));
+    store.startDetached(StaffCourseRecommendationDialog::open(page, consultancy::ada,
+                                                              QStringLiteral("Ada Lovelace")),
+                        QStringLiteral("ScreenshotTest"), QStringLiteral("Course recommendation dialog"));
     QCoreApplication::processEvents();
     auto* dialog = qobject_cast<StaffCourseRecommendationDialog*>(ui::openDialog(page));
     if (!dialog)
@@ -1065,9 +1065,8 @@ void openStaffUpload(QWidget* page) {
         return;
     ui::Services picker = ui::Services::current();
     picker.pickFile = [](QWidget*, const QString&, const QString&) -> std::optional<ui::PickedFile> {
-        return ui::PickedFile{
-            QStringLiteral("confirmation-of-acceptance-for-studies-2026-university-of-leeds.pdf"), 4096,
-            [](qint64) { return std::optional<QByteArray>(QByteArray(4096, 'x')); }};
+        return ui::PickedFile{QStringLiteral("confirmation-of-acceptance-for-studies-2026-university-of-leeds.pdf"),
+                              4096, [](qint64) { return std::optional<QByteArray>(QByteArray(4096, 'x')); }};
     };
     const ui::ScopedServices chosen(std::move(picker));
     dialog->chooseButton()->click();

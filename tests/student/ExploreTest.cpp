@@ -359,8 +359,7 @@ TEST_F(ExploreTest, ViewDetailsOpensTheUniversityWithTheSearchOnlyWhenItShowedAP
 }
 
 TEST_F(ExploreTest, CatalogueTextsShowAsPlainText) {
-    setCatalogue(
-        {university("ucl", "<b>UCL</b> &amp; friends", "<i>London</i>", {course("<a href='x'>Law</a>")})});
+    setCatalogue({university("ucl", "<b>UCL</b> &amp; friends", "<i>London</i>", {course("<a href='x'>Law</a>")})});
     StudentExplorePage* page = openExplore();
     ASSERT_EQ(page->primaryCards().size(), 1);
     bool named = false;
