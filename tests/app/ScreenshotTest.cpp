@@ -2,7 +2,9 @@
 #include "StudentFixture.h"
 #include "WindowFixture.h"
 
+#include "cloud/Clock.h"
 #include "shell/AppLaunchExperience.h"
+#include "shell/CatalogSyncCard.h"
 #include "shell/LegalPages.h"
 #include "shell/LoginPage.h"
 #include "shell/RoleGatewayPage.h"
@@ -16,8 +18,10 @@
 #include "staff/CommunicationLogDialog.h"
 #include "staff/ConsultationAvailabilityDialog.h"
 #include "staff/CoursePackHelpDialog.h"
+#include "staff/CsvImportHelpDialog.h"
 #include "staff/EventWebinarEditorDialog.h"
 #include "staff/IncidentEditorDialog.h"
+#include "staff/JsonImportHelpDialog.h"
 #include "staff/LeadEditorDialog.h"
 #include "staff/OperationsPerformanceSegment.h"
 #include "staff/RuntimeServicesDialog.h"
@@ -768,6 +772,18 @@ const QList<Screen>& screens() {
                                                  QStringLiteral("ScreenshotTest"),
                                                  QStringLiteral("Course pack help failed"));
          }},
+        {"staff-course-csv-help", [] { return staffOverviewScreen(true); }, nullptr,
+         [](QWidget* page) {
+             VelmoraScope::store().startDetached(CsvImportHelpDialog::open(page),
+                                                 QStringLiteral("ScreenshotTest"),
+                                                 QStringLiteral("Course CSV help failed"));
+         }},
+        {"staff-course-json-help", [] { return staffOverviewScreen(true); }, nullptr,
+         [](QWidget* page) {
+             VelmoraScope::store().startDetached(JsonImportHelpDialog::open(page),
+                                                 QStringLiteral("ScreenshotTest"),
+                                                 QStringLiteral("Course JSON help failed"));
+         }},
         {"staff-notifications", staffUpdatesScreen},
         {"staff-notifications-tasks", staffUpdatesScreen,
          [](QWidget* page) { scrollToSection(page, QStringLiteral("Staff tasks")); }},
@@ -786,6 +802,23 @@ const QList<Screen>& screens() {
          [] {
              StoreTestAccess::setUniversities(VelmoraScope::store(), {});
              return buildStudentStandaloneRoute(new StudentExplorePage(student), QStringLiteral("Explore"));
+         }},
+        {"explore-catalogue-sync",
+         [] {
+             VelmoraStore& store = VelmoraScope::store();
+             prepareExplore(store);
+             StoreTestAccess::setCatalogLoadState(
+                 store,
+                 QStringLiteral("The live catalogue could not be loaded right now. Check the connection or "
+                                "try again in a moment."),
+                 cloud::Clock::dateTime().addSecs(-300));
+             return buildStudentStandaloneRoute(new StudentExplorePage(student), QStringLiteral("Explore"));
+         },
+         [](QWidget* page) {
+             ui::settleLayouts();
+             auto* card = page->findChild<CatalogSyncCard*>();
+             auto* area = page->findChild<QScrollArea*>();
+             area->verticalScrollBar()->setValue(card->mapTo(area->widget(), QPoint()).y() - 20);
          }},
         {"university-detail",
          [] {

@@ -32,6 +32,14 @@ public:
         store.accommodations_ = std::move(listings);
         store.catalogPublished();
     }
+    // The live catalogue's load state as a load would leave it: its failure sentence, the time of the last
+    // successful load and whether a load runs.
+    static void setCatalogLoadState(VelmoraStore& store, std::optional<QString> syncError,
+                                    std::optional<QDateTime> loadedAt, bool loading = false) {
+        store.catalogSyncError_ = std::move(syncError);
+        store.catalogLoadedAt_ = std::move(loadedAt);
+        store.catalogLoading_ = loading;
+    }
     static void setConsultationAvailability(VelmoraStore& store,
                                             records::ConsultationAvailabilityConfig availability) {
         store.consultationAvailability_ = std::move(availability);
