@@ -2,6 +2,7 @@
 
 #include "cloud/Clock.h"
 #include "cloud/Settings.h"
+#include "staff/AdminField.h"
 #include "store/Formatting.h"
 #include "store/TextHelpers.h"
 #include "store/VelmoraScope.h"
@@ -10,8 +11,10 @@
 #include "ui/DateTimePickers.h"
 #include "ui/FlowLayout.h"
 #include "ui/IconCodepoints.h"
+#include "ui/Messages.h"
 #include "ui/OnExit.h"
 #include "ui/Page.h"
+#include "ui/PageStack.h"
 #include "ui/Responsive.h"
 #include "ui/Switch.h"
 #include "ui/TextArea.h"
@@ -48,6 +51,8 @@ QString textOf(const QWidget* field) {
         return line->text();
     if (auto* lines = qobject_cast<const ui::TextArea*>(field))
         return lines->text();
+    if (auto* admin = qobject_cast<const AdminField*>(field))
+        return admin->text();
     return {};
 }
 
@@ -131,6 +136,14 @@ ui::TextArea* RecordEditorDialog::addLines(const QString& label, int lines, cons
     field->setText(text);
     field->setHint(hint);
     addWidget(field, label, fullWidth);
+    return field;
+}
+
+AdminField* RecordEditorDialog::addAdminField(const QString& label, const QString& text,
+                                              double preferredWidth, int lines) {
+    auto* field = new AdminField(label, preferredWidth, lines);
+    field->setText(text);
+    addWidget(field, label, std::nullopt);
     return field;
 }
 
@@ -243,16 +256,49 @@ void RecordEditorDialog::finishForm() {
 }
 
 QCoro::Task<void> RecordEditorDialog::save() {
-    // Silent on purpose: no message and no marking while a required text is blank.
+    // No marking while a required text is blank, and no message unless the variant gave one.
     if (std::any_of(required_.cbegin(), required_.cend(),
-                    [](const QWidget* field) { return textOf(field).trimmed().isEmpty(); }))
+                    [](const QWidget* field) { return textOf(field).trimmed().isEmpty(); })) {
+        if (!incompleteMessage_.isEmpty())
+            ui::showMessage(this, incompleteMessage_);
         co_return;
+    }
     QPointer<RecordEditorDialog> self = this;
+    const auto shown = [&self] { return self && !self->isFinished() && ui::PageStack::isShown(self); };
     // One record per press: a second click or Enter finds Save disabled until the store has answered.
-    const ui::OnExit busy = ui::disableWhileBusy(save_);
-    co_await upsert(VelmoraScope::store());
-    if (self && !self->isFinished())
+    const ui::OnExit busy = ui::disableWhileBusy(lockSaveWhileSaving_ ? save_ : nullptr);
+    try {
+        co_await upsert(VelmoraScope::store());
+    } catch (const CatalogEntryTaken& taken) {
+        // The user's to resolve: another name, or that entry's own editor.
+        if (shown())
+            ui::showMessage(self, QString::fromUtf8(taken.what()));
+        co_return;
+    }
+    if (shown())
         self->finish();
+}
+
+QCoro::Task<void>
+RecordEditorDialog::upsertCatalogEntry(QString id, QString givenId,
+                                       std::function<QCoro::Task<void>(VelmoraStore::CatalogUpsert)> upsert) {
+    using Mode = VelmoraStore::CatalogUpsert;
+    const Mode mode =
+        (!givenId.isEmpty() && id == givenId) || createdEntries_.contains(id) ? Mode::edit : Mode::create;
+    QPointer<RecordEditorDialog> self = this;
+    try {
+        co_await upsert(mode);
+    } catch (const CatalogEntryTaken&) {
+        throw;
+    } catch (...) {
+        // Taken as a failure past the check, which put the entry in the store's catalogue: a retry edits
+        // it rather than being refused as taken by itself.
+        if (self && mode == Mode::create)
+            self->createdEntries_.insert(id);
+        throw;
+    }
+    if (self && mode == Mode::create)
+        self->createdEntries_.insert(id);
 }
 
 QString RecordEditorDialog::newRecordId(const QString& prefix) {
@@ -294,4 +340,8 @@ ui::Choice* RecordEditorDialog::choice(const QString& label) const {
 
 ui::SwitchTile* RecordEditorDialog::switchTile(const QString& label) const {
     return find<ui::SwitchTile>(label);
+}
+
+AdminField* RecordEditorDialog::adminField(const QString& label) const {
+    return find<AdminField>(label);
 }
