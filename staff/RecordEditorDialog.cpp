@@ -21,11 +21,16 @@
 #include "ui/TextField.h"
 #include "ui/Theme.h"
 
+#include <QCoro/QCoroFuture>
+#include <QFuture>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -69,7 +74,8 @@ RecordEditorDialog::RecordEditorDialog(const QString& title, double preferredWid
                                        QWidget* parent)
     : ui::Dialog(title, parent)
     , preferredWidth_(preferredWidth)
-    , fullWidthInset_(fullWidthInset) {
+    , fullWidthInset_(fullWidthInset)
+    , catalogSaves_(std::make_shared<CatalogSaves>()) {
     QWidget* window = parent ? parent->window() : nullptr;
     const int windowWidth = window ? window->width() : 1280;
     followWindowWidth(windowWidth, [this](int width) { return cardWidthFor(width); });
@@ -279,26 +285,43 @@ QCoro::Task<void> RecordEditorDialog::save() {
         self->finish();
 }
 
+// What this dialog's saves of catalogue entries did and do.
+struct RecordEditorDialog::CatalogSaves {
+    // The identifiers its saves got past the store's check.
+    QSet<QString> created;
+    // By identifier: settles when its create has ended.
+    QHash<QString, QFuture<void>> creating;
+};
+
 QCoro::Task<void>
 RecordEditorDialog::upsertCatalogEntry(QString id, QString givenId,
                                        std::function<QCoro::Task<void>(VelmoraStore::CatalogUpsert)> upsert) {
     using Mode = VelmoraStore::CatalogUpsert;
-    const Mode mode =
-        (!givenId.isEmpty() && id == givenId) || createdEntries_.contains(id) ? Mode::edit : Mode::create;
-    QPointer<RecordEditorDialog> self = this;
+    const std::shared_ptr<CatalogSaves> saves = catalogSaves_;
+    // A press while this dialog's create of the entry runs waits for it, so that the entry it put in the
+    // store's catalogue is not refused as taken by someone else.
+    for (QFuture<void> running = saves->creating.value(id); running.isValid() && !running.isFinished();
+         running = saves->creating.value(id))
+        co_await running;
+    if ((!givenId.isEmpty() && id == givenId) || saves->created.contains(id)) {
+        co_await upsert(Mode::edit);
+        co_return;
+    }
+    auto settled = std::make_shared<QPromise<void>>();
+    settled->start();
+    saves->creating.insert(id, settled->future());
+    const ui::OnExit settle([settled] { settled->finish(); });
     try {
-        co_await upsert(mode);
+        co_await upsert(Mode::create);
     } catch (const CatalogEntryTaken&) {
         throw;
     } catch (...) {
         // Taken as a failure past the check, which put the entry in the store's catalogue: a retry edits
         // it rather than being refused as taken by itself.
-        if (self && mode == Mode::create)
-            self->createdEntries_.insert(id);
+        saves->created.insert(id);
         throw;
     }
-    if (self && mode == Mode::create)
-        self->createdEntries_.insert(id);
+    saves->created.insert(id);
 }
 
 QString RecordEditorDialog::newRecordId(const QString& prefix) {

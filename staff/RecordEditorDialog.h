@@ -7,10 +7,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
-#include <QSet>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AdminField;
@@ -116,8 +116,8 @@ protected:
 
     // Hands a catalogue entry to the store: upsert runs the store's upsert in the mode given. The entry is
     // an edit when its identifier is the given entry's (givenId), or one that an earlier save of this
-    // dialog got past the store's check (a save whose write failed, tried again); otherwise it is new, and
-    // the store refuses it when the identifier is taken.
+    // dialog got past the store's check (a save whose write failed, tried again; a second press, which
+    // waits for the first); otherwise it is new, and the store refuses it when the identifier is taken.
     QCoro::Task<void>
     upsertCatalogEntry(QString id, QString givenId,
                        std::function<QCoro::Task<void>(VelmoraStore::CatalogUpsert)> upsert);
@@ -160,8 +160,9 @@ private:
     QString newRecordId_;
     QString incompleteMessage_;
     bool lockSaveWhileSaving_ = true;
-    // The catalogue identifiers this dialog's own saves created.
-    QSet<QString> createdEntries_;
+    struct CatalogSaves;
+    // Shared with the saves still running, which may outlive the dialog.
+    std::shared_ptr<CatalogSaves> catalogSaves_;
     QPushButton* save_ = nullptr;
     QPushButton* cancel_ = nullptr;
 };

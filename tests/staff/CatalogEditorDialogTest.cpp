@@ -17,6 +17,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <future>
+
 namespace {
 
 using Upsert = VelmoraStore::CatalogUpsert;
@@ -870,21 +872,52 @@ TEST_F(CatalogEditorDialogTest, MarkupInATextIsShownAndStoredAsTyped) {
     EXPECT_EQ(messages().size(), before);
 }
 
-// Save stays enabled while the store answers; a second press makes no second entry and no message.
-TEST_F(CatalogEditorDialogTest, SaveStaysEnabledWhileItRunsAndTwoPressesMakeOneEntry) {
+// Jobs that reach the backend's worker after the gate wait until it opens.
+class WorkerGate {
+public:
+    explicit WorkerGate(cloud::Worker& worker) {
+        worker.post([opened = open_.get_future().share()](cloud::SqliteConnection&) { opened.wait(); });
+    }
+    ~WorkerGate() { release(); }
+    void release() {
+        if (!released_)
+            open_.set_value();
+        released_ = true;
+    }
+
+private:
+    std::promise<void> open_;
+    bool released_ = false;
+};
+
+// Save stays enabled while the store answers. A second press while the first one's new entry is held
+// in the store's catalogue but not yet written waits for it, then saves the entry as it is now: one
+// entry, no message that its identifier is taken.
+TEST_F(CatalogEditorDialogTest, ASecondPressWhileTheFirstRunsSavesTheSameEntryAsTheFormHasItThen) {
     signInWithCatalogue();
     RecordEditorDialog* dialog = openEditor(newUniversity());
     ASSERT_NE(dialog, nullptr);
     fill(dialog, universityTexts);
     const qsizetype before = store->universities().size();
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    // The first press's write, after its check, waits at the gate.
+    WorkerGate gate(backend->worker());
     EXPECT_TRUE(dialog->saveButton()->isEnabled());
     EXPECT_TRUE(image(dialog)->uploadButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return store->universityById("university-of-york").has_value(); }));
     EXPECT_TRUE(dialog->adminField("City")->lineField()->lineEdit()->isEnabled());
+    type(dialog, QStringLiteral("City"), QStringLiteral("Heslington"));
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(closed());
-    ASSERT_TRUE(waitUntil([&] { return storedUniversity("university-of-york").has_value(); }));
     settle();
+    EXPECT_EQ(ui::openDialog(&window), dialog);
+
+    gate.release();
+    ASSERT_TRUE(closed());
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<records::University> saved = storedUniversity("university-of-york");
+        return saved && saved->city == "Heslington";
+    }));
+    ASSERT_TRUE(waitUntil([&] { return store->universityById("university-of-york")->city == "Heslington"; }));
     EXPECT_EQ(store->universities().size(), before + 1);
     EXPECT_TRUE(messages().isEmpty());
 }
