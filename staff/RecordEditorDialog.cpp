@@ -271,7 +271,8 @@ QCoro::Task<void> RecordEditorDialog::save() {
     }
     QPointer<RecordEditorDialog> self = this;
     const auto shown = [&self] { return self && !self->isFinished() && ui::PageStack::isShown(self); };
-    // One record per press: a second click or Enter finds Save disabled until the store has answered.
+    // One record per press: unless the variant keeps it enabled, a second click or Enter finds Save
+    // disabled until the store has answered.
     const ui::OnExit busy = ui::disableWhileBusy(lockSaveWhileSaving_ ? save_ : nullptr);
     try {
         co_await upsert(VelmoraScope::store());
