@@ -14,9 +14,11 @@
 #include "shell/StatusBanner.h"
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
+#include "staff/AccommodationEditorDialog.h"
 #include "staff/AdvisorAdminDialog.h"
 #include "staff/CommunicationLogDialog.h"
 #include "staff/ConsultationAvailabilityDialog.h"
+#include "staff/CourseEditorDialog.h"
 #include "staff/CoursePackHelpDialog.h"
 #include "staff/CsvImportHelpDialog.h"
 #include "staff/EventWebinarEditorDialog.h"
@@ -44,6 +46,7 @@
 #include "staff/StudentCaseDialog.h"
 #include "staff/StudentDataOperationsDialog.h"
 #include "staff/TestimonialEditorDialog.h"
+#include "staff/UniversityEditorDialog.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
 #include "student/AccommodationPage.h"
@@ -1072,8 +1075,8 @@ void openStaffUpload(QWidget* page) {
     dialog->chooseButton()->click();
 }
 
-// The application manager scrolled to its last case's checklist.
-void scrollManagerToTheEnd(QWidget* page) {
+// The open dialog scrolled to its end (the application manager: its last case's checklist).
+void scrollDialogToTheEnd(QWidget* page) {
     if (ui::Dialog* dialog = ui::openDialog(page))
         if (auto* scroll = qobject_cast<QScrollArea*>(dialog->content()))
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
@@ -1151,6 +1154,65 @@ records::EventWebinarRecord screenshotEvent() {
     event.notes = QStringLiteral("Remind students to bring their CAS number.");
     event.createdAt = QDateTime(QDate(2026, 6, 1), QTime(9, 0));
     return event;
+}
+
+// A catalogue university with long texts and a picture, and one of its courses.
+records::University screenshotUniversity() {
+    records::University university;
+    university.id = QStringLiteral("london-school-of-economics-and-political-science");
+    university.name = QStringLiteral("London School of Economics and Political Science");
+    university.city = QStringLiteral("London");
+    university.country = QStringLiteral("United Kingdom");
+    university.destination = QStringLiteral("England");
+    university.description = QStringLiteral(
+        "A specialist social science university in central London, with a global faculty and close links "
+        "to policy makers, international organisations and the City.");
+    university.accommodation = QStringLiteral("Intercollegiate and LSE halls within walking distance.");
+    university.jobs = QStringLiteral("Part-time roles on campus and in the City, up to 20 hours a week.");
+    university.visaSupport =
+        QStringLiteral("The international student visa advice team checks CAS documents.");
+    university.imageUrl = QStringLiteral("https://images.example/lse.jpg");
+    return university;
+}
+
+records::Course screenshotCourse() {
+    records::Course course;
+    course.name = QStringLiteral("MSc International Political Economy (Research)");
+    course.level = QStringLiteral("Postgraduate");
+    course.duration = QStringLiteral("12 months full time");
+    course.fee = QStringLiteral("GBP 33,120");
+    course.intake = QStringLiteral("September 2026");
+    course.campus = QStringLiteral("Houghton Street");
+    course.summary = QStringLiteral(
+        "Theories of the global economy, the politics of trade, finance and development, and research "
+        "methods for a dissertation on a question of your own.");
+    course.sourceUrl =
+        QStringLiteral("https://www.lse.ac.uk/study-at-lse/graduate/msc-international-political-economy");
+    course.academicRequirements = QStringLiteral("An upper second class honours degree in a social science.");
+    course.englishRequirements = QStringLiteral("IELTS 7.0 overall with 7.0 in each component.");
+    course.documentsRequired = {QStringLiteral("Passport"), QStringLiteral("Transcripts"),
+                                QStringLiteral("Two references"), QStringLiteral("Personal statement")};
+    course.tags = {QStringLiteral("Economics"), QStringLiteral("Politics"), QStringLiteral("Research")};
+    return course;
+}
+
+records::AccommodationListing screenshotListing() {
+    records::AccommodationListing listing;
+    listing.id = QStringLiteral("bankside-house");
+    listing.universityId = QStringLiteral("london-school-of-economics-and-political-science");
+    listing.title = QStringLiteral("Bankside House");
+    listing.city = QStringLiteral("London");
+    listing.type = QStringLiteral("University hall");
+    listing.price = QStringLiteral("GBP 245 to GBP 310 per week");
+    listing.summary = QStringLiteral(
+        "Single and twin rooms by the river, ten minutes' walk from campus, with catered and self-catered "
+        "options.");
+    listing.walkingDistance = QStringLiteral("10 min walk");
+    listing.roomType = QStringLiteral("Single en-suite");
+    listing.bookingSupport = QStringLiteral("Velmora checks the contract");
+    listing.features = {QStringLiteral("Gym"), QStringLiteral("Laundry"), QStringLiteral("24h reception")};
+    listing.isPublished = false;
+    return listing;
 }
 
 // The editor's date button pressed; for the event, the day chosen too, so the time picker shows.
@@ -1285,6 +1347,30 @@ const QList<Screen>& staffScreens() {
          [](QWidget* page) { showEditor(EventWebinarEditorDialog::open(page, std::nullopt)); }},
         {"staff-event-editor-manage", staffWorkspace(staff), nullptr,
          [](QWidget* page) { showEditor(EventWebinarEditorDialog::open(page, screenshotEvent())); }},
+        {"staff-university-editor-add", staffWorkspace(staff), nullptr,
+         [](QWidget* page) { showEditor(UniversityEditorDialog::open(page, std::nullopt)); }},
+        {"staff-university-editor-manage", staffWorkspace(staff), nullptr,
+         [](QWidget* page) { showEditor(UniversityEditorDialog::open(page, screenshotUniversity())); }},
+        {"staff-university-editor-manage-end", staffWorkspace(staff), scrollDialogToTheEnd,
+         [](QWidget* page) { showEditor(UniversityEditorDialog::open(page, screenshotUniversity())); }},
+        {"staff-course-editor-add", staffWorkspace(staff), nullptr,
+         [](QWidget* page) {
+             showEditor(CourseEditorDialog::open(page, screenshotUniversity(), std::nullopt));
+         }},
+        {"staff-course-editor-manage", staffWorkspace(staff), nullptr,
+         [](QWidget* page) {
+             showEditor(CourseEditorDialog::open(page, screenshotUniversity(), screenshotCourse()));
+         }},
+        {"staff-course-editor-manage-end", staffWorkspace(staff), scrollDialogToTheEnd,
+         [](QWidget* page) {
+             showEditor(CourseEditorDialog::open(page, screenshotUniversity(), screenshotCourse()));
+         }},
+        {"staff-admin-accommodation-editor-add", staffWorkspace(admin), nullptr,
+         [](QWidget* page) { showEditor(AccommodationEditorDialog::open(page, std::nullopt)); }},
+        {"staff-admin-accommodation-editor-manage", staffWorkspace(admin), nullptr,
+         [](QWidget* page) { showEditor(AccommodationEditorDialog::open(page, screenshotListing())); }},
+        {"staff-admin-accommodation-editor-manage-end", staffWorkspace(admin), scrollDialogToTheEnd,
+         [](QWidget* page) { showEditor(AccommodationEditorDialog::open(page, screenshotListing())); }},
         {"staff-student-case-dialog", staffWorkspace(staff, 1), nullptr,
          [](QWidget* page) {
              showEditor(
@@ -1313,7 +1399,7 @@ const QList<Screen>& staffScreens() {
          }},
         {"staff-application-manager", staffWorkspace(staff, 1), nullptr,
          [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ada)); }},
-        {"staff-application-manager-checklist", staffWorkspace(staff, 1), scrollManagerToTheEnd,
+        {"staff-application-manager-checklist", staffWorkspace(staff, 1), scrollDialogToTheEnd,
          [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ada)); }},
         {"staff-application-manager-empty", staffWorkspace(staff, 1), nullptr,
          [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ben)); }},
