@@ -4,6 +4,7 @@
 #include "ui/TextArea.h"
 #include "ui/TextField.h"
 
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,8 +42,11 @@ QString AdminField::text() const {
 }
 
 void AdminField::setText(const QString& text) {
-    if (line_)
+    if (line_) {
         line_->setText(text);
-    else
+        // A text longer than the field reads from its start, not its end.
+        line_->lineEdit()->setCursorPosition(0);
+    } else {
         lines_->setText(text);
+    }
 }

@@ -1,25 +1,5 @@
 #include "staff/CoursePackHelpDialog.h"
 
-#include "store/Formatting.h"
-#include "ui/Page.h"
-#include "ui/Theme.h"
-
-#include <QFontDatabase>
-
-#include <QLabel>
-#include <QScrollArea>
-
-namespace {
-
-// The card's padding on each side.
-constexpr int cardPadding = 24;
-
-int cardWidthFor(int windowWidth) {
-    return int(responsiveDialogWidth(QSizeF(windowWidth, 0), CoursePackHelpDialog::preferredWidth));
-}
-
-} // namespace
-
 QString CoursePackHelpDialog::introText() {
     return QStringLiteral(
         "Use one JSON file with a universities array. Each university entry should include either "
@@ -76,26 +56,9 @@ QString CoursePackHelpDialog::exampleText() {
 }
 
 CoursePackHelpDialog::CoursePackHelpDialog(QWidget* parent)
-    : ui::Dialog(QStringLiteral("Multi-university course pack"), parent) {
-    intro_ = ui::textLabel(introText(), ui::TextStyle::bodyMedium, 400, ui::palette::ink);
-    example_ = ui::textLabel(exampleText(), ui::TextStyle::bodyMedium, 400, ui::palette::ink);
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPixelSize(12);
-    example_->setFont(fixed);
-    // Staff copy the example out of it.
-    for (QLabel* label : {intro_, example_}) {
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        label->setCursor(Qt::IBeamCursor);
-    }
-    const int windowWidth = parent ? parent->window()->width() : 1280;
-    setContent(ui::scrollingContent(ui::columnOf({intro_, example_}, 8),
-                                    cardWidthFor(windowWidth) - 2 * cardPadding));
-    followWindowWidth(windowWidth, cardWidthFor);
-    addAction(
-        QStringLiteral("Close"), [this] { finish(); }, true);
-}
+    : FormatHelpDialog(QStringLiteral("Multi-university course pack"), introText(), exampleText(),
+                       preferredWidth, parent) {}
 
 QCoro::Task<void> CoursePackHelpDialog::open(QWidget* context) {
-    auto* dialog = new CoursePackHelpDialog(context->window());
-    co_await ui::showDialog(context, dialog);
+    return FormatHelpDialog::open(context, new CoursePackHelpDialog(context->window()));
 }

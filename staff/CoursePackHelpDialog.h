@@ -1,12 +1,9 @@
 #pragma once
 
-#include "ui/Dialog.h"
+#include "staff/FormatHelpDialog.h"
 
-class QLabel;
-
-// The staff's own documentation of the multi-university course pack, with an example to copy: selectable
-// text and one action, "Close". It follows the window's width while it is open.
-class CoursePackHelpDialog : public ui::Dialog {
+// The staff's own documentation of the multi-university course pack, with an example pack to copy.
+class CoursePackHelpDialog : public FormatHelpDialog {
     Q_OBJECT
 public:
     static constexpr int preferredWidth = 680;
@@ -20,11 +17,4 @@ public:
     static QString introText();
     // An example pack, two blanks of indentation a level.
     static QString exampleText();
-    QLabel* introLabel() const { return intro_; }
-    // In a fixed-width font, so its indentation reads as written.
-    QLabel* exampleLabel() const { return example_; }
-
-private:
-    QLabel* intro_ = nullptr;
-    QLabel* example_ = nullptr;
 };

@@ -1,12 +1,21 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
+#include "staff/FormatHelpDialog.h"
 
-class QWidget;
-
-// STUB: replaced by its owner before the catalogue section lands.
-class JsonImportHelpDialog {
+// The staff's own documentation of the course JSON file that a university's "Import JSON" reads, with an
+// example to copy.
+class JsonImportHelpDialog : public FormatHelpDialog {
+    Q_OBJECT
 public:
+    static constexpr int preferredWidth = 640;
+
+    explicit JsonImportHelpDialog(QWidget* parent = nullptr);
+
     // Shows the dialog over context's window; completes when it has closed.
     static QCoro::Task<void> open(QWidget* context);
+
+    // The fields the import reads, paragraphs one empty line apart, ending with "Example:".
+    static QString introText();
+    // An example file of one course.
+    static QString exampleText();
 };

@@ -2,6 +2,7 @@
 
 #include "cloud/Clock.h"
 #include "cloud/Settings.h"
+#include "staff/AdminField.h"
 #include "store/Formatting.h"
 #include "store/TextHelpers.h"
 #include "store/VelmoraScope.h"
@@ -10,19 +11,26 @@
 #include "ui/DateTimePickers.h"
 #include "ui/FlowLayout.h"
 #include "ui/IconCodepoints.h"
+#include "ui/Messages.h"
 #include "ui/OnExit.h"
 #include "ui/Page.h"
+#include "ui/PageStack.h"
 #include "ui/Responsive.h"
 #include "ui/Switch.h"
 #include "ui/TextArea.h"
 #include "ui/TextField.h"
 #include "ui/Theme.h"
 
+#include <QCoro/QCoroFuture>
+#include <QFuture>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -48,6 +56,8 @@ QString textOf(const QWidget* field) {
         return line->text();
     if (auto* lines = qobject_cast<const ui::TextArea*>(field))
         return lines->text();
+    if (auto* admin = qobject_cast<const AdminField*>(field))
+        return admin->text();
     return {};
 }
 
@@ -64,7 +74,8 @@ RecordEditorDialog::RecordEditorDialog(const QString& title, double preferredWid
                                        QWidget* parent)
     : ui::Dialog(title, parent)
     , preferredWidth_(preferredWidth)
-    , fullWidthInset_(fullWidthInset) {
+    , fullWidthInset_(fullWidthInset)
+    , catalogSaves_(std::make_shared<CatalogSaves>()) {
     QWidget* window = parent ? parent->window() : nullptr;
     const int windowWidth = window ? window->width() : 1280;
     followWindowWidth(windowWidth, [this](int width) { return cardWidthFor(width); });
@@ -131,6 +142,14 @@ ui::TextArea* RecordEditorDialog::addLines(const QString& label, int lines, cons
     field->setText(text);
     field->setHint(hint);
     addWidget(field, label, fullWidth);
+    return field;
+}
+
+AdminField* RecordEditorDialog::addAdminField(const QString& label, const QString& text,
+                                              double preferredWidth, int lines) {
+    auto* field = new AdminField(label, preferredWidth, lines);
+    field->setText(text);
+    addWidget(field, label, std::nullopt);
     return field;
 }
 
@@ -243,16 +262,67 @@ void RecordEditorDialog::finishForm() {
 }
 
 QCoro::Task<void> RecordEditorDialog::save() {
-    // Silent on purpose: no message and no marking while a required text is blank.
+    // No marking while a required text is blank, and no message unless the variant gave one.
     if (std::any_of(required_.cbegin(), required_.cend(),
-                    [](const QWidget* field) { return textOf(field).trimmed().isEmpty(); }))
+                    [](const QWidget* field) { return textOf(field).trimmed().isEmpty(); })) {
+        if (!incompleteMessage_.isEmpty())
+            ui::showMessage(this, incompleteMessage_);
         co_return;
+    }
     QPointer<RecordEditorDialog> self = this;
-    // One record per press: a second click or Enter finds Save disabled until the store has answered.
-    const ui::OnExit busy = ui::disableWhileBusy(save_);
-    co_await upsert(VelmoraScope::store());
-    if (self && !self->isFinished())
+    const auto shown = [&self] { return self && !self->isFinished() && ui::PageStack::isShown(self); };
+    // One record per press: unless the variant keeps it enabled, a second click or Enter finds Save
+    // disabled until the store has answered.
+    const ui::OnExit busy = ui::disableWhileBusy(lockSaveWhileSaving_ ? save_ : nullptr);
+    try {
+        co_await upsert(VelmoraScope::store());
+    } catch (const CatalogEntryTaken& taken) {
+        // The user's to resolve: another name, or that entry's own editor.
+        if (shown())
+            ui::showMessage(self, QString::fromUtf8(taken.what()));
+        co_return;
+    }
+    if (shown())
         self->finish();
+}
+
+// What this dialog's saves of catalogue entries did and do.
+struct RecordEditorDialog::CatalogSaves {
+    // The identifiers its saves got past the store's check.
+    QSet<QString> created;
+    // By identifier: settles when its create has ended.
+    QHash<QString, QFuture<void>> creating;
+};
+
+QCoro::Task<void>
+RecordEditorDialog::upsertCatalogEntry(QString id, QString givenId,
+                                       std::function<QCoro::Task<void>(VelmoraStore::CatalogUpsert)> upsert) {
+    using Mode = VelmoraStore::CatalogUpsert;
+    const std::shared_ptr<CatalogSaves> saves = catalogSaves_;
+    // A press while this dialog's create of the entry runs waits for it, so that the entry it put in the
+    // store's catalogue is not refused as taken by someone else.
+    for (QFuture<void> running = saves->creating.value(id); running.isValid() && !running.isFinished();
+         running = saves->creating.value(id))
+        co_await running;
+    if ((!givenId.isEmpty() && id == givenId) || saves->created.contains(id)) {
+        co_await upsert(Mode::edit);
+        co_return;
+    }
+    auto settled = std::make_shared<QPromise<void>>();
+    settled->start();
+    saves->creating.insert(id, settled->future());
+    const ui::OnExit settle([settled] { settled->finish(); });
+    try {
+        co_await upsert(Mode::create);
+    } catch (const CatalogEntryTaken&) {
+        throw;
+    } catch (...) {
+        // Taken as a failure past the check, which put the entry in the store's catalogue: a retry edits
+        // it rather than being refused as taken by itself.
+        saves->created.insert(id);
+        throw;
+    }
+    saves->created.insert(id);
 }
 
 QString RecordEditorDialog::newRecordId(const QString& prefix) {
@@ -294,4 +364,8 @@ ui::Choice* RecordEditorDialog::choice(const QString& label) const {
 
 ui::SwitchTile* RecordEditorDialog::switchTile(const QString& label) const {
     return find<ui::SwitchTile>(label);
+}
+
+AdminField* RecordEditorDialog::adminField(const QString& label) const {
+    return find<AdminField>(label);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/VelmoraStore.h"
 #include "ui/Dialog.h"
 #include "ui/Icon.h"
 
@@ -9,12 +10,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class AdminField;
 class QPushButton;
 class QScrollArea;
 class QSpacerItem;
-class VelmoraStore;
 namespace ui {
 class Button;
 class Choice;
@@ -37,13 +39,15 @@ struct RecordFieldWidth {
 void styleAsDateField(ui::Button* button);
 
 // The one shape of the staff workspace's record editors (leads, tasks, incidents, success stories,
-// events, a student's overall case, staff notes and contacts): a scrolling form whose fields wrap, 12 px
-// apart both ways, in a card of responsive width that follows the window while it is open, with "Cancel"
-// and "Save". Save does nothing and says nothing while a required text is blank after trimming; otherwise
-// it hands the record that the variant builds to the store, with Save disabled until the store answers,
-// and closes. A failing save leaves the dialog open without a message; the failure reaches the error
-// capture, and the store's list already holds the record. Cancel, Escape and a click outside write
-// nothing.
+// events, a student's overall case, staff notes and contacts, catalogue entries): a scrolling form whose
+// fields wrap, 12 px apart both ways, in a card of responsive width that follows the window while it is
+// open, with "Cancel" and "Save". Save does nothing while a required text is blank after trimming (and
+// says nothing, unless the variant gave a message for it); otherwise it hands the record that the variant
+// builds to the store, with Save disabled until the store answers (unless the variant keeps it enabled),
+// and closes. A new catalogue entry whose identifier is taken is refused with the store's sentence as a
+// message, and the dialog stays open. Any other failing save leaves the dialog open without a message;
+// the failure reaches the error capture, and the store's list already holds the record. Cancel, Escape
+// and a click outside write nothing.
 class RecordEditorDialog : public ui::Dialog {
     Q_OBJECT
 public:
@@ -56,6 +60,7 @@ public:
     ui::TextArea* textArea(const QString& label) const;
     ui::Choice* choice(const QString& label) const;
     ui::SwitchTile* switchTile(const QString& label) const;
+    AdminField* adminField(const QString& label) const;
     // The button that changes the record's date; none when the form has none.
     ui::Button* dateButton() const { return date_.button; }
 
@@ -71,6 +76,10 @@ protected:
     ui::TextField* addText(const QString& label, const QString& text, FieldWidth width, ui::Icon icon = {});
     // A text of several lines, as wide as the form.
     ui::TextArea* addLines(const QString& label, int lines, const QString& text, const QString& hint);
+    // The labelled text of the staff dialogs, of one line or several, at the width it takes for the
+    // window itself (AdminField).
+    AdminField* addAdminField(const QString& label, const QString& text, double preferredWidth,
+                              int lines = 1);
     // A choice of options; a pick is stored in value. A value that no option names stays chosen, shown
     // as an entry of its own, until the user picks an option.
     ui::Choice* addChoice(const QString& label, const QStringList& options, QString& value, FieldWidth width);
@@ -87,8 +96,12 @@ protected:
                               QDate first, QDate last, bool withTime, FieldWidth width);
     // Any other widget of the form, laid out at width; with none it keeps the width it gives itself.
     void addWidget(QWidget* widget, const QString& label, std::optional<FieldWidth> width);
-    // Save does nothing while this text field or text area is blank after trimming.
+    // Save does nothing while this text field, text area or admin field is blank after trimming.
     void require(QWidget* field);
+    // What Save shows as a message when it finds a required text blank.
+    void setIncompleteMessage(const QString& message) { incompleteMessage_ = message; }
+    // Save stays enabled while the store answers: each press hands the record again.
+    void keepSaveEnabledWhileSaving() { lockSaveWhileSaving_ = false; }
     // The last step of a variant's constructor: Tab along the form, and the actions.
     void finishForm();
 
@@ -100,6 +113,14 @@ protected:
     QString newRecordId(const QString& prefix);
     // The name of the staff member with that address, else the part of it before "@".
     static QString staffName(const VelmoraStore& store, const QString& email);
+
+    // Hands a catalogue entry to the store: upsert runs the store's upsert in the mode given. The entry is
+    // an edit when its identifier is the given entry's (givenId), or one that an earlier save of this
+    // dialog got past the store's check (a save whose write failed, tried again; a second press, which
+    // waits for the first); otherwise it is new, and the store refuses it when the identifier is taken.
+    QCoro::Task<void>
+    upsertCatalogEntry(QString id, QString givenId,
+                       std::function<QCoro::Task<void>(VelmoraStore::CatalogUpsert)> upsert);
 
 private:
     struct Field {
@@ -137,6 +158,11 @@ private:
     QList<QWidget*> required_;
     DateField date_;
     QString newRecordId_;
+    QString incompleteMessage_;
+    bool lockSaveWhileSaving_ = true;
+    struct CatalogSaves;
+    // Shared with the saves still running, which may outlive the dialog.
+    std::shared_ptr<CatalogSaves> catalogSaves_;
     QPushButton* save_ = nullptr;
     QPushButton* cancel_ = nullptr;
 };

@@ -42,9 +42,8 @@ StudentCaseDialog::StudentCaseDialog(std::shared_ptr<const records::StudentRecor
     , visaStatus_(student_->visaStatus)
     , accommodationStatus_(student_->accommodationStatus)
     , jobSupportStatus_(student_->jobSupportStatus) {
-    const QString counselorLabel = QStringLiteral("Assigned counselor");
-    counselor_ = new AdminField(counselorLabel, 290, 1, mayAssignCounselor_);
-    addWidget(counselor_, counselorLabel, std::nullopt);
+    counselor_ = addAdminField(QStringLiteral("Assigned counselor"), QString(), 290);
+    counselor_->setEnabled(mayAssignCounselor_);
     if (!mayAssignCounselor_)
         addWidget(ui::textLabel(
                       QStringLiteral(

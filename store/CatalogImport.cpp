@@ -205,7 +205,9 @@ QStringList importListValue(const ordered_json& map, const QStringList& accepted
     return result;
 }
 
-QStringList splitDelimitedValues(const QString& text) {
+namespace {
+
+QStringList splitAt(const QString& text, QStringView delimiters) {
     QStringList parts;
     QString part;
     const auto flush = [&] {
@@ -215,13 +217,23 @@ QStringList splitDelimitedValues(const QString& text) {
         part.clear();
     };
     for (const QChar c : text) {
-        if (c == u'|' || c == u',' || c == u';')
+        if (delimiters.contains(c))
             flush();
         else
             part.append(c);
     }
     flush();
     return parts;
+}
+
+} // namespace
+
+QStringList splitDelimitedValues(const QString& text) {
+    return splitAt(text, u"|,;");
+}
+
+QStringList splitCommaValues(const QString& text) {
+    return splitAt(text, u",");
 }
 
 std::optional<Course> parseImportedCourse(const ordered_json& map, QStringList& messages, int rowNumber) {

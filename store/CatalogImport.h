@@ -52,7 +52,10 @@ QString importValue(const nlohmann::ordered_json& map, const QStringList& accept
 // The first non-null value under the accepted keys as a list: a real list as it is (even empty),
 // text split at "|", "," and ";".
 QStringList importListValue(const nlohmann::ordered_json& map, const QStringList& acceptedKeys);
+// The parts of the text between "|", "," and ";", each trimmed, empty parts dropped.
 QStringList splitDelimitedValues(const QString& text);
+// The parts between commas only, each trimmed, empty parts dropped: tags and features as staff type them.
+QStringList splitCommaValues(const QString& text);
 
 // A course read from one import row; none, with "Row N is missing required fields." appended to the
 // messages, when a required field is empty.

@@ -1,5 +1,7 @@
 #include "student/StudentExplorePage.h"
 
+#include "shell/CatalogPullRefresh.h"
+#include "shell/CatalogSyncCard.h"
 #include "shell/HeroSummary.h"
 #include "shell/SectionCard.h"
 #include "shell/StatusBanner.h"
@@ -21,18 +23,14 @@
 #include "ui/Theme.h"
 
 #include <QComboBox>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -217,12 +215,8 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
     blocks->setContentsMargins(20, 20, 20, 28);
     blocks->setSpacing(16);
 
-    refreshBar_ = new QProgressBar;
-    refreshBar_->setRange(0, 0);
-    refreshBar_->setTextVisible(false);
-    refreshBar_->setFixedHeight(4);
-    refreshBar_->hide();
-    blocks->addWidget(refreshBar_);
+    pullRefresh_ = new CatalogPullRefresh(this);
+    blocks->addWidget(pullRefresh_->progressBar());
 
     headerSlot_ = slotWidget();
     blocks->addWidget(headerSlot_);
@@ -230,8 +224,15 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
     blocks->addWidget(selectedSlot_);
     recommendationsSlot_ = slotWidget();
     blocks->addWidget(recommendationsSlot_);
-    stateSlot_ = slotWidget();
-    blocks->addWidget(stateSlot_);
+    syncCard_ = new CatalogSyncCard(QStringLiteral(
+        "Saved universities and other student tools will still work while the team retries the live sync."));
+    connect(syncCard_, &CatalogSyncCard::retryRequested, pullRefresh_, &CatalogPullRefresh::start);
+    blocks->addWidget(syncCard_);
+    loadingBanner_ = new StatusBanner(QStringLiteral("Loading the live catalogue..."),
+                                      StatusBanner::informationTone, ui::icons::sync);
+    blocks->addWidget(loadingBanner_);
+    catalogueNote_ = new StatusBanner(QString(), StatusBanner::informationTone);
+    blocks->addWidget(catalogueNote_);
 
     // Filters.
     QWidget* filterCard = explore::card();
@@ -356,12 +357,6 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
     ui::followWindowWidth(this, [this](int width) {
         windowWidth_ = width;
         applyFilterWidths();
-    });
-
-    auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(reload, &QShortcut::activated, this, [this] {
-        if (isVisible() && ui::PageStack::isShown(this))
-            startRefresh();
     });
 
     frameTimer_ = new QTimer(this);
@@ -612,62 +607,16 @@ void StudentExplorePage::refreshRecommendations(VelmoraStore& store) {
 }
 
 void StudentExplorePage::refreshCatalogueState(VelmoraStore& store) {
-    const QStringList shown{store.catalogSyncError().value_or(QString()),
-                            store.catalogLoadedAt() ? formatLastSeen(store.catalogLoadedAt()) : QString(),
-                            store.catalogLoading() ? QStringLiteral("loading") : QString(),
-                            store.catalogLoaded() ? QStringLiteral("loaded") : QString(),
-                            store.cloudEnabled() ? QStringLiteral("cloud") : QString()};
-    if (stateShown_ == shown)
-        return;
-    stateShown_ = shown;
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    if (store.catalogSyncError()) {
-        QWidget* card = explore::card({ui::palette::caution, ui::palette::white});
-        auto* inner = new QVBoxLayout(card);
-        inner->setContentsMargins(20, 18, 20, 18);
-        inner->setSpacing(10);
-        inner->addWidget(
-            ui::textLabel(QStringLiteral("Catalogue sync needs attention"), ui::TextStyle::titleMedium, 700));
-        inner->addWidget(ui::textLabel(*store.catalogSyncError(), ui::TextStyle::bodyMedium));
-        if (store.catalogLoadedAt())
-            inner->addWidget(ui::textLabel(QStringLiteral("Last successful sync ") +
-                                               formatLastSeen(store.catalogLoadedAt()) + u'.',
-                                           ui::TextStyle::bodySmall, 400, ui::palette::mutedInk));
-        auto* row = new QWidget;
-        auto* flow = new ui::FlowLayout(row, 12, 8);
-        flow->setContentsMargins(0, 0, 0, 0);
-        auto* retry = ui::filledButton(QStringLiteral("Retry live catalogue"), ui::icons::refresh);
-        retry->setEnabled(!store.catalogLoading());
-        connect(retry, &QPushButton::clicked, this, [this] { startRefresh(); });
-        flow->addWidget(retry);
-        flow->addWidget(
-            ui::textLabel(QStringLiteral("Saved universities and other student tools will still work while "
-                                         "the team retries the live sync."),
-                          ui::TextStyle::bodySmall, 400, ui::palette::mutedInk));
-        inner->addWidget(row);
-        column->addWidget(card);
-    }
-    if (store.catalogLoading())
-        column->addWidget(new StatusBanner(QStringLiteral("Loading the live catalogue..."),
-                                           StatusBanner::informationTone, ui::icons::sync));
-    if (!store.catalogLoaded())
-        column->addWidget(new StatusBanner(
-            store.cloudEnabled()
-                ? QStringLiteral(
-                      "Only live published Velmora catalogue items appear here. If the list is empty, "
-                      "staff "
-                      "still need to publish or finish syncing the latest universities and courses.")
-                : QStringLiteral("The Velmora backend is not connected in this session, so the local "
-                                 "development catalogue is being used."),
-            StatusBanner::informationTone));
-    if (column->isEmpty()) {
-        delete content;
-        content = nullptr;
-    }
-    replaceChild(stateSlot_, content);
+    syncCard_->showState(store);
+    loadingBanner_->setVisible(store.catalogLoading());
+    catalogueNote_->setVisible(!store.catalogLoaded());
+    catalogueNote_->messageLabel()->setText(
+        store.cloudEnabled()
+            ? QStringLiteral("Only live published Velmora catalogue items appear here. If the list is empty, "
+                             "staff still need to publish or finish syncing the latest universities and "
+                             "courses.")
+            : QStringLiteral("The Velmora backend is not connected in this session, so the local "
+                             "development catalogue is being used."));
 }
 
 QComboBox* StudentExplorePage::countryBox() const {
@@ -787,56 +736,4 @@ QCoro::Task<void> StudentExplorePage::proceedWithSelected() {
         self, sent > 0 ? QStringLiteral("Your selected course choices were sent to staff for application "
                                         "support.")
                        : QStringLiteral("Select at least one new course choice to proceed."));
-}
-
-void StudentExplorePage::startRefresh() {
-    VelmoraScope::store().startDetached(refreshCatalogue(), QStringLiteral("StudentExplorePage"),
-                                        QStringLiteral("Catalogue refresh failed"));
-}
-
-QCoro::Task<void> StudentExplorePage::refreshCatalogue() {
-    if (refreshing_)
-        co_return;
-    QPointer<StudentExplorePage> self = this;
-    refreshing_ = true;
-    refreshBar_->show();
-    const ui::OnExit done([self] {
-        if (!self)
-            return;
-        self->refreshing_ = false;
-        self->refreshBar_->hide();
-    });
-    co_await VelmoraScope::store().retryCatalogLoad();
-}
-
-void StudentExplorePage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (scroller_)
-        return;
-    // The list that scrolls this page: a wheel pulled up past its top is the pull to refresh.
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(up)) {
-            scroller_ = area;
-            area->viewport()->installEventFilter(this);
-            break;
-        }
-}
-
-bool StudentExplorePage::eventFilter(QObject* watched, QEvent* event) {
-    if (scroller_ && watched == scroller_->viewport() && event->type() == QEvent::Wheel) {
-        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
-        const QScrollBar* bar = scroller_->verticalScrollBar();
-        // A pause or a turn the other way starts the pull afresh.
-        if (delta <= 0 || bar->value() > bar->minimum() || !lastPull_.isValid() || lastPull_.elapsed() > 800)
-            pulled_ = 0;
-        lastPull_.start();
-        if (delta > 0 && bar->value() == bar->minimum()) {
-            pulled_ += delta;
-            if (pulled_ >= pullDistance) {
-                pulled_ = 0;
-                startRefresh();
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -5,18 +5,17 @@
 #include <QCoro/QCoroTask>
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <optional>
 
 class CardGrid;
+class CatalogPullRefresh;
+class CatalogSyncCard;
 class HeroSummary;
 class QComboBox;
 class QLabel;
-class QProgressBar;
-class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 class StatusBanner;
@@ -39,8 +38,6 @@ public:
     static constexpr int universityWindowStep = 12;
     static constexpr int nearbyWindowStep = 8;
     static constexpr int searchDelayMilliseconds = 220;
-    // Wheel travel past the top that counts as a pull (two notches of a mouse wheel).
-    static constexpr int pullDistance = 240;
     // While the catalogue loads, refreshes come at most this often.
     static constexpr qint64 frameMilliseconds = 16;
 
@@ -60,19 +57,14 @@ public:
     CardGrid* primaryGrid() const { return primaryGrid_; }
     // Shown while some chosen pair was not sent yet.
     ui::Button* proceedButton() const { return proceed_; }
-    bool isRefreshing() const { return refreshing_; }
+    // F5 and the pull past the top; the sync card's retry goes through it too.
+    CatalogPullRefresh* pullRefresh() const { return pullRefresh_; }
+    CatalogSyncCard* syncCard() const { return syncCard_; }
     // The universities marked for the next proceed, the sent ones among them.
     const QStringList& proceedMarks() const { return proceedMarks_; }
 
-    // The pull-to-refresh action: reloads the live catalogue.
-    QCoro::Task<void> refreshCatalogue();
-
 Q_SIGNALS:
     void searchApplied(const QString& search);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct ChosenPair;
@@ -91,7 +83,6 @@ private:
     void applySearch();
     void openUniversity(const records::University& university, const QString& courseSearch);
     QCoro::Task<void> proceedWithSelected();
-    void startRefresh();
 
     QString email_;
     ExploreFilters filters_;
@@ -100,9 +91,8 @@ private:
     QStringList proceedMarks_;
     ExploreResultsCache cache_;
     bool proceeding_ = false;
-    bool refreshing_ = false;
 
-    QProgressBar* refreshBar_ = nullptr;
+    CatalogPullRefresh* pullRefresh_ = nullptr;
     QWidget* headerSlot_ = nullptr;
     HeroSummary* header_ = nullptr;
     QWidget* selectedSlot_ = nullptr;
@@ -110,8 +100,9 @@ private:
     ui::Button* proceed_ = nullptr;
     QWidget* recommendationsSlot_ = nullptr;
     std::optional<QStringList> recommendationsShown_;
-    QWidget* stateSlot_ = nullptr;
-    std::optional<QStringList> stateShown_;
+    CatalogSyncCard* syncCard_ = nullptr;
+    StatusBanner* loadingBanner_ = nullptr;
+    StatusBanner* catalogueNote_ = nullptr;
 
     ui::Choice* country_ = nullptr;
     ui::TextField* search_ = nullptr;
@@ -147,8 +138,4 @@ private:
 
     QTimer* frameTimer_ = nullptr;
     QElapsedTimer lastRefresh_;
-
-    QPointer<QScrollArea> scroller_;
-    int pulled_ = 0;
-    QElapsedTimer lastPull_;
 };

@@ -2,7 +2,9 @@
 #include "StudentFixture.h"
 #include "WindowFixture.h"
 
+#include "cloud/Clock.h"
 #include "shell/AppLaunchExperience.h"
+#include "shell/CatalogSyncCard.h"
 #include "shell/LegalPages.h"
 #include "shell/LoginPage.h"
 #include "shell/RoleGatewayPage.h"
@@ -12,12 +14,16 @@
 #include "shell/StatusBanner.h"
 #include "shell/StudentRegisterPage.h"
 #include "shell/SuccessStoriesPage.h"
+#include "staff/AccommodationEditorDialog.h"
 #include "staff/AdvisorAdminDialog.h"
 #include "staff/CommunicationLogDialog.h"
 #include "staff/ConsultationAvailabilityDialog.h"
+#include "staff/CourseEditorDialog.h"
 #include "staff/CoursePackHelpDialog.h"
+#include "staff/CsvImportHelpDialog.h"
 #include "staff/EventWebinarEditorDialog.h"
 #include "staff/IncidentEditorDialog.h"
+#include "staff/JsonImportHelpDialog.h"
 #include "staff/LeadEditorDialog.h"
 #include "staff/OperationsPerformanceSegment.h"
 #include "staff/RuntimeServicesDialog.h"
@@ -42,6 +48,7 @@
 #include "staff/StudentCaseDialog.h"
 #include "staff/StudentDataOperationsDialog.h"
 #include "staff/TestimonialEditorDialog.h"
+#include "staff/UniversityEditorDialog.h"
 #include "store/SeedCatalogue.h"
 #include "student/AccommodationDetailPage.h"
 #include "student/AccommodationPage.h"
@@ -535,7 +542,8 @@ QWidget* staffCatalogueScreen(bool mainAdmin, bool accommodation = false) {
                 listing("a2", "Riverside House", "Leeds", false, ""),
                 listing("a3", "Chapter Kings Cross with a very long listing title for the phone", "London", true,
                         "")});
-    StoreTestAccess::setCatalogLoadState(store, true, std::nullopt, QDateTime::currentDateTimeUtc());
+    StoreTestAccess::setCatalogLoadState(store, std::nullopt, QDateTime::currentDateTimeUtc());
+    StoreTestAccess::setCatalogLoaded(store, true);
     auto* section = new StaffCatalogAdminSection;
     if (accommodation)
         section->chooseKind(StaffCatalogAdminSection::accommodationKind);
@@ -549,7 +557,7 @@ QWidget* staffCatalogueSyncErrorScreen() {
     StoreTestAccess::setUniversities(store, {});
     StoreTestAccess::setAccommodations(store, {});
     StoreTestAccess::setCatalogLoadState(
-        store, true,
+        store,
         QStringLiteral("The live catalogue could not be loaded right now. Check the connection or try again in a "
                        "moment."),
         QDateTime::currentDateTimeUtc().addSecs(-300));
@@ -837,6 +845,18 @@ const QList<Screen>& screens() {
                                                  QStringLiteral("ScreenshotTest"),
                                                  QStringLiteral("Course pack help failed"));
          }},
+        {"staff-course-csv-help", [] { return staffOverviewScreen(true); }, nullptr,
+         [](QWidget* page) {
+             VelmoraScope::store().startDetached(CsvImportHelpDialog::open(page),
+                                                 QStringLiteral("ScreenshotTest"),
+                                                 QStringLiteral("Course CSV help failed"));
+         }},
+        {"staff-course-json-help", [] { return staffOverviewScreen(true); }, nullptr,
+         [](QWidget* page) {
+             VelmoraScope::store().startDetached(JsonImportHelpDialog::open(page),
+                                                 QStringLiteral("ScreenshotTest"),
+                                                 QStringLiteral("Course JSON help failed"));
+         }},
         {"staff-notifications", staffUpdatesScreen},
         {"staff-notifications-tasks", staffUpdatesScreen,
          [](QWidget* page) { scrollToSection(page, QStringLiteral("Staff tasks")); }},
@@ -855,6 +875,23 @@ const QList<Screen>& screens() {
          [] {
              StoreTestAccess::setUniversities(VelmoraScope::store(), {});
              return buildStudentStandaloneRoute(new StudentExplorePage(student), QStringLiteral("Explore"));
+         }},
+        {"explore-catalogue-sync",
+         [] {
+             VelmoraStore& store = VelmoraScope::store();
+             prepareExplore(store);
+             StoreTestAccess::setCatalogLoadState(
+                 store,
+                 QStringLiteral("The live catalogue could not be loaded right now. Check the connection or "
+                                "try again in a moment."),
+                 cloud::Clock::dateTime().addSecs(-300));
+             return buildStudentStandaloneRoute(new StudentExplorePage(student), QStringLiteral("Explore"));
+         },
+         [](QWidget* page) {
+             ui::settleLayouts();
+             auto* card = page->findChild<CatalogSyncCard*>();
+             auto* area = page->findChild<QScrollArea*>();
+             area->verticalScrollBar()->setValue(card->mapTo(area->widget(), QPoint()).y() - 20);
          }},
         {"university-detail",
          [] {
@@ -1114,8 +1151,8 @@ void openStaffUpload(QWidget* page) {
     dialog->chooseButton()->click();
 }
 
-// The application manager scrolled to its last case's checklist.
-void scrollManagerToTheEnd(QWidget* page) {
+// The open dialog scrolled to its end (the application manager: its last case's checklist).
+void scrollDialogToTheEnd(QWidget* page) {
     if (ui::Dialog* dialog = ui::openDialog(page))
         if (auto* scroll = qobject_cast<QScrollArea*>(dialog->content()))
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
@@ -1193,6 +1230,65 @@ records::EventWebinarRecord screenshotEvent() {
     event.notes = QStringLiteral("Remind students to bring their CAS number.");
     event.createdAt = QDateTime(QDate(2026, 6, 1), QTime(9, 0));
     return event;
+}
+
+// A catalogue university with long texts and a picture, and one of its courses.
+records::University screenshotUniversity() {
+    records::University university;
+    university.id = QStringLiteral("london-school-of-economics-and-political-science");
+    university.name = QStringLiteral("London School of Economics and Political Science");
+    university.city = QStringLiteral("London");
+    university.country = QStringLiteral("United Kingdom");
+    university.destination = QStringLiteral("England");
+    university.description = QStringLiteral(
+        "A specialist social science university in central London, with a global faculty and close links "
+        "to policy makers, international organisations and the City.");
+    university.accommodation = QStringLiteral("Intercollegiate and LSE halls within walking distance.");
+    university.jobs = QStringLiteral("Part-time roles on campus and in the City, up to 20 hours a week.");
+    university.visaSupport =
+        QStringLiteral("The international student visa advice team checks CAS documents.");
+    university.imageUrl = QStringLiteral("https://images.example/lse.jpg");
+    return university;
+}
+
+records::Course screenshotCourse() {
+    records::Course course;
+    course.name = QStringLiteral("MSc International Political Economy (Research)");
+    course.level = QStringLiteral("Postgraduate");
+    course.duration = QStringLiteral("12 months full time");
+    course.fee = QStringLiteral("GBP 33,120");
+    course.intake = QStringLiteral("September 2026");
+    course.campus = QStringLiteral("Houghton Street");
+    course.summary = QStringLiteral(
+        "Theories of the global economy, the politics of trade, finance and development, and research "
+        "methods for a dissertation on a question of your own.");
+    course.sourceUrl =
+        QStringLiteral("https://www.lse.ac.uk/study-at-lse/graduate/msc-international-political-economy");
+    course.academicRequirements = QStringLiteral("An upper second class honours degree in a social science.");
+    course.englishRequirements = QStringLiteral("IELTS 7.0 overall with 7.0 in each component.");
+    course.documentsRequired = {QStringLiteral("Passport"), QStringLiteral("Transcripts"),
+                                QStringLiteral("Two references"), QStringLiteral("Personal statement")};
+    course.tags = {QStringLiteral("Economics"), QStringLiteral("Politics"), QStringLiteral("Research")};
+    return course;
+}
+
+records::AccommodationListing screenshotListing() {
+    records::AccommodationListing listing;
+    listing.id = QStringLiteral("bankside-house");
+    listing.universityId = QStringLiteral("london-school-of-economics-and-political-science");
+    listing.title = QStringLiteral("Bankside House");
+    listing.city = QStringLiteral("London");
+    listing.type = QStringLiteral("University hall");
+    listing.price = QStringLiteral("GBP 245 to GBP 310 per week");
+    listing.summary = QStringLiteral(
+        "Single and twin rooms by the river, ten minutes' walk from campus, with catered and self-catered "
+        "options.");
+    listing.walkingDistance = QStringLiteral("10 min walk");
+    listing.roomType = QStringLiteral("Single en-suite");
+    listing.bookingSupport = QStringLiteral("Velmora checks the contract");
+    listing.features = {QStringLiteral("Gym"), QStringLiteral("Laundry"), QStringLiteral("24h reception")};
+    listing.isPublished = false;
+    return listing;
 }
 
 // The editor's date button pressed; for the event, the day chosen too, so the time picker shows.
@@ -1327,6 +1423,30 @@ const QList<Screen>& staffScreens() {
          [](QWidget* page) { showEditor(EventWebinarEditorDialog::open(page, std::nullopt)); }},
         {"staff-event-editor-manage", staffWorkspace(staff), nullptr,
          [](QWidget* page) { showEditor(EventWebinarEditorDialog::open(page, screenshotEvent())); }},
+        {"staff-university-editor-add", staffWorkspace(staff), nullptr,
+         [](QWidget* page) { showEditor(UniversityEditorDialog::open(page, std::nullopt)); }},
+        {"staff-university-editor-manage", staffWorkspace(staff), nullptr,
+         [](QWidget* page) { showEditor(UniversityEditorDialog::open(page, screenshotUniversity())); }},
+        {"staff-university-editor-manage-end", staffWorkspace(staff), scrollDialogToTheEnd,
+         [](QWidget* page) { showEditor(UniversityEditorDialog::open(page, screenshotUniversity())); }},
+        {"staff-course-editor-add", staffWorkspace(staff), nullptr,
+         [](QWidget* page) {
+             showEditor(CourseEditorDialog::open(page, screenshotUniversity(), std::nullopt));
+         }},
+        {"staff-course-editor-manage", staffWorkspace(staff), nullptr,
+         [](QWidget* page) {
+             showEditor(CourseEditorDialog::open(page, screenshotUniversity(), screenshotCourse()));
+         }},
+        {"staff-course-editor-manage-end", staffWorkspace(staff), scrollDialogToTheEnd,
+         [](QWidget* page) {
+             showEditor(CourseEditorDialog::open(page, screenshotUniversity(), screenshotCourse()));
+         }},
+        {"staff-admin-accommodation-editor-add", staffWorkspace(admin), nullptr,
+         [](QWidget* page) { showEditor(AccommodationEditorDialog::open(page, std::nullopt)); }},
+        {"staff-admin-accommodation-editor-manage", staffWorkspace(admin), nullptr,
+         [](QWidget* page) { showEditor(AccommodationEditorDialog::open(page, screenshotListing())); }},
+        {"staff-admin-accommodation-editor-manage-end", staffWorkspace(admin), scrollDialogToTheEnd,
+         [](QWidget* page) { showEditor(AccommodationEditorDialog::open(page, screenshotListing())); }},
         {"staff-student-case-dialog", staffWorkspace(staff, 1), nullptr,
          [](QWidget* page) {
              showEditor(
@@ -1355,7 +1475,7 @@ const QList<Screen>& staffScreens() {
          }},
         {"staff-application-manager", staffWorkspace(staff, 1), nullptr,
          [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ada)); }},
-        {"staff-application-manager-checklist", staffWorkspace(staff, 1), scrollManagerToTheEnd,
+        {"staff-application-manager-checklist", staffWorkspace(staff, 1), scrollDialogToTheEnd,
          [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ada)); }},
         {"staff-application-manager-empty", staffWorkspace(staff, 1), nullptr,
          [](QWidget* page) { showEditor(StudentApplicationManagerDialog::open(page, consultancy::ben)); }},

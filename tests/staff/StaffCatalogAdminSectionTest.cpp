@@ -1,6 +1,7 @@
 #include "StaffPageFixture.h"
 
 #include "cloud/CloudError.h"
+#include "shell/CatalogPullRefresh.h"
 #include "shell/CatalogSyncCard.h"
 #include "shell/InfoChip.h"
 #include "shell/StatusBanner.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTimer>
@@ -569,7 +571,7 @@ TEST(StaffCatalogAdminSectionOffline, listsTheBuiltInCatalogueWithoutTheFullLoad
     EXPECT_EQ(section->universityCards().size(), std::min<qsizetype>(24, offline.universities().size()));
 }
 
-TEST_F(StaffCatalogAdminSectionTest, aFailedLoadShowsTheSyncCardWhoseRetryReloads) {
+TEST_F(StaffCatalogAdminSectionTest, aFailedLoadShowsTheSyncCardWithTheLastSyncWhoseRetryReloads) {
     university("u01", "University of Leeds", "Leeds");
     StaffCatalogAdminSection* section = openSection();
     EXPECT_FALSE(visible(section->syncCard()));
@@ -578,7 +580,11 @@ TEST_F(StaffCatalogAdminSectionTest, aFailedLoadShowsTheSyncCardWhoseRetryReload
     await(store->retryCatalogLoad());
     settle();
     ASSERT_TRUE(store->catalogSyncError());
-    EXPECT_TRUE(visible(section->syncCard()));
+    ASSERT_TRUE(visible(section->syncCard()));
+    EXPECT_EQ(section->syncCard()->errorLabel()->text(), *store->catalogSyncError());
+    // The load before it finished moments ago.
+    EXPECT_TRUE(visible(section->syncCard()->lastSyncLabel()));
+    EXPECT_EQ(section->syncCard()->lastSyncLabel()->text(), "Last successful sync Active now.");
 
     await(backend->auth().signInWithEmailAndPassword(staffEmail, password));
     press(section->syncCard()->retryButton());
@@ -586,6 +592,33 @@ TEST_F(StaffCatalogAdminSectionTest, aFailedLoadShowsTheSyncCardWhoseRetryReload
     settle();
     EXPECT_FALSE(visible(section->syncCard()));
     EXPECT_EQ(shownNames(section), QStringList{"University of Leeds"});
+}
+
+TEST_F(StaffCatalogAdminSectionTest, aFirstLoadThatFailsShowsNoLastSync) {
+    university("u01", "University of Leeds", "Leeds");
+    signInStaff();
+    await(backend->auth().signOut());
+    StaffCatalogAdminSection* section = openSection();
+    ASSERT_TRUE(store->catalogSyncError());
+    EXPECT_TRUE(visible(section->syncCard()));
+    EXPECT_FALSE(visible(section->syncCard()->lastSyncLabel()));
+    EXPECT_TRUE(section->universityCards().isEmpty());
+}
+
+TEST_F(StaffCatalogAdminSectionTest, F5ReloadsTheLiveCatalogueUnderTheBar) {
+    university("u01", "University of Leeds", "Leeds");
+    StaffCatalogAdminSection* section = openSection();
+    EXPECT_EQ(section->pullRefresh()->scrollArea(), page.data());
+    // A university written elsewhere shows after the reload.
+    university("u02", "University of York", "York");
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(section, Qt::Key_F5);
+    EXPECT_TRUE(section->pullRefresh()->isRefreshing());
+    EXPECT_TRUE(visible(section->pullRefresh()->progressBar()));
+    ASSERT_TRUE(waitUntil([&] { return !section->pullRefresh()->isRefreshing(); }));
+    settle();
+    EXPECT_EQ(shownNames(section), (QStringList{"University of Leeds", "University of York"}));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "ui/Page.h"
 #include "ui/Services.h"
 
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -531,10 +532,10 @@ TEST_F(StaffOverviewTabTest, CoursePackFormatOpensItsHelpFollowingTheWindow) {
     EXPECT_TRUE(text.startsWith("Use one JSON file with a universities array."));
     EXPECT_TRUE(text.contains("Best practice:\n- use university_id whenever possible\n"));
     EXPECT_TRUE(text.endsWith("\n\nExample:"));
-    for (QLabel* part : {help->introLabel(), help->exampleLabel()})
-        EXPECT_TRUE(part->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(help->introLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(help->exampleBox()->textInteractionFlags() & Qt::TextSelectableByMouse);
     // The example is a pack the importer reads.
-    const QString example = help->exampleLabel()->text();
+    const QString example = help->exampleBox()->toPlainText();
     EXPECT_TRUE(example.contains("\n          \"tags\": [\"Statistics\", \"Data\"]\n"));
     const auto pack = decodeImportJson(example.toUtf8());
     ASSERT_EQ(pack["universities"].size(), 2u);

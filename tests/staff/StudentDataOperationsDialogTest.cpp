@@ -7,6 +7,7 @@
 #include "store/Formatting.h"
 #include "ui/Button.h"
 
+#include <QFontDatabase>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -84,7 +85,8 @@ TEST_F(StudentDataOperationsDialogTest, showsTheExportInAReadOnlyPlainTextBoxTha
     EXPECT_TRUE(box->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_EQ(box->toPlainText(), exportOf(ada));
     EXPECT_TRUE(box->toPlainText().contains("<b>Ada</b>"));
-    EXPECT_TRUE(QFontInfo(box->font()).fixedPitch());
+    // The desktop's fixed-width family (whether fontconfig marks its match as fixed pitch varies by machine).
+    EXPECT_EQ(box->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     EXPECT_LE(box->height(), int(responsiveDialogMaxHeight(QSizeF(window.size()))));
     EXPECT_TRUE(texts(dialog).contains(
         "Use this summary to review what is currently stored for the student. This tool helps staff prepare "

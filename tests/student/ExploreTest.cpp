@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "shell/CatalogPullRefresh.h"
+#include "shell/CatalogSyncCard.h"
 #include "student/AccommodationDetailPage.h"
 #include "student/CardGrid.h"
 #include "student/ConsultationPage.h"
@@ -292,7 +294,7 @@ TEST_F(ExploreTest, F5AndAPullPastTheTopReloadTheCatalogue) {
     QTest::keyClick(page, Qt::Key_F5);
     ASSERT_TRUE(
         waitUntil([&] { return store->universities().size() == 1 && store->universities()[0].id == "lse"; }));
-    ASSERT_TRUE(waitUntil([&] { return !page->isRefreshing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->pullRefresh()->isRefreshing(); }));
     settle();
     EXPECT_EQ(namesOf(page->primaryCards()), QStringList{"LSE"});
 
@@ -306,10 +308,37 @@ TEST_F(ExploreTest, F5AndAPullPastTheTopReloadTheCatalogue) {
         QCoreApplication::sendEvent(area->viewport(), &event);
     };
     wheel(120);
-    EXPECT_FALSE(page->isRefreshing()) << "one notch is no pull";
+    EXPECT_FALSE(page->pullRefresh()->isRefreshing()) << "one notch is no pull";
     wheel(120);
-    EXPECT_TRUE(page->isRefreshing());
+    EXPECT_TRUE(page->pullRefresh()->isRefreshing());
     ASSERT_TRUE(waitUntil([&] { return store->universities().size() == 2; }));
+}
+
+TEST_F(ExploreTest, AFailedSyncShowsItsCardWhoseRetryReloadsThroughThePullAndClearsIt) {
+    setCatalogue({university("ucl", "UCL", "London")});
+    StudentExplorePage* page = openExplore();
+    EXPECT_FALSE(page->syncCard()->isVisibleTo(&window));
+
+    StoreTestAccess::setCatalogLoadState(*store, QStringLiteral("The live catalogue could not be loaded."),
+                                         std::nullopt);
+    store->notifyListeners();
+    settle();
+    ASSERT_TRUE(page->syncCard()->isVisibleTo(&window));
+    EXPECT_NE(label("The live catalogue could not be loaded.", page->syncCard()), nullptr);
+    EXPECT_NE(label("Saved universities and other student tools will still work while the team retries the "
+                    "live sync.",
+                    page->syncCard()),
+              nullptr);
+    seed(cloud::Path{"universities", "lse"}, university("lse", "LSE", "London").toMap());
+
+    QAbstractButton* retry = page->syncCard()->retryButton();
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    EXPECT_TRUE(page->pullRefresh()->isRefreshing()) << "under the pull's bar";
+    ASSERT_TRUE(waitUntil([&] { return !page->pullRefresh()->isRefreshing(); }));
+    settle();
+    EXPECT_EQ(store->catalogSyncError(), std::nullopt);
+    EXPECT_FALSE(page->syncCard()->isVisibleTo(&window));
+    EXPECT_EQ(namesOf(page->primaryCards()), QStringList{"LSE"});
 }
 
 TEST_F(ExploreTest, ViewDetailsOpensTheUniversityWithTheSearchOnlyWhenItShowedAPreview) {

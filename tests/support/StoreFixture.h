@@ -32,14 +32,16 @@ public:
         store.accommodations_ = std::move(listings);
         store.catalogPublished();
     }
-    // The state a finished live load leaves: loaded (so no screen starts another), its error sentence and
-    // the end of the last successful load.
-    static void setCatalogLoadState(VelmoraStore& store, bool loaded, std::optional<QString> syncError = {},
-                                    std::optional<QDateTime> loadedAt = {}) {
-        store.catalogLoaded_ = loaded;
+    // The live catalogue's load state as a load would leave it: its failure sentence, the time of the last
+    // successful load and whether a load runs.
+    static void setCatalogLoadState(VelmoraStore& store, std::optional<QString> syncError,
+                                    std::optional<QDateTime> loadedAt, bool loading = false) {
         store.catalogSyncError_ = std::move(syncError);
         store.catalogLoadedAt_ = std::move(loadedAt);
+        store.catalogLoading_ = loading;
     }
+    // Whether the live catalogue counts as loaded, so that no screen starts a load.
+    static void setCatalogLoaded(VelmoraStore& store, bool loaded) { store.catalogLoaded_ = loaded; }
     static void setConsultationAvailability(VelmoraStore& store,
                                             records::ConsultationAvailabilityConfig availability) {
         store.consultationAvailability_ = std::move(availability);
