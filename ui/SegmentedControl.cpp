@@ -40,7 +40,10 @@ void SegmentedControl::setSegments(const QList<Segment>& segments) {
     }
     for (int i = 0; i < segments.size(); ++i) {
         const Segment& segment = segments[i];
-        auto* button = new QPushButton(makeIcon(segment.icon, palette::seed, 18), segment.label, row_);
+        // A segment without an icon shows its label alone.
+        auto* button = segment.icon.isNull()
+                           ? new QPushButton(segment.label, row_)
+                           : new QPushButton(makeIcon(segment.icon, palette::seed, 18), segment.label, row_);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setAccessibleName(segment.label);

@@ -565,6 +565,16 @@ QWidget* staffCatalogueSyncErrorScreen() {
     return page;
 }
 
+// Scrolls the tab to its last university, whose name and city are too long for a phone's line.
+void scrollToLastUniversity(QWidget* page) {
+    auto* area = qobject_cast<QScrollArea*>(page);
+    auto* section = page->findChild<StaffCatalogAdminSection*>();
+    if (!area || !section || section->universityCards().isEmpty())
+        return;
+    UniversityAdminCard* card = section->universityCards().last();
+    area->verticalScrollBar()->setValue(card->mapTo(area->widget(), QPoint()).y() - 20);
+}
+
 // Opens the course list of the first university.
 void openFirstCourseList(QWidget* page) {
     auto* section = page->findChild<StaffCatalogAdminSection*>();
@@ -986,6 +996,7 @@ const QList<Screen>& screens() {
         {"staff-catalogue-admin-universities", [] { return staffCatalogueScreen(true); }},
         {"staff-catalogue-accommodation", [] { return staffCatalogueScreen(false, true); }},
         {"staff-catalogue-admin-accommodation", [] { return staffCatalogueScreen(true, true); }},
+        {"staff-catalogue-long-names", [] { return staffCatalogueScreen(true); }, scrollToLastUniversity},
         {"staff-catalogue-courses", [] { return staffCatalogueScreen(false); }, openFirstCourseList},
         {"staff-catalogue-sync-error", staffCatalogueSyncErrorScreen},
         {"staff-consults", [] { return staffConsultsScreen(QStringLiteral("grace@velmora.example")); }},
