@@ -96,6 +96,7 @@ public:
     }
 
     VelmoraStore& store() { return *store_; }
+    cloud::Backend& backend() { return folder_.backend(); }
     const nlohmann::ordered_json& pack() const { return pack_; }
 
 private:
@@ -136,8 +137,11 @@ void BM_ImportCoursePack(benchmark::State& state) {
     CatalogueData& data = catalogue();
     VelmoraStore::CoursePackImportCounts counts;
     TurnCounter turns;
-    for (auto _ : state)
+    for (auto _ : state) {
+        // 10,000 writes each time: more than a minute's write budget allows over a few runs.
+        bench::resetWriteBudgets(data.backend());
         counts = QCoro::waitFor(data.store().importUniversityCoursePackToCloud(data.pack()));
+    }
     if (counts.coursesImported != universityCount * coursesPerUniversity ||
         data.store().universities().size() != universityCount)
         state.SkipWithError("the import did not bring in every course");
@@ -171,6 +175,8 @@ void BM_ImportFiftyMegabyteCourseFile(benchmark::State& state) {
     const auto format = CourseFileFormat(state.range(0));
     CatalogueData& data = catalogue();
     VelmoraStore& store = data.store();
+    // Thousands of writes each time, as above.
+    bench::resetWriteBudgets(data.backend());
     const QByteArray bytes = fiftyMegabytes(format);
     ui::ScopedServices picker{[&bytes] {
         ui::Services fake = ui::Services::current();
