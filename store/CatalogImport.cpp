@@ -357,8 +357,9 @@ CourseFileRead readCourseCsv(const QByteArray& bytes) {
     CourseFileRead read;
     std::vector<CsvColumn> columns;
     int row = 0;
-    // Decoded strictly: bytes in another encoding are refused rather than read as replacement characters.
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Decoded strictly: bytes in another encoding, or a file cut inside a character, are refused rather
+    // than read as replacement characters.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
         throw CourseImportError(

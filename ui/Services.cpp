@@ -10,6 +10,19 @@
 
 namespace ui {
 
+PickedFile pickedFileAt(const QString& path) {
+    const QFileInfo info(path);
+    return PickedFile{info.fileName(), info.size(), [path](qint64 limit) -> std::optional<QByteArray> {
+                          QFile file(path);
+                          if (!file.open(QIODevice::ReadOnly))
+                              return std::nullopt;
+                          QByteArray bytes = file.read(limit + 1);
+                          if (file.error() != QFileDevice::NoError)
+                              return std::nullopt;
+                          return bytes;
+                      }};
+}
+
 Services Services::desktop() {
     Services services;
     services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -18,16 +31,7 @@ Services Services::desktop() {
         const QString path = QFileDialog::getOpenFileName(parent, caption, QString(), filter);
         if (path.isEmpty())
             return std::nullopt;
-        const QFileInfo info(path);
-        return PickedFile{info.fileName(), info.size(), [path](qint64 limit) -> std::optional<QByteArray> {
-                              QFile file(path);
-                              if (!file.open(QIODevice::ReadOnly))
-                                  return std::nullopt;
-                              QByteArray bytes = file.read(limit + 1);
-                              if (file.error() != QFileDevice::NoError)
-                                  return std::nullopt;
-                              return bytes;
-                          }};
+        return pickedFileAt(path);
     };
     services.setClipboardText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
     return services;

@@ -22,6 +22,9 @@ struct PickedFile {
     std::function<std::optional<QByteArray>(qint64 limit)> read;
 };
 
+// The file at path as the desktop's picker hands it over (its name, its size now, and a reader).
+PickedFile pickedFileAt(const QString& path);
+
 // What the screens ask of the desktop, replaceable for tests.
 struct Services {
     // Opens an address in the system's handler; answers whether it did.

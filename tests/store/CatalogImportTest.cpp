@@ -233,6 +233,55 @@ TEST(ReadCourseCsvTest, WideFilesKeepOnlyTheColumnsACourseReads) {
     EXPECT_TRUE(read.messages.isEmpty());
 }
 
+TEST(CourseFileTest, EveryRefusalCarriesItsKind) {
+    using Kind = CourseImportError::Kind;
+    enum class Reader { json, csv };
+    const QByteArray courseCsv =
+        "name,level,duration,fee,summary\nCaf\xC3\xA9 Studies,UG,3 years,9000,Core\n";
+    QByteArray littleEndian;
+    for (const char c : courseCsv)
+        littleEndian.append(c).append('\0');
+    struct Bad {
+        const char* name;
+        Reader reader;
+        QByteArray bytes;
+        Kind kind;
+    };
+    const Bad cases[] = {
+        {"JSON too large", Reader::json, QByteArray(maximumCourseFileBytes + 1, ' '), Kind::tooLarge},
+        {"JSON in UTF-16", Reader::json, "\xFF\xFE" + littleEndian, Kind::utf16},
+        {"JSON in Latin-1", Reader::json, "[{\"name\": \"Caf\xE9 Studies\"}]", Kind::notJson},
+        {"JSON with a broken sequence", Reader::json, "[\"\xC3\x28\"]", Kind::notJson},
+        {"not JSON", Reader::json, "name: Law", Kind::notJson},
+        {"empty JSON", Reader::json, "", Kind::notJson},
+        {"JSON nested too deep", Reader::json, QByteArray(200, '[') + QByteArray(200, ']'), Kind::tooDeep},
+        {"a JSON number", Reader::json, "42", Kind::notCourseList},
+        {"a JSON pack", Reader::json, R"({"universities": []})", Kind::notCourseList},
+        {"CSV too large", Reader::csv, QByteArray(maximumCourseFileBytes + 1, 'x'), Kind::tooLarge},
+        {"CSV in UTF-16 without a mark", Reader::csv, littleEndian, Kind::utf16},
+        {"CSV in Latin-1", Reader::csv, "name,level,duration,fee,summary\nCaf\xE9,UG,3 years,9000,Core\n",
+         Kind::notUtf8},
+        {"CSV with a lone continuation byte", Reader::csv, "name\n\x80\n", Kind::notUtf8},
+        {"CSV cut inside a sequence", Reader::csv, courseCsv.left(courseCsv.indexOf("\xA9")), Kind::notUtf8},
+        {"CSV quote never closed", Reader::csv, "name,level\n\"Law,UG\n", Kind::unclosedQuote},
+        {"CSV header only", Reader::csv, "name,level\n\n", Kind::noCourseRow},
+    };
+    for (const Bad& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        try {
+            bad.reader == Reader::json ? (void)readCourseListJson(decodeImportJson(bad.bytes))
+                                       : (void)readCourseCsv(bad.bytes);
+            ADD_FAILURE() << "read";
+        } catch (const CourseImportError& e) {
+            EXPECT_EQ(e.kind(), bad.kind) << e.what();
+        }
+    }
+    // UTF-8 beyond ASCII is read as it is.
+    const CourseFileRead read = readCourseCsv(courseCsv);
+    ASSERT_EQ(read.courses.size(), 1u);
+    EXPECT_EQ(read.courses[0].name, QStringLiteral("Caf\u00E9 Studies"));
+}
+
 // --- JSON course lists ---
 
 TEST(ReadCourseListJsonTest, ShapesAndRows) {
@@ -352,6 +401,7 @@ TEST_F(CatalogImportStoreTest, PackOfAnotherShapeIsRefusedBeforeAnythingChanges)
         } catch (const CourseImportError& e) {
             EXPECT_STREQ(e.what(),
                          "Course pack must be a universities array or an object with a universities array.");
+            EXPECT_EQ(e.kind(), CourseImportError::Kind::notCoursePack);
         }
         QObject::disconnect(connection);
         EXPECT_EQ(notified, 0) << text;
