@@ -11,6 +11,7 @@
 #include "staff/UniversityAdminCard.h"
 #include "store/TextHelpers.h"
 #include "ui/Choice.h"
+#include "ui/Dialog.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Page.h"
 #include "ui/SegmentedControl.h"
@@ -488,6 +489,75 @@ TEST_F(StaffCatalogAdminSectionTest, deletionsNeedNoConfirmationAndNameWhatWasDe
     ASSERT_TRUE(waitUntil([&] { return message() == "Leeds Studio deleted."; }));
     EXPECT_FALSE(stored(Path{"accommodations", "a1"}).exists);
     EXPECT_TRUE(section->listingTiles().isEmpty());
+}
+
+TEST_F(StaffCatalogAdminSectionTest, eachActionOpensItsEditorOrHelpForItsOwnEntry) {
+    university("u01", "University of Leeds", "Leeds", 1);
+    university("u02", "University of York", "York", 1);
+    listing("a1", "Leeds Studio", "Leeds");
+    StaffCatalogAdminSection* section = openSection(adminEmail);
+    UniversityAdminCard* york = section->universityCard("u02");
+    press(york->coursesToggle());
+    const struct {
+        const char* name;
+        std::function<QAbstractButton*()> button;
+        const char* title;
+        const char* firstField;
+    } cases[] = {
+        {"add university", [&] { return section->addUniversityButton(); }, "Add University", ""},
+        {"edit university", [&] { return york->editButton(); }, "Edit University", "University of York"},
+        {"add course", [&] { return york->addCourseButton(); }, "Add Course", ""},
+        {"edit course", [&] { return york->courseRows().first()->editButton(); }, "Edit Course",
+         "Course 001"},
+        {"csv help", [&] { return york->csvFormatButton(); }, "Course CSV format", nullptr},
+        {"json help", [&] { return york->jsonFormatButton(); }, "Course JSON format", nullptr},
+        {"add accommodation", [&] { return section->addAccommodationButton(); }, "Add Accommodation", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        press(c.button());
+        ASSERT_TRUE(waitUntil([&] { return ui::openDialog(&window) != nullptr; }));
+        ui::Dialog* dialog = ui::openDialog(&window);
+        EXPECT_EQ(dialog->title(), c.title);
+        if (c.firstField) {
+            const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+            ASSERT_FALSE(fields.isEmpty());
+            EXPECT_EQ(fields.first()->text(), c.firstField);
+        }
+        dialog->finish();
+        settle();
+    }
+    press(section->kindSwitch()->button(1));
+    press(section->listingTile("a1")->editButton());
+    ASSERT_TRUE(waitUntil([&] { return ui::openDialog(&window) != nullptr; }));
+    EXPECT_EQ(ui::openDialog(&window)->title(), "Edit Accommodation");
+    ui::openDialog(&window)->finish();
+    settle();
+}
+
+TEST_F(StaffCatalogAdminSectionTest, aCsvImportThroughACardShowsItsNewCourseCountAtOnce) {
+    university("u01", "University of Leeds", "Leeds", 1);
+    university("u02", "University of York", "York", 1);
+    const QByteArray csv = "course_name,level,duration,fee,summary\n"
+                           "MSc Ecology,Postgraduate,1 year,GBP 21000,Field work.\n"
+                           "BSc Biology,Undergraduate,3 years,GBP 19000,Cells and beyond.\n";
+    ui::ScopedServices picker{[&] {
+        ui::Services fake = ui::Services::current();
+        fake.pickFile = [csv](QWidget*, const QString&, const QString&) -> std::optional<ui::PickedFile> {
+            return ui::PickedFile{
+                QStringLiteral("courses.csv"), csv.size(),
+                [csv](qint64 limit) -> std::optional<QByteArray> { return csv.left(limit + 1); }};
+        };
+        return fake;
+    }()};
+    StaffCatalogAdminSection* section = openSection();
+    UniversityAdminCard* york = section->universityCard("u02");
+    press(york->importCsvButton());
+    ASSERT_TRUE(waitUntil([&] { return york->courseCountLabel()->text() == "Courses: 3"; }));
+    EXPECT_EQ(york->coursesToggle()->text(), "View Courses (3)");
+    EXPECT_EQ(section->universityCard("u01")->courseCountLabel()->text(), "Courses: 1");
+    ASSERT_TRUE(waitUntil([&] { return message() == "Imported 2 courses into University of York."; }));
+    EXPECT_TRUE(stored(Path{"universities", "u02", "courses", "msc-ecology"}).exists);
 }
 
 // Holds the backend's worker until released, so a catalogue load started meanwhile stays in flight.
