@@ -49,7 +49,17 @@ QLayoutItem* FlowLayout::takeAt(int index) {
 }
 
 int FlowLayout::heightForWidth(int width) const {
-    return arrange(QRect(0, 0, width, 0), false);
+    // A layout pass asks for the same width many times, each asking every item again.
+    if (width != heightWidth_) {
+        heightWidth_ = width;
+        height_ = arrange(QRect(0, 0, width, 0), false);
+    }
+    return height_;
+}
+
+void FlowLayout::invalidate() {
+    heightWidth_ = -1;
+    QLayout::invalidate();
 }
 
 QSize FlowLayout::minimumSize() const {

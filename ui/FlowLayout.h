@@ -33,6 +33,7 @@ public:
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect& rect) override;
+    void invalidate() override;
 
 private:
     // Places the items in rect (when apply) and answers the height used.
@@ -42,6 +43,9 @@ private:
     int horizontal_;
     int vertical_;
     int itemWidth_ = 0;
+    // The last height worked out, and the width it was for (-1: none since the layout changed).
+    mutable int heightWidth_ = -1;
+    mutable int height_ = 0;
 };
 
 // A widget whose flow layout, without margins and spacing apart both ways, holds the items (each of
