@@ -198,6 +198,21 @@ TEST_F(StaffCatalogAdminSectionTest, showsTheTextsFiltersAndTheAdminActionsOfIts
     }
 }
 
+TEST_F(StaffCatalogAdminSectionTest, namesFromTheCatalogueShowAsPlainText) {
+    university("u01", "<b>Bold</b> College", "<i>York</i>");
+    listing("a1", "<a href='x'>Room</a>", "Leeds");
+    StaffCatalogAdminSection* section = openSection();
+    UniversityAdminCard* card = section->universityCard("u01");
+    for (QLabel* label : {static_cast<QLabel*>(card->nameLabel()), static_cast<QLabel*>(card->placeLabel())})
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(card->nameLabel()->text(), "<b>Bold</b> College");
+    EXPECT_EQ(card->placeLabel()->text(), "<i>York</i>, UK");
+    press(section->kindSwitch()->button(1));
+    ListingAdminTile* tile = section->listingTile("a1");
+    EXPECT_EQ(tile->titleLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(tile->titleLabel()->text(), "<a href='x'>Room</a>");
+}
+
 TEST_F(StaffCatalogAdminSectionTest, theWindowShows24GrowsBy24AndStartsAgainWhenTheKindOrStatusChanges) {
     universities(30);
     listing("a1", "Leeds Studio", "Leeds");
