@@ -593,6 +593,21 @@ private:
     bool released_ = false;
 };
 
+TEST_F(StaffCatalogAdminSectionTest, aDeletionWhoseBackendPartFailsSaysNothingAndReachesTheErrorCapture) {
+    university("u01", "University of Leeds", "Leeds");
+    university("u02", "University of York", "York");
+    StaffCatalogAdminSection* section = openSection();
+    const qsizetype errors = store->appErrors().size();
+    backend->database().store().failNthWrite(1);
+    press(section->universityCard("u02")->deleteButton());
+    ASSERT_TRUE(waitUntil([&] { return store->appErrors().size() > errors; }));
+    settle();
+    EXPECT_EQ(store->appErrors().last().source, "UniversityAdminCard");
+    EXPECT_TRUE(messages().isEmpty());
+    // Gone from the loaded catalogue until the next load.
+    EXPECT_EQ(shownNames(section), QStringList{"University of Leeds"});
+}
+
 TEST_F(StaffCatalogAdminSectionTest, aDeletionThatEndsAfterTheSectionLeftSaysNothing) {
     university("u01", "University of Leeds", "Leeds");
     const QPointer<StaffCatalogAdminSection> section = openSection();
