@@ -35,6 +35,18 @@ bool endsSilently(const CourseImportError& error) {
 
 } // namespace
 
+std::optional<QByteArray> pickCourseFile(QWidget* parent, const QString& caption, const QString& filter,
+                                         const std::function<void(const QString&)>& refuse) {
+    const std::optional<ui::PickedFile> picked = ui::pickFile(parent, caption, filter);
+    if (!picked)
+        return std::nullopt;
+    if (picked->size > maximumCourseFileBytes) {
+        refuse(courseFileTooLargeSentence());
+        return std::nullopt;
+    }
+    return picked->read ? picked->read(maximumCourseFileBytes) : std::nullopt;
+}
+
 QCoro::Task<void> importCourseFile(QWidget* card, records::University university, CourseFileFormat format) {
     const QPointer<QWidget> shown = card;
     VelmoraStore& store = VelmoraScope::store();
@@ -47,15 +59,7 @@ QCoro::Task<void> importCourseFile(QWidget* card, records::University university
     const QString caption = json ? QStringLiteral("Import JSON") : QStringLiteral("Import CSV");
     const QString filter =
         json ? QStringLiteral("JSON course list (*.json)") : QStringLiteral("CSV course list (*.csv)");
-    const std::optional<ui::PickedFile> picked = ui::pickFile(card, caption, filter);
-    if (!picked)
-        co_return;
-    // Judged by the size the file system reports, before a byte is read.
-    if (picked->size > maximumCourseFileBytes) {
-        say(courseFileTooLargeSentence());
-        co_return;
-    }
-    std::optional<QByteArray> bytes = picked->read ? picked->read(maximumCourseFileBytes) : std::nullopt;
+    std::optional<QByteArray> bytes = pickCourseFile(card, caption, filter, say);
     if (!bytes)
         co_return;
 

@@ -4,7 +4,19 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
 class QWidget;
+
+// Lets the user choose one course file and reads it: by the size the file system reports first, so a
+// file over the cap is refused unread (refuse gets the size sentence), then at most the cap and one byte.
+// None when the picker was cancelled, the file was refused or it could not be read.
+std::optional<QByteArray> pickCourseFile(QWidget* parent, const QString& caption, const QString& filter,
+                                         const std::function<void(const QString&)>& refuse);
 
 enum class CourseFileFormat { json, csv };
 

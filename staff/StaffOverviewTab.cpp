@@ -6,6 +6,7 @@
 #include "shell/InfoChip.h"
 #include "shell/MetricCard.h"
 #include "shell/SectionCard.h"
+#include "staff/CourseFileImport.h"
 #include "staff/CoursePackHelpDialog.h"
 #include "staff/WorkflowRow.h"
 #include "store/CatalogImport.h"
@@ -21,7 +22,6 @@
 #include "ui/OnExit.h"
 #include "ui/Page.h"
 #include "ui/PageStack.h"
-#include "ui/Services.h"
 #include "ui/Theme.h"
 
 #include <QCoroFuture>
@@ -411,16 +411,8 @@ QCoro::Task<void> StaffOverviewTab::importCoursePack() {
             ui::showMessage(self, text);
     };
 
-    const std::optional<ui::PickedFile> picked =
-        ui::pickFile(this, QStringLiteral("Import Course Pack"), QStringLiteral("Course pack (*.json)"));
-    if (!picked)
-        co_return;
-    // Judged by the size the file system reports, before a byte is read.
-    if (picked->size > maximumCourseFileBytes) {
-        say(courseFileTooLargeSentence());
-        co_return;
-    }
-    std::optional<QByteArray> bytes = picked->read ? picked->read(maximumCourseFileBytes) : std::nullopt;
+    std::optional<QByteArray> bytes =
+        pickCourseFile(this, QStringLiteral("Import Course Pack"), QStringLiteral("Course pack (*.json)"), say);
     if (!bytes)
         co_return;
 
