@@ -65,10 +65,11 @@ void CatalogPullRefresh::findScrollArea() {
 }
 
 bool CatalogPullRefresh::eventFilter(QObject* watched, QEvent* event) {
-    // The list that scrolls the page is known once the page is shown inside it.
-    if (watched == page_ && event->type() == QEvent::Show && !scroller_)
-        findScrollArea();
-    else if (scroller_ && watched == scroller_->viewport() && event->type() == QEvent::Wheel)
+    // The event's type is asked first: the scroll area is read only for the two events this needs, never
+    // for those its viewport gets while the scroll area is being destroyed.
+    if (event->type() == QEvent::Show && watched == page_ && scroller_.isNull())
+        findScrollArea(); // the list that scrolls the page is known once the page is shown inside it
+    else if (event->type() == QEvent::Wheel && !scroller_.isNull() && watched == scroller_->viewport())
         pullBy(static_cast<QWheelEvent*>(event)->angleDelta().y());
     return QObject::eventFilter(watched, event);
 }
