@@ -1,7 +1,8 @@
 // The explore page, offscreen at 1280x720 in its scrolling list, over a catalogue of 20 courses per
 // university loaded from a real, access-checked data folder.
-// Targets: a search applied (after its delay) to the results drawn under 16 ms median at 10,000 courses,
-// to no results and back to all; opening the page with the catalogue loaded to settled under 100 ms;
+// Targets: a search applied (after its delay) to the results drawn under 16 ms median at 10,000 and
+// 40,000 courses, to no results and back to all; opening the page with the catalogue loaded to settled
+// under 100 ms;
 // the catalogue load with the page shown within 1.2x the same load with no screen, at 2,500, 10,000
 // and 40,000 courses.
 
@@ -131,11 +132,22 @@ void BM_ExploreSearchCourse(benchmark::State& state) {
 }
 BENCHMARK(BM_ExploreSearchToNoResults)
     ->Arg(10'000)
+    ->Arg(40'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
-BENCHMARK(BM_ExploreSearchBackToAll)->Arg(10'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ExploreSearchCourse)->Arg(10'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ExploreSearchBackToAll)
+    ->Arg(10'000)
+    ->Arg(40'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(BM_ExploreSearchCourse)
+    ->Arg(10'000)
+    ->Arg(40'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // From building the page over a loaded catalogue to the page laid out and painted.
 void BM_ExploreOpen(benchmark::State& state) {
@@ -154,7 +166,12 @@ void BM_ExploreOpen(benchmark::State& state) {
     }
     state.counters["median_ms"] = median(samples);
 }
-BENCHMARK(BM_ExploreOpen)->Arg(10'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ExploreOpen)
+    ->Arg(10'000)
+    ->Arg(40'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 // The first catalogue load of a session, as the student shell starts it, with the page shown (1) or no
 // screen (0), to the last refresh drawn.
