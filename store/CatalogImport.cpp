@@ -1,5 +1,6 @@
 #include "CatalogImport.h"
 
+#include "OnPool.h"
 #include "TextHelpers.h"
 #include "VelmoraStore.h"
 
@@ -8,6 +9,8 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <map>
@@ -379,6 +382,96 @@ CourseFileRead readCourseCsv(const QByteArray& bytes) {
     return read;
 }
 
+namespace {
+
+// The loaded universities a pack names: their identifiers and the slugs of their names, by position.
+struct CoursePackUniversities {
+    QStringList ids;
+    QStringList slugs;
+};
+
+struct CoursePackUpdate {
+    QString universityId;
+    std::vector<Course> courses;
+};
+
+struct CoursePackRead {
+    VelmoraStore::CoursePackImportCounts counts;
+    std::vector<CoursePackUpdate> updates;
+    // Every update's courses, merged into their documents.
+    cloud::WriteBatch batch;
+};
+
+// Reads the whole pack before anything is written, so a failed write leaves nothing applied. Touches
+// nothing of the store, so it may run on any thread.
+CoursePackRead readCoursePack(const ordered_json& list, const CoursePackUniversities& loaded) {
+    QHash<QString, qsizetype> byId;
+    QHash<QString, qsizetype> bySlug;
+    for (qsizetype i = 0; i < loaded.ids.size(); ++i) {
+        byId.insert(loaded.ids[i], i);
+        bySlug.insert(loaded.slugs[i], i);
+    }
+    CoursePackRead read;
+    VelmoraStore::CoursePackImportCounts& counts = read.counts;
+    for (const ordered_json& element : list) {
+        if (!element.is_object()) {
+            ++counts.rowsSkipped;
+            continue;
+        }
+        const QString id = importValue(element, universityIdKeys);
+        const QString name = importValue(element, universityNameKeys);
+        qsizetype index = -1;
+        if (!id.isEmpty()) {
+            index = byId.value(id, -1);
+            if (index >= 0 && !name.isEmpty() && slugify(name) != loaded.slugs[index])
+                index = -1;
+        } else if (!name.isEmpty()) {
+            index = bySlug.value(slugify(name), -1);
+        }
+        if (index < 0) {
+            ++counts.rowsSkipped;
+            continue;
+        }
+        const auto courses = element.find("courses");
+        if (courses == element.end() || !courses->is_array()) {
+            ++counts.rowsSkipped;
+            continue;
+        }
+        CourseFileRead file;
+        int invalid = 0;
+        int row = 0;
+        for (const ordered_json& item : *courses) {
+            ++row;
+            if (!item.is_object()) {
+                ++invalid;
+                continue;
+            }
+            if (auto course = parseImportedCourse(item, file.messages, row))
+                file.courses.push_back(std::move(*course));
+            else
+                ++invalid;
+        }
+        if (file.courses.empty()) {
+            counts.rowsSkipped += int(courses->size());
+            continue;
+        }
+        counts.rowsSkipped += invalid;
+        counts.coursesImported += int(file.courses.size());
+        ++counts.universitiesUpdated;
+        for (const Course& course : file.courses)
+            read.batch.merge(coursePath(loaded.ids[index], course), course.toMap());
+        read.updates.push_back({loaded.ids[index], std::move(file.courses)});
+    }
+    return read;
+}
+
+// Reading 10,000 courses would hold up the window. The list must outlive the future.
+QFuture<CoursePackRead> readCoursePackOnPool(const ordered_json& list, CoursePackUniversities loaded) {
+    return runOnPool([&list, loaded = std::move(loaded)] { return readCoursePack(list, loaded); });
+}
+
+} // namespace
+
 // --- The store's imports ---
 
 qsizetype VelmoraStore::loadedUniversityIndex(const QString& universityId) const {
@@ -404,8 +497,6 @@ void VelmoraStore::mergeCourses(qsizetype universityIndex, const std::vector<Cou
                      [](const Course& a, const Course& b) { return a.name < b.name; });
     university.courses = std::move(merged);
     universities_[universityIndex] = std::move(university);
-    catalogPublished();
-    notifyListeners();
 }
 
 QCoro::Task<void> VelmoraStore::upsertCourses(std::vector<Course> courses, QString universityId,
@@ -422,8 +513,11 @@ QCoro::Task<void> VelmoraStore::upsertCourses(std::vector<Course> courses, QStri
     }
     // The list may have changed while the write ran.
     const qsizetype index = loadedUniversityIndex(universityId);
-    if (index >= 0)
+    if (index >= 0) {
         mergeCourses(index, courses);
+        catalogPublished();
+        notifyListeners();
+    }
     if (hasBackend() && refreshFromCloud)
         co_await loadCatalogFromCloud();
 }
@@ -449,78 +543,31 @@ VelmoraStore::importUniversityCoursePackToCloud(ordered_json pack) {
 
     std::exception_ptr failure;
     try {
-        QHash<QString, qsizetype> byId;
-        QHash<QString, qsizetype> bySlug;
+        CoursePackUniversities loaded;
+        loaded.ids.reserve(universities_.size());
+        loaded.slugs.reserve(universities_.size());
         for (qsizetype i = 0; i < universities_.size(); ++i) {
-            byId.insert(universities_[i].id, i);
-            bySlug.insert(slugify(universities_[i].name), i);
+            loaded.ids.append(universities_[i].id);
+            loaded.slugs.append(slugify(universities_[i].name));
         }
+        // The pack lives in this frame while the pool reads it.
+        CoursePackRead read = co_await readCoursePackOnPool(*list, std::move(loaded));
+        counts = read.counts;
 
-        // Read the whole pack first, then write it in one batch, so a failed write leaves nothing applied.
-        struct Update {
-            QString universityId;
-            std::vector<Course> courses;
-        };
-        std::vector<Update> updates;
-        for (const ordered_json& element : *list) {
-            if (!element.is_object()) {
-                ++counts.rowsSkipped;
-                continue;
-            }
-            const QString id = importValue(element, universityIdKeys);
-            const QString name = importValue(element, universityNameKeys);
-            qsizetype index = -1;
-            if (!id.isEmpty()) {
-                index = byId.value(id, -1);
-                if (index >= 0 && !name.isEmpty() && slugify(name) != slugify(universities_[index].name))
-                    index = -1;
-            } else if (!name.isEmpty()) {
-                index = bySlug.value(slugify(name), -1);
-            }
-            if (index < 0) {
-                ++counts.rowsSkipped;
-                continue;
-            }
-            const auto courses = element.find("courses");
-            if (courses == element.end() || !courses->is_array()) {
-                ++counts.rowsSkipped;
-                continue;
-            }
-            CourseFileRead read;
-            int invalid = 0;
-            int row = 0;
-            for (const ordered_json& item : *courses) {
-                ++row;
-                if (!item.is_object()) {
-                    ++invalid;
-                    continue;
-                }
-                if (auto course = parseImportedCourse(item, read.messages, row))
-                    read.courses.push_back(std::move(*course));
-                else
-                    ++invalid;
-            }
-            if (read.courses.empty()) {
-                counts.rowsSkipped += int(courses->size());
-                continue;
-            }
-            counts.rowsSkipped += invalid;
-            counts.coursesImported += int(read.courses.size());
-            ++counts.universitiesUpdated;
-            updates.push_back({universities_[index].id, std::move(read.courses)});
-        }
-
-        if (!updates.empty()) {
-            cloud::WriteBatch batch;
-            for (const Update& update : updates) {
-                for (const Course& course : update.courses)
-                    batch.merge(coursePath(update.universityId, course), course.toMap());
-            }
-            co_await backend_->database().commit(std::move(batch));
-            for (const Update& update : updates) {
+        if (!read.updates.empty()) {
+            co_await backend_->database().commit(std::move(read.batch));
+            // One publish for the whole pack: each would copy the list and index it again.
+            bool merged = false;
+            for (const CoursePackUpdate& update : read.updates) {
                 const qsizetype index = loadedUniversityIndex(update.universityId);
-                if (index >= 0)
+                if (index >= 0) {
                     mergeCourses(index, update.courses);
+                    merged = true;
+                }
+            }
+            if (merged) {
+                catalogPublished();
+                notifyListeners();
             }
         }
         if (counts.coursesImported > 0)

@@ -1002,7 +1002,8 @@ private:
     // lists at once and the next ensureCatalogLoaded loads again.
     void narrowCatalogToReader();
 
-    // Course imports: the courses merged into the university at the index, sorted by name; notifies.
+    // Course imports: the courses merged into the university at the index, sorted by name. The caller
+    // publishes the list and notifies once for all the universities it merges into.
     void mergeCourses(qsizetype universityIndex, const std::vector<records::Course>& courses);
     // The index of the loaded university with the identifier, or -1.
     qsizetype loadedUniversityIndex(const QString& universityId) const;
