@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #ifdef _WIN32
 #include "host/Win32Host.h"
 
@@ -50,6 +54,17 @@ public:
         QTimer::singleShot(0, this, [this] { placeOnScreen(); });
     }
 
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QWidget::paintEvent(event);
+        if (iconSet_)
+            return;
+        iconSet_ = true;
+        // Decoding the icon's picture would hold up the first frame: the window gets it once that is
+        // on screen.
+        QTimer::singleShot(0, this, [] { QApplication::setWindowIcon(QIcon(brandingImageSmallResource)); });
+    }
+
 private:
     // The first place and size, kept inside the screen's available area.
     void placeOnScreen() {
@@ -59,6 +74,8 @@ private:
         resize(placed.size().shrunkBy(frame));
         move(placed.topLeft());
     }
+
+    bool iconSet_ = false;
 };
 
 #ifdef _WIN32
@@ -114,6 +131,12 @@ void reportOfflineStart(const VelmoraStore& store) {
 // The module's one entry point, called by the velmora program. The user's arguments are not read; Qt
 // gets the program's path alone.
 VELMORA_MODULE_EXPORT int velmora_run(const char* programFile, int, const char* const*) {
+#ifdef __GLIBC__
+    // Blocks of 256 KiB and more (the pictures page transitions draw at every frame) go back to the
+    // system when freed. Left to itself, glibc raises this threshold after the first such block is freed
+    // and keeps every later one in the heap: 10 MB more once the gateway is shown.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     std::vector<std::string> qtArguments{programFile};
 #ifdef _WIN32
     addWindowsPlatformOptions(qtArguments);
@@ -126,7 +149,6 @@ VELMORA_MODULE_EXPORT int velmora_run(const char* programFile, int, const char* 
 
     VelmoraApplication application(argc, argv.data());
     ui::applyTheme(application);
-    application.setWindowIcon(QIcon(brandingImageResource));
 
     const cloud::Settings settings = cloud::Settings::load();
     VelmoraStartup startup = startVelmora(settings);

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -82,10 +83,13 @@ QImage shadowImage(QSizeF box, double radius, const QColor& color, double blur, 
     return shadow;
 }
 
-// The branding image scaled to the box at the device's resolution, with its corners cut round.
+// The branding image scaled to the box at the device's resolution, with its corners cut round. The
+// source is decoded for this alone: the result is cached, the source is not kept.
 QPixmap roundedLogo(QSizeF box, double radius, double pixelRatio) {
-    static const QPixmap source(brandingImageResource);
     const QSize pixels(int(std::ceil(box.width() * pixelRatio)), int(std::ceil(box.height() * pixelRatio)));
+    const QPixmap source(std::max(pixels.width(), pixels.height()) <= brandingImageSmallPixels
+                             ? brandingImageSmallResource
+                             : brandingImageResource);
     QPixmap rounded(pixels);
     rounded.fill(Qt::transparent);
     QPainter painter(&rounded);

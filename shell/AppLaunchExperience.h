@@ -31,8 +31,13 @@ private:
 // top-left to the bottom-right corner.
 void paintLaunchBackground(QPainter& painter, const QRectF& rect);
 
-// The branding image (a square picture), also the icon of the application's windows.
+// The branding image (a square picture of 512 px), and the same picture at 256 px, which decodes in a
+// quarter of the time: the marks of up to 256 device pixels and the icon of the application's windows
+// use it.
 inline const QString brandingImageResource = QStringLiteral(":/assets/branding/velmora_logo_mark.png");
+inline const QString brandingImageSmallResource =
+    QStringLiteral(":/assets/branding/velmora_logo_mark_256.png");
+inline constexpr int brandingImageSmallPixels = 256;
 
 // The branding image in box, clipped to rounded corners, over a soft teal shadow moved down by
 // shadowOffset and blurred by shadowBlur.

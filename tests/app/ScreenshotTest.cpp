@@ -1557,7 +1557,9 @@ TEST_F(ScreenshotTest, TheCatalogueTabWhileTheFirstLiveLoadRuns) {
     backend->worker().post([&gate](cloud::SqliteConnection&) { gate.held.acquire(); });
     StoreTestAccess::setSession(*store, QStringLiteral("lee@velmora.example"), records::UserRole::staff);
     shootAll({{"staff-catalogue-loading", [] { return scrollingStudentPage(new StaffCatalogAdminSection); },
-               [](QWidget*) { QTest::qWaitFor([] { return VelmoraScope::store().catalogLoading(); }); }}});
+               [](QWidget*) {
+                   EXPECT_TRUE(QTest::qWaitFor([] { return VelmoraScope::store().catalogLoading(); }));
+               }}});
     gate.held.release();
     EXPECT_TRUE(waitUntil([&] { return !store->catalogLoading(); }));
 }
