@@ -100,8 +100,10 @@ void BM_CatalogueSearchFirstPass(benchmark::State& state) {
         for (const University& u : benchCatalogue(int(state.range(0)))) {
             University copy = u;
             copy.name = QString(u.name.constData(), u.name.size()); // new buffers: new cache entries
-            for (Course& c : copy.courses)
+            std::vector<Course> courses = copy.courses;
+            for (Course& c : courses)
                 c.name = QString(c.name.constData(), c.name.size());
+            copy.courses = std::move(courses);
             fresh.append(std::move(copy));
         }
         state.ResumeTiming();

@@ -66,9 +66,10 @@ public:
     }
 
     StudentExplorePage* open() {
-        page = new StudentExplorePage(studentEmail);
-        scroll.reset(scrollingStudentPage(page));
+        scroll.reset(scrollingStudentPage(nullptr));
         scroll->resize(1280, 720);
+        page = new StudentExplorePage(studentEmail, scroll->content());
+        scroll->add(page);
         scroll->show();
         drawn();
         return page;

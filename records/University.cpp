@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace records {
 
 namespace {
@@ -143,6 +145,34 @@ cloud::Map University::toMap() const {
         {"imageUrl", imageUrl},
         {"isPublished", isPublished},
     };
+}
+
+CourseList::CourseList(std::vector<Course> courses)
+    : items_(courses.empty() ? nullptr : std::make_shared<std::vector<Course>>(std::move(courses))) {}
+
+CourseList::CourseList(std::initializer_list<Course> courses)
+    : CourseList(std::vector<Course>(courses)) {}
+
+const std::vector<Course>& CourseList::items() const {
+    static const std::vector<Course> none;
+    return items_ ? *items_ : none;
+}
+
+std::vector<Course>& CourseList::changeable() {
+    // Shared with a copy: that copy keeps the list as it was.
+    if (!items_)
+        items_ = std::make_shared<std::vector<Course>>();
+    else if (items_.use_count() > 1)
+        items_ = std::make_shared<std::vector<Course>>(*items_);
+    return *items_;
+}
+
+void CourseList::push_back(Course course) {
+    changeable().push_back(std::move(course));
+}
+
+void CourseList::set(size_type i, Course course) {
+    changeable().at(i) = std::move(course);
 }
 
 } // namespace records

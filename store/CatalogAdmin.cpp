@@ -222,15 +222,15 @@ QCoro::Task<void> VelmoraStore::upsertCourse(records::Course course, QString uni
         return std::find_if(universities_.begin(), universities_.end(),
                             [&](const records::University& u) { return u.id == universityId; });
     };
-    const auto findCourse = [&](std::vector<records::Course>& courses) {
-        return std::find_if(courses.begin(), courses.end(),
+    const auto findCourse = [&](const std::vector<records::Course>& courses) {
+        return std::find_if(courses.cbegin(), courses.cend(),
                             [&](const records::Course& c) { return c.slug() == slug; });
     };
     auto university = findUniversity();
     if (university == universities_.end())
         co_return;
     if (mode == CatalogUpsert::create) {
-        bool taken = findCourse(university->courses) != university->courses.end();
+        bool taken = findCourse(university->courses) != university->courses.cend();
         if (!taken && hasBackend())
             taken = (co_await backend_->database().get(coursePath(universityId, slug))).exists;
         if (taken)
@@ -244,8 +244,8 @@ QCoro::Task<void> VelmoraStore::upsertCourse(records::Course course, QString uni
     }
 
     std::vector<records::Course> courses = university->courses;
-    if (auto existing = findCourse(courses); existing != courses.end())
-        *existing = course;
+    if (auto existing = findCourse(courses); existing != courses.cend())
+        courses[size_t(existing - courses.cbegin())] = course;
     else
         courses.push_back(course);
     records::University changed = *university;
@@ -266,7 +266,9 @@ QCoro::Task<void> VelmoraStore::deleteCourse(QString courseSlug, QString univers
     if (university == universities_.end())
         co_return;
     records::University changed = *university;
-    std::erase_if(changed.courses, [&](const records::Course& c) { return c.slug() == courseSlug; });
+    std::vector<records::Course> courses = changed.courses;
+    std::erase_if(courses, [&](const records::Course& c) { return c.slug() == courseSlug; });
+    changed.courses = std::move(courses);
     *university = std::move(changed);
     catalogPublished();
     notifyListeners();

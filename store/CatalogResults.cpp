@@ -43,7 +43,7 @@ std::optional<ExploreResult> universityResult(const University& university, cons
     if (filters.level != all)
         std::copy_if(university.courses.cbegin(), university.courses.cend(), std::back_inserter(atLevel),
                      [&](const Course& course) { return course.level == filters.level; });
-    const std::vector<Course>& considered = filters.level == all ? university.courses : atLevel;
+    const std::vector<Course>& considered = filters.level == all ? university.courses.items() : atLevel;
 
     ExploreResult result;
     result.university = &university;

@@ -367,14 +367,15 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
 }
 
 void StudentExplorePage::storeChanged() {
-    // The catalogue load publishes its batches faster than the screen draws: one refresh a frame.
-    const qint64 since = lastRefresh_.isValid() ? lastRefresh_.elapsed() : frameMilliseconds;
-    if (!VelmoraScope::store().catalogLoading() || since >= frameMilliseconds) {
+    if (!VelmoraScope::store().catalogLoading()) {
         refresh();
         return;
     }
+    // The catalogue load publishes its batches faster than the screen draws: one refresh a frame, and
+    // never inside the publish, so the load asks for its next batch before the page redraws.
+    const qint64 since = lastRefresh_.isValid() ? lastRefresh_.elapsed() : frameMilliseconds;
     if (!frameTimer_->isActive())
-        frameTimer_->start(int(frameMilliseconds - since));
+        frameTimer_->start(int(std::max<qint64>(0, frameMilliseconds - since)));
 }
 
 QList<UniversityCard*> StudentExplorePage::primaryCards() const {

@@ -518,7 +518,9 @@ QWidget* staffCatalogueScreen(bool mainAdmin, bool accommodation = false) {
     QList<records::University> catalogue = screenshotCatalogue();
     catalogue[0].imageUrl = QStringLiteral("https://example.com/ucl.png");
     catalogue[1].isPublished = false;
-    catalogue[0].courses[0].academicRequirements = QStringLiteral("2:1 in a quantitative subject");
+    records::Course demanding = catalogue[0].courses[0];
+    demanding.academicRequirements = QStringLiteral("2:1 in a quantitative subject");
+    catalogue[0].courses.set(0, std::move(demanding));
     records::University longName = catalogue[4];
     longName.id = QStringLiteral("long");
     longName.name = QStringLiteral("The Royal Metropolitan Institute of Interdisciplinaryandcomparativestudies");

@@ -105,3 +105,30 @@ TEST(University, PublishedFlagUnderstandsBooleansNumbersAndWords) {
             << cloud::toText(stored).toStdString();
     EXPECT_TRUE(University::fromMap("u", {}).isPublished);
 }
+
+// A catalogue copy shares its course lists; a change to one copy never shows in the other.
+TEST(CourseList, CopiesShareTheCoursesUntilOneOfThemChanges) {
+    const Course law = Course::fromMap({{"name", "Law"}});
+    const Course art = Course::fromMap({{"name", "Art"}});
+    University held;
+    held.courses = {law};
+    University copy = held;
+    EXPECT_TRUE(copy.courses.sharesWith(held.courses));
+
+    copy.courses.push_back(art);
+    EXPECT_FALSE(copy.courses.sharesWith(held.courses));
+    EXPECT_EQ(held.courses, CourseList({law}));
+    EXPECT_EQ(copy.courses, CourseList({law, art}));
+
+    University replaced = copy;
+    replaced.courses.set(1, law);
+    EXPECT_EQ(copy.courses[1], art);
+    EXPECT_EQ(replaced.courses, CourseList({law, law}));
+
+    replaced.courses.clear();
+    EXPECT_TRUE(replaced.courses.empty());
+    EXPECT_EQ(copy.courses.size(), 2u);
+    // Equal lists are equal whether or not they share.
+    EXPECT_EQ(CourseList({law, art}), copy.courses);
+    EXPECT_THROW(replaced.courses.set(0, law), std::out_of_range);
+}
