@@ -9,20 +9,20 @@
 #include "student/StudentStandaloneRoute.h"
 #include "student/StudentSupportHub.h"
 
-QWidget* makeStudentExplorePage(const QString& email) {
-    return new StudentExplorePage(email);
+QWidget* makeStudentExplorePage(const QString& email, QWidget* parent) {
+    return new StudentExplorePage(email, parent);
 }
 
-QWidget* makeAccommodationPage(const QString& email) {
-    return new AccommodationPage(email);
+QWidget* makeAccommodationPage(const QString& email, QWidget* parent) {
+    return new AccommodationPage(email, parent);
 }
 
-QWidget* makePostArrivalSupportPage(const QString& email) {
-    return new PostArrivalSupportPage(email);
+QWidget* makePostArrivalSupportPage(const QString& email, QWidget* parent) {
+    return new PostArrivalSupportPage(email, parent);
 }
 
-QWidget* makeStudentSupportHub(const QString& email) {
-    return new StudentSupportHub(email);
+QWidget* makeStudentSupportHub(const QString& email, QWidget* parent) {
+    return new StudentSupportHub(email, parent);
 }
 
 QWidget* makeStudentCommunityPage(const QString& email) {

@@ -13,10 +13,12 @@ class QWidget;
 // bring their own app bar and are pushed as they are.
 
 // Tabs: "Explore", "Stay", "UK Life", "Support"; the community page is opened in the standalone frame.
-QWidget* makeStudentExplorePage(const QString& email);
-QWidget* makeAccommodationPage(const QString& email);
-QWidget* makePostArrivalSupportPage(const QString& email);
-QWidget* makeStudentSupportHub(const QString& email);
+// A tab page made in the widget that will hold it has its style sheets worked out once, not again when
+// it moves in.
+QWidget* makeStudentExplorePage(const QString& email, QWidget* parent = nullptr);
+QWidget* makeAccommodationPage(const QString& email, QWidget* parent = nullptr);
+QWidget* makePostArrivalSupportPage(const QString& email, QWidget* parent = nullptr);
+QWidget* makeStudentSupportHub(const QString& email, QWidget* parent = nullptr);
 QWidget* makeStudentCommunityPage(const QString& email);
 
 // Full pages with their own app bar: "Student Profile" (with the sign-out, until the profile page

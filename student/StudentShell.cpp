@@ -250,9 +250,11 @@ void StudentShell::rebuildBody() {
         // All four pages at once, one above the other: each keeps its scroll and inputs while hidden.
         compactPages_ = new QStackedWidget(body_);
         for (int position = 0; position < tabsOf(true).size(); ++position) {
-            QWidget* page = buildTabPage(tabsOf(true)[position]);
+            ui::ScrollColumn* scroll = scrollingStudentPage(nullptr);
+            compactPages_->addWidget(scroll);
+            QWidget* page = buildTabPage(tabsOf(true)[position], scroll->content());
             pages_.insert(position, page);
-            compactPages_->addWidget(scrollingStudentPage(page));
+            scroll->add(page);
         }
         column->addWidget(compactPages_, 1);
     } else {
@@ -275,7 +277,7 @@ void StudentShell::rebuildBody() {
     showTab();
 }
 
-QWidget* StudentShell::buildTabPage(Tab tab) {
+QWidget* StudentShell::buildTabPage(Tab tab, QWidget* parent) {
     switch (tab) {
     case Tab::home: {
         StudentHomeActions actions;
@@ -284,20 +286,20 @@ QWidget* StudentShell::buildTabPage(Tab tab) {
         actions.openDocuments = [this] { openTab(3); };
         actions.openConsultation = [this] { openConsultation(); };
         actions.openCommunity = [this] { pushPage(buildMorePage(MoreAction::community)); };
-        return new StudentHomeTab(email_, std::move(actions));
+        return new StudentHomeTab(email_, std::move(actions), parent);
     }
     case Tab::explore:
-        return makeStudentExplorePage(email_);
+        return makeStudentExplorePage(email_, parent);
     case Tab::consult:
-        return new ConsultationPage(email_);
+        return new ConsultationPage(email_, std::nullopt, std::nullopt, parent);
     case Tab::documents:
-        return new DocumentSupportPage(email_);
+        return new DocumentSupportPage(email_, parent);
     case Tab::stay:
-        return makeAccommodationPage(email_);
+        return makeAccommodationPage(email_, parent);
     case Tab::ukLife:
-        return makePostArrivalSupportPage(email_);
+        return makePostArrivalSupportPage(email_, parent);
     case Tab::support:
-        return makeStudentSupportHub(email_);
+        return makeStudentSupportHub(email_, parent);
     }
     return nullptr;
 }
@@ -317,7 +319,7 @@ void StudentShell::showTab() {
         if (old)
             old->deleteLater();
     pages_.clear();
-    QWidget* page = buildTabPage(tabsOf(false)[shown]);
+    QWidget* page = buildTabPage(tabsOf(false)[shown], wideFrame_->content());
     pages_.insert(shown, page);
     wideFrame_->add(page);
     wideFrame_->verticalScrollBar()->setValue(0);

@@ -84,7 +84,8 @@ private:
     // Builds the layout of the current width class when it changed (or was never built).
     void applyWidthClass();
     void rebuildBody();
-    QWidget* buildTabPage(Tab tab);
+    // Made in parent, the widget that holds it.
+    QWidget* buildTabPage(Tab tab, QWidget* parent);
     void showTab();
     void refreshChrome();
     void maybeLoadCatalog();
