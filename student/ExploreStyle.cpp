@@ -8,8 +8,8 @@
 
 namespace explore {
 
-QWidget* card(const QList<QColor>& colors) {
-    auto* frame = new ui::GradientFrame(colors);
+QWidget* card(QWidget* parent, const QList<QColor>& colors) {
+    auto* frame = new ui::GradientFrame(colors, parent);
     frame->setRadius(24);
     frame->setBorder(ui::palette::cardBorder);
     return frame;

@@ -24,7 +24,8 @@ inline const QColor lockedTone{0xF4, 0xE8, 0xD2};
 inline const QColor visibleTone{0xEA, 0xF3, 0xF1};
 
 // A rounded white card fading to the neutral tone, with the card border.
-QWidget* card(const QList<QColor>& colors = {ui::palette::white, ui::palette::neutralCard});
+QWidget* card(QWidget* parent = nullptr,
+              const QList<QColor>& colors = {ui::palette::white, ui::palette::neutralCard});
 // A rounded pill of plain text on a tone.
 QLabel* pill(const QString& text, const QColor& tone, const QColor& ink, QWidget* parent = nullptr);
 void setPillTone(QLabel* pill, const QColor& tone, const QColor& ink);

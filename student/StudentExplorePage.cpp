@@ -47,11 +47,11 @@ namespace {
 const QString all = QStringLiteral("All");
 
 // A card around one block of text, kept for its text to change.
-QWidget* textCard(QLabel*& text) {
-    QWidget* card = explore::card();
+QWidget* textCard(QLabel*& text, QWidget* parent) {
+    QWidget* card = explore::card(parent);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 18, 20, 18);
-    text = ui::textLabel(QString(), ui::TextStyle::bodyMedium, 500, ui::palette::mutedInk);
+    text = ui::textLabel(QString(), ui::TextStyle::bodyMedium, 500, ui::palette::mutedInk, card);
     column->addWidget(text);
     return card;
 }
@@ -198,8 +198,8 @@ void replaceChild(QWidget* slot, QWidget* child) {
     slot->setVisible(child != nullptr);
 }
 
-QWidget* slotWidget() {
-    auto* slot = new QWidget;
+QWidget* slotWidget(QWidget* parent) {
+    auto* slot = new QWidget(parent);
     auto* layout = new QVBoxLayout(slot);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -218,46 +218,49 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
     pullRefresh_ = new CatalogPullRefresh(this);
     blocks->addWidget(pullRefresh_->progressBar());
 
-    headerSlot_ = slotWidget();
+    // Every block is made in its place, top down, so the style sheets are worked out once for each part.
+    headerSlot_ = slotWidget(this);
     blocks->addWidget(headerSlot_);
-    selectedSlot_ = slotWidget();
+    selectedSlot_ = slotWidget(this);
     blocks->addWidget(selectedSlot_);
-    recommendationsSlot_ = slotWidget();
+    recommendationsSlot_ = slotWidget(this);
     blocks->addWidget(recommendationsSlot_);
-    syncCard_ = new CatalogSyncCard(QStringLiteral(
-        "Saved universities and other student tools will still work while the team retries the live sync."));
+    syncCard_ = new CatalogSyncCard(
+        QStringLiteral(
+            "Saved universities and other student tools will still work while the team retries the live sync."),
+        this);
     connect(syncCard_, &CatalogSyncCard::retryRequested, pullRefresh_, &CatalogPullRefresh::start);
     blocks->addWidget(syncCard_);
     loadingBanner_ = new StatusBanner(QStringLiteral("Loading the live catalogue..."),
-                                      StatusBanner::informationTone, ui::icons::sync);
+                                      StatusBanner::informationTone, ui::icons::sync, this);
     blocks->addWidget(loadingBanner_);
-    catalogueNote_ = new StatusBanner(QString(), StatusBanner::informationTone);
+    catalogueNote_ = new StatusBanner(QString(), StatusBanner::informationTone, ui::icons::info, this);
     blocks->addWidget(catalogueNote_);
 
     // Filters.
-    QWidget* filterCard = explore::card();
+    QWidget* filterCard = explore::card(this);
+    blocks->addWidget(filterCard);
     auto* filterColumn = new QVBoxLayout(filterCard);
     filterColumn->setContentsMargins(20, 18, 20, 18);
     filterColumn->setSpacing(12);
     filterColumn->addWidget(ui::textLabel(QStringLiteral("Browse all universities and courses"),
-                                          ui::TextStyle::titleMedium, 700));
-    auto* controls = new QWidget;
+                                          ui::TextStyle::titleMedium, 700, ui::palette::ink, filterCard));
+    auto* controls = new QWidget(filterCard);
+    filterColumn->addWidget(controls);
     auto* flow = new ui::FlowLayout(controls, 10, 10);
     flow->setContentsMargins(0, 0, 0, 0);
-    country_ = new ui::Choice(QStringLiteral("Country"), ui::icons::public_);
+    country_ = new ui::Choice(QStringLiteral("Country"), ui::icons::public_, controls);
     country_->setOptions(QStringList{"United Kingdom", "Canada", "Australia", "Ireland"});
-    search_ =
-        new ui::TextField(QStringLiteral("Search university, city, area, or course"), ui::icons::search);
-    destination_ = new ui::Choice(QStringLiteral("Destination"), ui::icons::place);
+    search_ = new ui::TextField(QStringLiteral("Search university, city, area, or course"), ui::icons::search,
+                                controls);
+    destination_ = new ui::Choice(QStringLiteral("Destination"), ui::icons::place, controls);
     destination_->setOptions(destinationsForCountry(filters_.countryGroup));
-    area_ = new ui::Choice(QStringLiteral("City / area"), ui::icons::location_city);
-    level_ = new ui::Choice(QStringLiteral("Study level"), ui::icons::school);
+    area_ = new ui::Choice(QStringLiteral("City / area"), ui::icons::location_city, controls);
+    level_ = new ui::Choice(QStringLiteral("Study level"), ui::icons::school, controls);
     level_->setOptions(QStringList{"All", "Foundation", "Undergraduate", "Postgraduate"});
     filterControls_ = {country_, search_, destination_, area_, level_};
     for (QWidget* control : filterControls_)
         flow->addWidget(control);
-    filterColumn->addWidget(controls);
-    blocks->addWidget(filterCard);
 
     connect(country_, &ui::Choice::chosen, this, [this](const QString& country) {
         filters_.countryGroup = country;
@@ -290,7 +293,8 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
     connect(search_->lineEdit(), &QLineEdit::textChanged, searchTimer_, qOverload<>(&QTimer::start));
 
     // Results.
-    loadingCard_ = explore::card();
+    loadingCard_ = explore::card(this);
+    blocks->addWidget(loadingCard_);
     auto* loadingColumn = new QVBoxLayout(loadingCard_);
     loadingColumn->setContentsMargins(20, 18, 20, 18);
     loadingColumn->setSpacing(12);
@@ -298,8 +302,8 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
         QStringLiteral(
             "Loading the full live university and course catalogue from the Velmora backend. Only current "
             "published records will appear here."),
-        StatusBanner::informationTone));
-    auto* progress = new QProgressBar;
+        StatusBanner::informationTone, ui::icons::info, loadingCard_));
+    auto* progress = new QProgressBar(loadingCard_);
     progress->setRange(0, 0);
     progress->setTextVisible(false);
     progress->setFixedHeight(6);
@@ -307,23 +311,24 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
     loadingColumn->addWidget(
         ui::textLabel(QStringLiteral("If nothing appears after loading, staff may still be syncing "
                                      "or publishing the latest catalogue records."),
-                      ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk));
-    blocks->addWidget(loadingCard_);
+                      ui::TextStyle::bodyMedium, 400, ui::palette::mutedInk, loadingCard_));
 
-    results_ = new QWidget;
+    results_ = new QWidget(this);
+    blocks->addWidget(results_);
     auto* resultsColumn = new QVBoxLayout(results_);
     resultsColumn->setContentsMargins(0, 0, 0, 0);
     resultsColumn->setSpacing(14);
-    areaBanner_ = new StatusBanner(QString(), StatusBanner::informationTone, ui::icons::location_city);
+    areaBanner_ =
+        new StatusBanner(QString(), StatusBanner::informationTone, ui::icons::location_city, results_);
     resultsColumn->addWidget(areaBanner_);
-    noCountryCard_ = textCard(noCountryText_);
+    noCountryCard_ = textCard(noCountryText_, results_);
     resultsColumn->addWidget(noCountryCard_);
     // A title, the grid of the window's cards and the button that widens the window.
     const auto resultBlock = [&](QLabel*& title, CardGrid*& grid, ui::Button*& more, int& window, int step,
                                  std::vector<ExploreResult> ExploreResults::*list) {
-        title = ui::textLabel(QString(), ui::TextStyle::titleLarge, 800);
+        title = ui::textLabel(QString(), ui::TextStyle::titleLarge, 800, ui::palette::ink, results_);
         resultsColumn->addWidget(title);
-        grid = new CardGrid(universityCells);
+        grid = new CardGrid(universityCells, results_);
         grid->setBinder([this, list, grid](int index, QWidget* card) {
             const ExploreResult& r = (shown_->*list)[size_t(index)];
             if (!card)
@@ -337,7 +342,7 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
             return card;
         });
         resultsColumn->addWidget(grid);
-        more = ui::outlinedButton(QString(), ui::icons::expand_more);
+        more = ui::outlinedButton(QString(), ui::icons::expand_more, results_);
         connect(more, &QPushButton::clicked, this, [this, &window, step] {
             window += step;
             refresh();
@@ -348,9 +353,8 @@ StudentExplorePage::StudentExplorePage(QString email, QWidget* parent)
                 &ExploreResults::primary);
     resultBlock(nearbyTitle_, nearbyGrid_, nearbyMore_, nearbyWindow_, nearbyWindowStep,
                 &ExploreResults::nearby);
-    emptyCard_ = textCard(emptyText_);
+    emptyCard_ = textCard(emptyText_, results_);
     resultsColumn->addWidget(emptyCard_);
-    blocks->addWidget(results_);
     blocks->addStretch(1);
 
     // Each control's width follows the window: W is its width less the page's margins.
