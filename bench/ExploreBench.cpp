@@ -4,7 +4,7 @@
 // 40,000 courses, to no results and back to all; opening the page with the catalogue loaded to settled
 // under 100 ms;
 // the catalogue load with the page shown within 1.2x the same load with no screen, at 2,500, 10,000
-// and 40,000 courses.
+// and 40,000 courses (the two alternate).
 
 #include "BenchCatalogue.h"
 
@@ -174,40 +174,55 @@ BENCHMARK(BM_ExploreOpen)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);
 
-// The first catalogue load of a session, as the student shell starts it, with the page shown (1) or no
-// screen (0), to the last refresh drawn.
-void BM_CatalogueLoad(benchmark::State& state) {
-    const bool shown = state.range(1) != 0;
-    std::vector<double> samples;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ExploreWindow window(state, int(state.range(0)) / bench::coursesPerUniversity, false);
-        if (!window.ready)
-            break;
-        if (shown)
-            window.open();
-        state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        if (!bench::run(state, window.store.ensureCatalogLoaded()))
-            break;
-        if (shown)
-            window.drawn();
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        samples.push_back(seconds * 1e3);
-        state.PauseTiming();
-        if (window.store.catalogLoading() || !window.store.catalogLoaded())
-            state.SkipWithError("the load did not end");
-        window.close();
-        state.ResumeTiming();
+// The first catalogue load of a session, as the student shell starts it, to the last refresh drawn: with
+// no screen and with the page shown, one after the other in each round (which goes first alternates), so
+// a machine busy with other work slows both alike. The time reported is the shown load's median; the
+// counters hold both medians and their ratio.
+double timedLoad(benchmark::State& state, int universities, bool shown) {
+    ExploreWindow window(state, universities, false);
+    if (!window.ready)
+        return -1;
+    if (shown)
+        window.open();
+    QElapsedTimer timer;
+    timer.start();
+    if (!bench::run(state, window.store.ensureCatalogLoaded()))
+        return -1;
+    if (shown)
+        window.drawn();
+    const double milliseconds = double(timer.nsecsElapsed()) / 1e6;
+    if (window.store.catalogLoading() || !window.store.catalogLoaded()) {
+        state.SkipWithError("the load did not end");
+        return -1;
     }
-    state.counters["median_ms"] = median(samples);
+    window.close();
+    return milliseconds;
 }
-BENCHMARK(BM_CatalogueLoad)
-    ->ArgsProduct({{2'500, 10'000, 40'000}, {0, 1}})
+
+void BM_CatalogueLoadShownAgainstNone(benchmark::State& state) {
+    const int universities = int(state.range(0)) / bench::coursesPerUniversity;
+    std::vector<double> none;
+    std::vector<double> shown;
+    for (auto _ : state) {
+        const bool shownFirst = shown.size() % 2 == 1;
+        const double first = timedLoad(state, universities, shownFirst);
+        const double second = first < 0 ? -1 : timedLoad(state, universities, !shownFirst);
+        if (second < 0)
+            return;
+        shown.push_back(shownFirst ? first : second);
+        none.push_back(shownFirst ? second : first);
+        state.SetIterationTime(shown.back() / 1e3);
+    }
+    state.counters["shown_ms"] = median(shown);
+    state.counters["none_ms"] = median(none);
+    state.counters["ratio"] = median(shown) / median(none);
+}
+BENCHMARK(BM_CatalogueLoadShownAgainstNone)
+    ->Arg(2'500)
+    ->Arg(10'000)
+    ->Arg(40'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(9);
 
 } // namespace

@@ -22,8 +22,8 @@ bool universityTextMatches(const University& university, const QString& q) {
                        [&](const QString& t) { return haystack.contains(t); });
 }
 
-std::vector<Course> firstOf(const std::vector<Course>& courses, size_t count) {
-    return {courses.cbegin(), courses.cbegin() + qsizetype(std::min(count, courses.size()))};
+records::CourseList firstOf(const std::vector<Course>& courses, size_t count) {
+    return std::vector<Course>(courses.cbegin(), courses.cbegin() + qsizetype(std::min(count, courses.size())));
 }
 
 // A search answered by the catalogue's index: the university's position in the indexed list.
@@ -106,10 +106,34 @@ bool compareSearchMatches(const ExploreResult& a, const ExploreResult& b) {
     return a.university->name < b.university->name;
 }
 
-ExploreResults resolveExploreResults(const QList<University>& catalogue, const ExploreFilters& filters) {
+namespace {
+
+// What decides the study areas a university brings and whether it is listed in one.
+bool samePlace(const University& a, const University& b) {
+    return a.isPublished == b.isPublished && a.countryGroup == b.countryGroup &&
+           a.destination == b.destination && a.city == b.city;
+}
+
+// The same place in the order and the same list.
+bool sameStanding(const ExploreResult& a, const ExploreResult& b) {
+    return a.isDirectCourseMatch == b.isDirectCourseMatch && a.showMatchedCourses == b.showMatchedCourses &&
+           a.matchedCourseCount == b.matchedCourseCount && a.university->name == b.university->name;
+}
+
+} // namespace
+
+ExploreResults resolveExploreResults(const QList<University>& catalogue, const ExploreFilters& filters,
+                                     const ExploreResults* previous) {
     ExploreResults results;
     results.catalogue = catalogue;
-    results.activeAreas = activeUniversityAreaOptions(filters.countryGroup, filters.destination, catalogue);
+    const qsizetype count = catalogue.size();
+    if (previous && previous->catalogue.size() != count)
+        previous = nullptr;
+    const bool samePlaces =
+        previous && std::equal(catalogue.cbegin(), catalogue.cend(), previous->catalogue.cbegin(), samePlace);
+    results.activeAreas = samePlaces
+                              ? previous->activeAreas
+                              : activeUniversityAreaOptions(filters.countryGroup, filters.destination, catalogue);
     const bool areaActive =
         std::any_of(results.activeAreas.cbegin(), results.activeAreas.cend(),
                     [&](const UniversityAreaOption& a) { return a.label == filters.area; });
@@ -117,6 +141,24 @@ ExploreResults resolveExploreResults(const QList<University>& catalogue, const E
     for (const UniversityAreaOption& area : results.activeAreas)
         if (area.label == results.effectiveArea)
             results.area = area;
+    if (previous && previous->area != results.area)
+        previous = nullptr;
+
+    // The earlier results by position, each with whether it was a nearby one.
+    struct Listing {
+        std::optional<ExploreResult> result;
+        bool nearby = false;
+    };
+    std::vector<Listing> earlier;
+    const auto earlierPosition = [&](const ExploreResult& r) {
+        return size_t(r.university - previous->catalogue.constData());
+    };
+    if (previous) {
+        earlier.resize(size_t(count));
+        for (const bool nearby : {false, true})
+            for (const ExploreResult& r : nearby ? previous->nearby : previous->primary)
+                earlier[earlierPosition(r)] = {r, nearby};
+    }
 
     const std::optional<LocationMatcher> main =
         results.area ? std::optional(LocationMatcher(results.area->mainCities)) : std::nullopt;
@@ -129,22 +171,47 @@ ExploreResults resolveExploreResults(const QList<University>& catalogue, const E
         index ? std::optional<CatalogSearchIndex::Search>(std::in_place, *index, filters.search.toLower())
               : std::nullopt;
     // Pointers into the list the results hold, which nothing changes.
-    qsizetype position = 0;
-    for (const University& university : std::as_const(results.catalogue)) {
+    std::vector<Listing> listings(static_cast<size_t>(count));
+    // Whether every university keeps its place in the order and its list, so the earlier order holds.
+    bool sameOrder = previous != nullptr;
+    for (qsizetype at = 0; at < count; ++at) {
+        const University& university = results.catalogue[at];
         if (university.countryGroup == filters.countryGroup)
             ++results.countryCount;
-        std::optional<ExploreResult> result = universityResult(
-            university, filters, search ? std::optional(IndexedSearch{*search, position}) : std::nullopt);
-        ++position;
-        if (!result)
+        Listing& listing = listings[size_t(at)];
+        if (previous && previous->catalogue[at] == university) {
+            listing = std::move(earlier[size_t(at)]);
+            if (listing.result)
+                listing.result->university = &university;
             continue;
-        if (!results.area)
-            results.primary.push_back(std::move(*result));
-        else if (main->matches(university.city))
-            results.primary.push_back(std::move(*result));
-        else if (nearby->matches(university.city))
-            results.nearby.push_back(std::move(*result));
+        }
+        listing.result = universityResult(university, filters,
+                                          search ? std::optional(IndexedSearch{*search, at}) : std::nullopt);
+        if (listing.result && results.area) {
+            if (main->matches(university.city))
+                listing.nearby = false;
+            else if (nearby->matches(university.city))
+                listing.nearby = true;
+            else
+                listing.result.reset();
+        }
+        if (sameOrder) {
+            const Listing& was = earlier[size_t(at)];
+            sameOrder = listing.result.has_value() == was.result.has_value() &&
+                        (!listing.result ||
+                         (listing.nearby == was.nearby && sameStanding(*listing.result, *was.result)));
+        }
     }
+    if (sameOrder) {
+        for (const ExploreResult& r : previous->primary)
+            results.primary.push_back(std::move(*listings[earlierPosition(r)].result));
+        for (const ExploreResult& r : previous->nearby)
+            results.nearby.push_back(std::move(*listings[earlierPosition(r)].result));
+        return results;
+    }
+    for (Listing& listing : listings)
+        if (listing.result)
+            (listing.nearby ? results.nearby : results.primary).push_back(std::move(*listing.result));
     std::stable_sort(results.primary.begin(), results.primary.end(), compareSearchMatches);
     std::stable_sort(results.nearby.begin(), results.nearby.end(), compareSearchMatches);
     return results;
@@ -156,7 +223,9 @@ const ExploreResults& ExploreResultsCache::resolve(const QList<University>& cata
     keyed.search = filters.search.toLower();
     Key key{catalogRevision, std::move(keyed)};
     if (!results_ || key_ != key) {
-        results_ = resolveExploreResults(catalogue, filters);
+        // Only the catalogue changed: what it kept keeps its results.
+        const bool sameFilters = results_ && key_->filters == key.filters;
+        results_ = resolveExploreResults(catalogue, filters, sameFilters ? &*results_ : nullptr);
         key_ = std::move(key);
     }
     return *results_;

@@ -39,7 +39,7 @@ struct ExploreResult {
     int matchedCourseCount = 0;
     bool showMatchedCourses = false;
     // At most four.
-    std::vector<records::Course> visibleCourses;
+    records::CourseList visibleCourses;
 };
 
 struct ExploreResults {
@@ -64,8 +64,11 @@ std::optional<ExploreResult> buildUniversityResult(const records::University& un
 // Direct course matches first, then similar-course matches, then the rest; more matched courses first;
 // then by name in code-unit order.
 bool compareSearchMatches(const ExploreResult& a, const ExploreResult& b);
+// With previous, the results of the same filters over an earlier list, a university whose record is
+// unchanged at its position keeps its earlier result instead of being resolved again: a catalogue that
+// is loading changes only the universities of its latest batch. The results are the same either way.
 ExploreResults resolveExploreResults(const QList<records::University>& catalogue,
-                                     const ExploreFilters& filters);
+                                     const ExploreFilters& filters, const ExploreResults* previous = nullptr);
 
 // The last results, resolved again only when the catalogue revision or the filters changed.
 class ExploreResultsCache {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using records::Course;
 using records::University;
 
@@ -200,6 +202,51 @@ TEST(ExploreResults, TheCacheFollowsTheStoresCatalogueRevisionAndTheFilters) {
 
     filters.level = ug;
     EXPECT_EQ(resolve(), QStringList{}) << "a filter change resolves again";
+}
+
+// Resolving again over a changed catalogue with the earlier results at hand gives exactly a fresh
+// resolution: kept universities keep their results, changed ones are resolved again, and the order
+// follows every change.
+TEST(ExploreResults, EarlierResultsGiveWhatAFreshResolutionGives) {
+    struct Change {
+        const char* what;
+        std::function<void(QList<University>&)> apply;
+    };
+    const Change changes[] = {
+        {"nothing", [](QList<University>&) {}},
+        {"courses arrive for one university",
+         [](QList<University>& c) { c[3].courses = {course("MSc Data Science", pg), course("BSc Law", ug)}; }},
+        {"a renamed university moves in the order", [](QList<University>& c) { c[1].name = "Zulu College"; }},
+        {"a university is unpublished", [](QList<University>& c) { c[0].isPublished = false; }},
+        {"a draft is published", [](QList<University>& c) { c[4].isPublished = true; }},
+        {"a university moves to a nearby city", [](QList<University>& c) { c[0].city = "Egham"; }},
+        {"a university moves out of the area", [](QList<University>& c) { c[5].city = "Leeds"; }},
+        {"the courses of a match go", [](QList<University>& c) { c[1].courses.clear(); }},
+        {"a university is added", [](QList<University>& c) { c.append(university("Eta Hall", "London", {})); }},
+        {"a university is removed", [](QList<University>& c) { c.removeAt(2); }},
+    };
+    const ExploreFilters filterCases[] = {
+        {}, {.search = "data"}, {.area = "Greater London"}, {.area = "Greater London", .search = "law"},
+        {.level = pg, .search = "history"}, {.search = "zzz"},
+    };
+    for (const ExploreFilters& filters : filterCases) {
+        const ExploreResults earlier = resolveExploreResults(catalogue(), filters);
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(change.what) + ", search \"" + filters.search.toStdString() + "\", area " +
+                         filters.area.toStdString());
+            QList<University> changed = catalogue();
+            change.apply(changed);
+            const ExploreResults reused = resolveExploreResults(changed, filters, &earlier);
+            const ExploreResults fresh = resolveExploreResults(changed, filters);
+            EXPECT_EQ(listed(reused.primary), listed(fresh.primary));
+            EXPECT_EQ(listed(reused.nearby), listed(fresh.nearby));
+            EXPECT_EQ(reused.countryCount, fresh.countryCount);
+            for (const ExploreResult& r : reused.primary)
+                EXPECT_TRUE(r.university >= reused.catalogue.constData() &&
+                            r.university < reused.catalogue.constData() + reused.catalogue.size())
+                    << "points into the list the results hold";
+        }
+    }
 }
 
 TEST(UniversityCourseResults, MatchesInStoredOrderAndSuggestsSimilarCoursesOfTheFirstMatch) {
