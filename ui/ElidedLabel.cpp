@@ -7,7 +7,9 @@
 #include <QTextLayout>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace ui {
 
@@ -39,16 +41,22 @@ int ElidedLabel::lineStep() const {
 
 QStringList ElidedLabel::layoutLines(int width, bool* elided) const {
     const QString content = text();
-    if (laid_.width != width || laid_.maxLines != maxLines_ || laid_.text != content || laid_.font != font()) {
-        laid_.lines = cutLines(content, width, &laid_.elided);
-        laid_.text = content;
-        laid_.font = font();
-        laid_.width = width;
-        laid_.maxLines = maxLines_;
+    const QFont shown = font();
+    Laid* laid = std::find_if(std::begin(laid_), std::end(laid_), [&](const Laid& l) {
+        return l.width == width && l.maxLines == maxLines_ && l.text == content && l.font == shown;
+    });
+    if (laid == std::end(laid_)) {
+        laid = &laid_[nextLaid_];
+        nextLaid_ = (nextLaid_ + 1) % laidWidths;
+        laid->lines = cutLines(content, width, &laid->elided);
+        laid->text = content;
+        laid->font = shown;
+        laid->width = width;
+        laid->maxLines = maxLines_;
     }
     if (elided)
-        *elided = laid_.elided;
-    return laid_.lines;
+        *elided = laid->elided;
+    return laid->lines;
 }
 
 QStringList ElidedLabel::cutLines(const QString& content, int width, bool* elided) const {
@@ -68,9 +76,13 @@ QStringList ElidedLabel::cutLines(const QString& content, int width, bool* elide
         layout.setTextOption(option);
         layout.beginLayout();
         QList<QPair<int, int>> ranges;
+        // One line past the limit tells that more follow; the text beyond it is never shaped.
+        const qsizetype room = maxLines_ > 0 ? maxLines_ - lines.size() + 1 : -1;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
             ranges.append({line.textStart(), line.textLength()});
+            if (ranges.size() == room)
+                break;
         }
         layout.endLayout();
         if (ranges.isEmpty())
@@ -79,14 +91,15 @@ QStringList ElidedLabel::cutLines(const QString& content, int width, bool* elide
             const bool lastAllowed = maxLines_ > 0 && lines.size() == maxLines_ - 1;
             const bool moreFollow = i + 1 < ranges.size() || p + 1 < paragraphs.size();
             if (lastAllowed && moreFollow) {
-                // The rest of the text on one line, cut with an ellipsis.
+                // The rest of the text on one line, cut with an ellipsis. No glyph is narrower than
+                // half a pixel, so no more characters than twice the width can show.
                 QString rest = paragraph.mid(ranges[i].first);
-                for (int q = p + 1; q < paragraphs.size(); ++q)
+                for (int q = p + 1; q < paragraphs.size() && rest.size() <= 2 * width; ++q)
                     rest += QLatin1Char(' ') + paragraphs[q];
-                QString cut = metrics.elidedText(rest.simplified(), Qt::ElideRight, width);
-                if (cut == rest.simplified())
-                    cut = metrics.elidedText(rest.simplified() + QStringLiteral(" \u2026"), Qt::ElideRight,
-                                             width);
+                rest = rest.simplified().left(2 * width + 1);
+                QString cut = metrics.elidedText(rest, Qt::ElideRight, width);
+                if (cut == rest)
+                    cut = metrics.elidedText(rest + QStringLiteral(" \u2026"), Qt::ElideRight, width);
                 lines.append(cut);
                 *elided = true;
                 return lines;
@@ -108,19 +121,32 @@ bool ElidedLabel::isElided() const {
     return elided;
 }
 
+const ElidedLabel::Measured& ElidedLabel::measured() const {
+    const QString content = text();
+    if (!measured_ || measured_->text != content || measured_->font != font()) {
+        const QFontMetricsF metrics(font());
+        const QStringList paragraphs = content.split(QLatin1Char('\n'));
+        qreal widest = 0;
+        for (const QString& paragraph : paragraphs)
+            widest = qMax(widest, metrics.horizontalAdvance(paragraph));
+        measured_ = Measured{content, font(), widest, paragraphs.size() == 1};
+    }
+    return *measured_;
+}
+
 int ElidedLabel::heightForWidth(int width) const {
     const QMargins m = contentsMargins();
-    const int lines = qMax<qsizetype>(1, layoutLines(width - m.left() - m.right(), nullptr).size());
+    const int available = width - m.left() - m.right();
+    // One line needs no layout: a label of one line, or a text of one paragraph that fits.
+    const Measured& text = measured();
+    const bool oneLine = maxLines_ == 1 || (text.oneParagraph && text.width <= qMax(1, available));
+    const int lines = oneLine ? 1 : qMax<qsizetype>(1, layoutLines(available, nullptr).size());
     return lines * lineStep() + m.top() + m.bottom();
 }
 
 QSize ElidedLabel::sizeHint() const {
     const QMargins m = contentsMargins();
-    const QFontMetricsF metrics(font());
-    qreal widest = 0;
-    for (const QString& paragraph : text().split(QLatin1Char('\n')))
-        widest = qMax(widest, metrics.horizontalAdvance(paragraph));
-    const int width = int(std::ceil(widest)) + 1 + m.left() + m.right();
+    const int width = int(std::ceil(measured().width)) + 1 + m.left() + m.right();
     return {width, heightForWidth(width)};
 }
 

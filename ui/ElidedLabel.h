@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QStringList>
 
+#include <optional>
+
 namespace ui {
 
 // A plain-text label that wraps at word boundaries and cuts its text with an ellipsis after a number of
@@ -41,7 +43,7 @@ private:
 
     int maxLines_ = 1;
     double lineHeight_ = 1.0;
-    // The last lines laid out: a layout asks for the same width many times.
+    // The lines laid out lately: a layout asks for the same few widths many times.
     struct Laid {
         QString text;
         QFont font;
@@ -50,7 +52,18 @@ private:
         QStringList lines;
         bool elided = false;
     };
-    mutable Laid laid_;
+    static constexpr int laidWidths = 4;
+    mutable Laid laid_[laidWidths];
+    mutable int nextLaid_ = 0;
+    // The width of the widest paragraph on one line, for the text and font it was measured with.
+    struct Measured {
+        QString text;
+        QFont font;
+        qreal width = 0;
+        bool oneParagraph = true;
+    };
+    const Measured& measured() const;
+    mutable std::optional<Measured> measured_;
 };
 
 } // namespace ui

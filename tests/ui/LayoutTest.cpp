@@ -16,6 +16,8 @@
 #include <QTextDocumentFragment>
 #include <QToolTip>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -185,6 +187,30 @@ TEST(ElidedLabel, TheLinesAtAWidthFollowTheLimitAndTheFont) {
     larger.setPointSizeF(larger.pointSizeF() * 2);
     label.setFont(larger);
     EXPECT_GT(label.linesForWidth(160).size(), unlimited);
+}
+
+// The height answered without laying the text out (one line that fits) is the height of the lines shown,
+// also at the text's own width and one pixel short of it, and after the text or the font changed.
+TEST(ElidedLabel, TheHeightAtEveryWidthIsThatOfTheLinesShown) {
+    ui::ElidedLabel label(QString(), 3);
+    const auto linesHigh = [&](int width) {
+        return int(std::max<qsizetype>(1, label.linesForWidth(width).size())) * lineStep(label);
+    };
+    for (const QString& text : {QStringLiteral("Accommodation support"), QStringLiteral("Visa\nguidance"),
+                                QStringLiteral("Part-time jobs near the campus and the city centre")}) {
+        label.setText(text);
+        const int own = label.sizeHint().width();
+        for (const int width : {own + 40, own, own - 1, own / 2, 30}) {
+            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(width));
+            EXPECT_EQ(label.heightForWidth(width), linesHigh(width));
+        }
+    }
+    const int before = label.heightForWidth(120);
+    QFont larger = label.font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    label.setFont(larger);
+    EXPECT_EQ(label.heightForWidth(120), linesHigh(120));
+    EXPECT_GT(label.heightForWidth(120), before);
 }
 
 TEST(ElidedLabel, EmptyTextTakesOneLineAndShowsNothing) {
