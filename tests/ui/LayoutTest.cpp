@@ -17,7 +17,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-
 #include <cmath>
 
 #include <gtest/gtest.h>
