@@ -5,6 +5,7 @@
 #include "ui/Button.h"
 #include "ui/FlowLayout.h"
 #include "ui/IconCodepoints.h"
+#include "ui/TextLabel.h"
 #include "ui/WrappedText.h"
 
 #include <QLabel>
@@ -14,7 +15,7 @@ namespace {
 
 // A wrapping sentence that asks for the width of its one line: beside the button while the row has room
 // for it, else on a row of its own, wrapped at the row's width.
-class BesideSentence : public QLabel {
+class BesideSentence : public ui::TextLabel {
 public:
     explicit BesideSentence(const QString& text) {
         setTextFormat(Qt::PlainText);

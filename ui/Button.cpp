@@ -108,7 +108,9 @@ int Button::glyphSpace() const {
 QRect Button::labelBounds(int width) const {
     if (text().isEmpty())
         return {};
-    return fontMetrics().boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), labelFlags, text());
+    return labelBounds_.get(LabelKey{text(), font(), width}, [&] {
+        return fontMetrics().boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), labelFlags, text());
+    });
 }
 
 QSize Button::sizeForContent(QSize contentSize) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Icon.h"
+#include "ui/RecentMeasures.h"
 
 #include <QPushButton>
 
@@ -70,6 +71,13 @@ private:
     bool destructive_ = false;
     int spinAngle_ = 0;
     QTimer* spinTimer_ = nullptr;
+    struct LabelKey {
+        QString text;
+        QFont font;
+        int width = 0;
+        bool operator==(const LabelKey&) const = default;
+    };
+    mutable RecentMeasures<LabelKey, QRect> labelBounds_;
 };
 
 } // namespace ui

@@ -7,9 +7,7 @@
 #include <QTextLayout>
 #include <QToolTip>
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace ui {
 
@@ -40,23 +38,14 @@ int ElidedLabel::lineStep() const {
 }
 
 QStringList ElidedLabel::layoutLines(int width, bool* elided) const {
-    const QString content = text();
-    const QFont shown = font();
-    Laid* laid = std::find_if(std::begin(laid_), std::end(laid_), [&](const Laid& l) {
-        return l.width == width && l.maxLines == maxLines_ && l.text == content && l.font == shown;
+    const Laid& laid = laid_.get(LaidKey{text(), font(), width, maxLines_}, [&] {
+        Laid fresh;
+        fresh.lines = cutLines(text(), width, &fresh.elided);
+        return fresh;
     });
-    if (laid == std::end(laid_)) {
-        laid = &laid_[nextLaid_];
-        nextLaid_ = (nextLaid_ + 1) % laidWidths;
-        laid->lines = cutLines(content, width, &laid->elided);
-        laid->text = content;
-        laid->font = shown;
-        laid->width = width;
-        laid->maxLines = maxLines_;
-    }
     if (elided)
-        *elided = laid->elided;
-    return laid->lines;
+        *elided = laid.elided;
+    return laid.lines;
 }
 
 QStringList ElidedLabel::cutLines(const QString& content, int width, bool* elided) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/RecentMeasures.h"
+
 #include <QLabel>
 #include <QStringList>
 
@@ -43,18 +45,18 @@ private:
 
     int maxLines_ = 1;
     double lineHeight_ = 1.0;
-    // The lines laid out lately: a layout asks for the same few widths many times.
-    struct Laid {
+    struct LaidKey {
         QString text;
         QFont font;
-        int width = -1;
-        int maxLines = -1;
+        int width = 0;
+        int maxLines = 0;
+        bool operator==(const LaidKey&) const = default;
+    };
+    struct Laid {
         QStringList lines;
         bool elided = false;
     };
-    static constexpr int laidWidths = 4;
-    mutable Laid laid_[laidWidths];
-    mutable int nextLaid_ = 0;
+    mutable RecentMeasures<LaidKey, Laid> laid_;
     // The width of the widest paragraph on one line, for the text and font it was measured with.
     struct Measured {
         QString text;

@@ -1,6 +1,7 @@
 #include "Theme.h"
 
 #include "ui/IconCodepoints.h"
+#include "ui/TextLabel.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -362,7 +363,7 @@ void styleLabel(QLabel* label, TextStyle style, int weight, const QColor& color)
 }
 
 QLabel* textLabel(const QString& text, TextStyle style, int weight, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new TextLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setWordWrap(true);

@@ -466,6 +466,10 @@ TEST_F(ThemedButtons, ASqueezedLabelWrapsInsteadOfRunningPastTheEdge) {
     EXPECT_GE(placed.icon.left(), 0);
     EXPECT_LE(placed.label.right(), button->width() - 1);
     EXPECT_GT(placed.label.height(), button->fontMetrics().height());
+
+    // A new label is measured anew at a width the button has answered before.
+    button->setText(QStringLiteral("Sign in"));
+    EXPECT_EQ(button->heightForWidth(squeezed), button->sizeHint().height());
 }
 
 TEST_F(ThemedButtons, EnterAndSpacePressAFocusedButton) {

@@ -2,6 +2,7 @@
 #include "ui/FlowLayout.h"
 #include "ui/Page.h"
 #include "ui/Responsive.h"
+#include "ui/TextLabel.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -18,6 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +238,39 @@ TEST(ElidedLabel, ACutTextShowsWholeAndAsPlainTextInItsTooltip) {
     label.setText(QStringLiteral("Staff"));
     QCoreApplication::sendEvent(&label, &hover);
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+}
+
+TEST(TextLabel, AnswersTheHeightsOfAPlainLabelThroughEveryChange) {
+    ui::TextLabel remembering(longText);
+    QLabel plain(longText);
+    const std::vector<std::pair<const char*, std::function<void(QLabel&)>>> changes = {
+        {"text", [](QLabel& l) { l.setText(QStringLiteral("Visa guidance for the first term")); }},
+        {"word wrap", [](QLabel& l) { l.setWordWrap(true); }},
+        {"font", [](QLabel& l) {
+             QFont larger = l.font();
+             larger.setPixelSize(26);
+             l.setFont(larger);
+         }},
+        {"margin", [](QLabel& l) { l.setMargin(9); }},
+        {"indent", [](QLabel& l) { l.setIndent(30); }},
+        {"contents margins", [](QLabel& l) { l.setContentsMargins(20, 4, 20, 4); }},
+        {"rich text", [](QLabel& l) {
+             l.setTextFormat(Qt::RichText);
+             l.setText(QStringLiteral("<b>Ada</b><br>wrote<br>three lines"));
+         }},
+        {"style sheet", [](QLabel& l) {
+             l.setStyleSheet(QStringLiteral("font-size: 30px; padding: 6px;"));
+             l.ensurePolished();
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        change(remembering);
+        change(plain);
+        for (const int width : {400, 160, 60, 400, 160}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(width));
+            EXPECT_EQ(remembering.heightForWidth(width), plain.heightForWidth(width));
+        }
+    }
 }
 
 TEST(ScrollColumn, TheFirstTabLandsOnThePagesFirstControlAndAClickStillGivesTheColumnTheKeys) {
