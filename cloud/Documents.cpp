@@ -324,9 +324,12 @@ DocumentSnapshot DocumentStore::get(SqliteConnection& db, const Path& document) 
     return snapshot;
 }
 
-void DocumentStore::countWrite() {
+void DocumentStore::countWrite(const Path& written) {
     int left = failCountdown_.load();
     if (left <= 0)
+        return;
+    if (!failCollection_.isEmpty() && written.text() != failCollection_ &&
+        !written.text().startsWith(failCollection_ + u'/'))
         return;
     failCountdown_ = left - 1;
     if (left == 1)
@@ -334,7 +337,7 @@ void DocumentStore::countWrite() {
 }
 
 void DocumentStore::put(SqliteConnection& db, const Path& document, const Map& data) {
-    countWrite();
+    countWrite(document);
     // A merge joins what is stored with what is written: the result is what must fit.
     checkDocumentDepth(data);
     const QByteArray encoded = encodeDocument(data);
@@ -366,7 +369,7 @@ void DocumentStore::apply(SqliteConnection& db, const Write& write, Timestamp co
         break;
     }
     case Write::Kind::Delete: {
-        countWrite();
+        countWrite(write.path);
         auto remove = db.prepare("DELETE FROM documents WHERE collection = ?1 AND id = ?2");
         remove.bind(1, collectionKey(write.path)).bind(2, write.path.last()).run();
         break;
@@ -400,7 +403,7 @@ QString DocumentStore::add(SqliteConnection& db, const Path& collection, const M
 void DocumentStore::removeCollection(SqliteConnection& db, const Path& collection) {
     const Path checked = collectionPath(collection);
     Transaction transaction(db);
-    countWrite();
+    countWrite(checked);
     db.prepare("DELETE FROM documents WHERE collection = ?1").bind(1, checked.text()).run();
     transaction.commit();
 }

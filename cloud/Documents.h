@@ -131,15 +131,21 @@ public:
     // Returns the raised number. Throws "not-found" when the document does not exist.
     Value increment(SqliteConnection& db, const Path& document, const Increment& change);
 
-    // Test switch: the Nth document write from now on fails with "aborted" (0 turns it off).
-    void failNthWrite(int n) { failCountdown_ = n; }
+    // Test switch: the Nth document write from now on fails with "aborted" (0 turns it off). Given a
+    // collection, only the writes inside it count, so a write in the background elsewhere cannot take it.
+    void failNthWrite(int n, const QString& collection = {}) {
+        failCollection_ = collection;
+        failCountdown_ = n;
+    }
 
 private:
     // Moves the documents SQLite cannot read as JSON to damaged_documents, naming each on the debug output.
     static void setAsideDamagedDocuments(SqliteConnection& db);
     void put(SqliteConnection& db, const Path& document, const Map& data);
-    void countWrite();
+    void countWrite(const Path& written);
 
+    // Set before the countdown, read by the worker only after it: the countdown's ordering covers it.
+    QString failCollection_;
     std::atomic<int> failCountdown_{0};
 };
 

@@ -21,13 +21,9 @@ StatusBanner::StatusBanner(const QString& message, const QColor& tone, ui::Icon 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 16, 12);
     row->setSpacing(12);
-    icon_ = ui::iconLabel(icon, 18, ink);
-    icon_->setFixedSize(32, 32);
-    icon_->setAlignment(Qt::AlignCenter);
-    icon_->setStyleSheet(QStringLiteral("color: %1; background: rgba(255,255,255,0.55); border-radius: 10px;")
-                             .arg(ink.name()));
+    icon_ = ui::iconTile(icon, 18, 32, ink, ui::withOpacity(ui::palette::white, 0.55), 10, this);
     row->addWidget(icon_, 0, Qt::AlignTop);
-    message_ = ui::textLabel(message, ui::TextStyle::bodyMedium, 500, ink);
+    message_ = ui::textLabel(message, ui::TextStyle::bodyMedium, 500, ink, this);
     message_->setMinimumHeight(32);
     message_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(message_, 1);

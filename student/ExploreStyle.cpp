@@ -1,6 +1,7 @@
 #include "student/ExploreStyle.h"
 
 #include "ui/ElidedLabel.h"
+#include "ui/TextLabel.h"
 #include "ui/Theme.h"
 
 #include <QLabel>
@@ -16,8 +17,10 @@ QWidget* card(QWidget* parent, const QList<QColor>& colors) {
 }
 
 QLabel* pill(const QString& text, const QColor& tone, const QColor& ink, QWidget* parent) {
-    auto* label = ui::textLabel(text, ui::TextStyle::labelSmall, 700, ink, parent);
-    label->setWordWrap(false);
+    auto* label = new ui::TextLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    ui::setTextFont(label, ui::TextStyle::labelSmall, 700);
     setPillTone(label, tone, ink);
     return label;
 }

@@ -28,24 +28,30 @@ QFont iconFont(int pixelSize) {
     return font;
 }
 
-QLabel* iconLabel(Icon icon, int pixelSize, const QColor& color, QWidget* parent) {
+namespace {
+
+// The glyph centred in a square; the caller gives its one style sheet (each sheet set costs a polish).
+QLabel* glyphLabel(Icon icon, int glyphSize, int size, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(iconFont(pixelSize));
+    label->setFont(iconFont(glyphSize));
     label->setText(icon.text());
     label->setAlignment(Qt::AlignCenter);
-    label->setFixedSize(pixelSize, pixelSize);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    label->setFixedSize(size, size);
+    return label;
+}
+
+} // namespace
+
+QLabel* iconLabel(Icon icon, int pixelSize, const QColor& color, QWidget* parent) {
+    QLabel* label = glyphLabel(icon, pixelSize, pixelSize, parent);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
     return label;
 }
 
 QLabel* iconTile(Icon icon, int glyphSize, int tileSize, const QColor& color, const QColor& background,
                  int radius, QWidget* parent) {
-    QLabel* tile = iconLabel(icon, glyphSize, color, parent);
-    tile->setFixedSize(tileSize, tileSize);
+    QLabel* tile = glyphLabel(icon, glyphSize, tileSize, parent);
     tile->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px;")
                             .arg(color.name(QColor::HexArgb), background.name(QColor::HexArgb))
                             .arg(radius));

@@ -354,11 +354,15 @@ int pixelSize(TextStyle style) {
     return 14;
 }
 
-void styleLabel(QLabel* label, TextStyle style, int weight, const QColor& color) {
+void setTextFont(QLabel* label, TextStyle style, int weight) {
     QFont font = label->font();
     font.setPixelSize(pixelSize(style));
     font.setWeight(QFont::Weight(weight));
     label->setFont(font);
+}
+
+void styleLabel(QLabel* label, TextStyle style, int weight, const QColor& color) {
+    setTextFont(label, style, weight);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
 }
 

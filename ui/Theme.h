@@ -60,6 +60,8 @@ QLabel* textLabel(const QString& text, TextStyle style, int weight = 400, const 
                   QWidget* parent = nullptr);
 // Restyles an existing label.
 void styleLabel(QLabel* label, TextStyle style, int weight = 400, const QColor& color = palette::ink);
+// The font of a text style alone, for a label whose own style sheet gives its colours.
+void setTextFont(QLabel* label, TextStyle style, int weight = 400);
 
 // The icon size of buttons and the gap between a button's icon and its label.
 inline constexpr int buttonIconSize = 18;

@@ -105,6 +105,17 @@ TEST_F(DatabaseTest, ABatchThatFailsMidwayLeavesNothing) {
     EXPECT_FALSE(await(db.get(Path{"leads", "kept"})).exists);
 }
 
+TEST_F(DatabaseTest, AFailureMeantForOneCollectionPassesOverWritesElsewhere) {
+    db.store().failNthWrite(2, QStringLiteral("leads"));
+    await(db.set(Path{"appAnalytics", "a1"}, Map{{"v", 1}}));
+    await(db.set(Path{"leadsArchive", "a"}, Map{{"v", 1}}));
+    await(db.set(Path{"leads", "first"}, Map{{"v", 1}}));
+    await(db.set(Path{"students", "bo@example.com"}, Map{{"v", 1}}));
+    EXPECT_EQ(errorCode([&] { await(db.set(Path{"leads", "second"}, Map{{"v", 2}})); }), "aborted");
+    EXPECT_FALSE(await(db.get(Path{"leads", "second"})).exists);
+    await(db.set(Path{"leads", "second"}, Map{{"v", 2}}));
+}
+
 TEST_F(DatabaseTest, ServerTimePlaceholderBecomesTheCommitTime) {
     FixedClock fixed(1'765'000'000'000'000);
     ScopedClock installed(fixed);

@@ -116,6 +116,8 @@ TEST(StatusBanner, InkIsTheDarkInkAt84PercentOverEachTone) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(StatusBanner::inkOver(c.tone), c.ink);
         StatusBanner banner(QStringLiteral("Notice"), c.tone);
+        // Style sheets give their colours when the banner is polished for its first show.
+        banner.ensurePolished();
         EXPECT_EQ(banner.colors(), (QList<QColor>{c.tone, ui::mixWithWhite(c.tone, 0.22)}));
         EXPECT_EQ(banner.messageLabel()->palette().color(QPalette::WindowText), c.ink);
     }

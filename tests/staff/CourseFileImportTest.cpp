@@ -327,7 +327,7 @@ TEST_F(CourseFileImportTest, FilesInAnotherEncodingOrNotJsonEndSilentlyInTheErro
 }
 
 TEST_F(CourseFileImportTest, AFailedWriteIsNotCaughtAndShowsNoMessage) {
-    backend->database().store().failNthWrite(1);
+    backend->database().store().failNthWrite(1, QStringLiteral("universities"));
     nextPick = ui::pickedFileAt(courseFile("courses.json"));
     const qsizetype errors = store->appErrors().size();
     store->startDetached(importCourseFile(card, oxford(), CourseFileFormat::json),

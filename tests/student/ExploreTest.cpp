@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
@@ -369,6 +370,46 @@ TEST_F(ExploreTest, CatalogueTextsShowAsPlainText) {
         named = named || l->text() == "<b>UCL</b> &amp; friends";
     }
     EXPECT_TRUE(named);
+}
+
+// The window repaints only what changed: after each change, what it shows is what a fresh paint shows.
+TEST_F(ExploreTest, TheRepaintedWindowMatchesAFreshPaintAsTheResultsGrowShrinkAndMove) {
+    const auto longNamed = [](int count) {
+        QList<University> list = londonCatalogue(count);
+        for (University& each : list)
+            each.name += QStringLiteral(" of Arts, Sciences, Engineering and Medicine");
+        return list;
+    };
+    setCatalogue(londonCatalogue());
+    StudentExplorePage* page = openExplore();
+    QScrollArea* area = scroller(page);
+    ASSERT_NE(area, nullptr);
+    // What the window shows is its backing store, painted bit by bit; grab() paints it all afresh.
+    const auto shown = [&] {
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto fresh = [&] { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const QList<Step> steps{
+        {"fewer universities", [&] { setCatalogue(londonCatalogue(4)); }},
+        {"more again", [&] { setCatalogue(londonCatalogue()); }},
+        {"taller cards", [&] { setCatalogue(longNamed(30)); }},
+        {"scrolled down", [&] { area->verticalScrollBar()->setValue(900); }},
+        {"shorter cards in view", [&] { setCatalogue(londonCatalogue()); }},
+        {"none at all", [&] { setCatalogue({}); }},
+        {"narrower window", [&] { resizeWindow(900, 700); }},
+        {"back again", [&] { setCatalogue(longNamed(12)); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        settle();
+        EXPECT_EQ(shown(), fresh());
+    }
 }
 
 // --- University detail ---
