@@ -19,17 +19,6 @@ const QString& iconFamily() {
     return family;
 }
 
-} // namespace
-
-QFont iconFont(int pixelSize) {
-    QFont font(iconFamily());
-    font.setPixelSize(pixelSize);
-    font.setStyleStrategy(QFont::NoFontMerging);
-    return font;
-}
-
-namespace {
-
 // The glyph centred in a square; the caller gives its one style sheet (each sheet set costs a polish).
 QLabel* glyphLabel(Icon icon, int glyphSize, int size, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -42,6 +31,13 @@ QLabel* glyphLabel(Icon icon, int glyphSize, int size, QWidget* parent) {
 }
 
 } // namespace
+
+QFont iconFont(int pixelSize) {
+    QFont font(iconFamily());
+    font.setPixelSize(pixelSize);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
 
 QLabel* iconLabel(Icon icon, int pixelSize, const QColor& color, QWidget* parent) {
     QLabel* label = glyphLabel(icon, pixelSize, pixelSize, parent);
