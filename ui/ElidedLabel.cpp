@@ -111,16 +111,14 @@ bool ElidedLabel::isElided() const {
 }
 
 const ElidedLabel::Measured& ElidedLabel::measured() const {
-    const QString content = text();
-    if (!measured_ || measured_->text != content || measured_->font != font()) {
+    return measured_.get(MeasuredKey{text(), font()}, [&] {
         const QFontMetricsF metrics(font());
-        const QStringList paragraphs = content.split(QLatin1Char('\n'));
+        const QStringList paragraphs = text().split(QLatin1Char('\n'));
         qreal widest = 0;
         for (const QString& paragraph : paragraphs)
             widest = qMax(widest, metrics.horizontalAdvance(paragraph));
-        measured_ = Measured{content, font(), widest, paragraphs.size() == 1};
-    }
-    return *measured_;
+        return Measured{widest, paragraphs.size() == 1};
+    });
 }
 
 int ElidedLabel::heightForWidth(int width) const {

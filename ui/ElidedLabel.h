@@ -5,8 +5,6 @@
 #include <QLabel>
 #include <QStringList>
 
-#include <optional>
-
 namespace ui {
 
 // A plain-text label that wraps at word boundaries and cuts its text with an ellipsis after a number of
@@ -58,14 +56,17 @@ private:
     };
     mutable RecentMeasures<LaidKey, Laid> laid_;
     // The width of the widest paragraph on one line, for the text and font it was measured with.
-    struct Measured {
+    struct MeasuredKey {
         QString text;
         QFont font;
+        bool operator==(const MeasuredKey&) const = default;
+    };
+    struct Measured {
         qreal width = 0;
         bool oneParagraph = true;
     };
     const Measured& measured() const;
-    mutable std::optional<Measured> measured_;
+    mutable RecentMeasures<MeasuredKey, Measured, 1> measured_;
 };
 
 } // namespace ui
