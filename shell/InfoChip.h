@@ -4,8 +4,10 @@
 #include "ui/Theme.h"
 
 #include <QColor>
-
+#include <QFont>
 #include <QFrame>
+#include <QList>
+#include <QRect>
 
 class QPainter;
 namespace ui {
@@ -39,4 +41,46 @@ protected:
 private:
     ui::ElidedLabel* label_ = nullptr;
     QColor tone_;
+};
+
+// InfoChips side by side, wrapping onto new rows 8 px apart as a flow of chips does, each label
+// wrapping when its chip is wider than the row: the same look painted by one widget, for cards that
+// repeat the same chips and would otherwise make three widgets a chip.
+class InfoChipRow : public QWidget {
+    Q_OBJECT
+public:
+    struct Chip {
+        ui::Icon icon;
+        QString label;
+    };
+    static constexpr int gap = 8;
+
+    explicit InfoChipRow(QList<Chip> chips, QWidget* parent = nullptr);
+    const QList<Chip>& chips() const { return chips_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Placed {
+        QRect pill;
+        QRect glyph;
+        QRect label;
+    };
+    // Where each chip's parts lie at a width, and the height they take; remembered for the last width.
+    const QList<Placed>& placedAt(int width) const;
+
+    QList<Chip> chips_;
+    QFont font_;
+    // Each label's width and height on one line.
+    QList<int> advances_;
+    QList<int> oneLineHeights_;
+    mutable int placedWidth_ = -1;
+    mutable int placedHeight_ = 0;
+    mutable QList<Placed> placed_;
 };

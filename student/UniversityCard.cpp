@@ -9,12 +9,12 @@
 #include "student/ExploreStyle.h"
 #include "student/UniversityDetailPage.h"
 #include "ui/ElidedLabel.h"
-#include "ui/FlowLayout.h"
 #include "ui/PageStack.h"
 #include "ui/Theme.h"
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QPainter>
 
 using records::Course;
 
@@ -30,16 +30,14 @@ void setTextIfChanged(QLabel* label, const QString& text) {
 UniversityCard::UniversityCard(records::University university, QString email,
                                std::vector<Course> visibleCourses, QString searchText, int matchedCourseCount,
                                bool showMatchedCourses, bool isDirectCourseMatch, QWidget* parent)
-    : QFrame(parent)
+    : ui::GradientFrame({ui::palette::white}, parent)
     , email_(std::move(email)) {
     // Every part is made with its parent, so the style sheets polish it once, where it stays.
-    setObjectName(QStringLiteral("universityCard"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#universityCard { background: white; border: 1px solid %1; border-radius: 22px; }")
-            .arg(ui::palette::cardBorder.name()));
+    setRadius(22);
+    setBorder(ui::palette::cardBorder);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 18, 18, 14);
+    // Inside the 1 px border.
+    column->setContentsMargins(19, 19, 19, 15);
     column->setSpacing(10);
 
     auto* header = new QHBoxLayout;
@@ -63,13 +61,10 @@ UniversityCard::UniversityCard(records::University university, QString email,
     ui::styleLabel(note_, ui::TextStyle::bodySmall, 400, ui::palette::mutedInk);
     column->addWidget(note_);
 
-    auto* chips = new QWidget(this);
-    auto* flow = new ui::FlowLayout(chips, 8, 8);
-    flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(new InfoChip(ui::icons::home_work, QStringLiteral("Accommodation support"), chips));
-    flow->addWidget(new InfoChip(ui::icons::work, QStringLiteral("Part-time jobs"), chips));
-    flow->addWidget(new InfoChip(ui::icons::verified_user, QStringLiteral("Visa guidance"), chips));
-    column->addWidget(chips);
+    column->addWidget(new InfoChipRow({{ui::icons::home_work, QStringLiteral("Accommodation support")},
+                                       {ui::icons::work, QStringLiteral("Part-time jobs")},
+                                       {ui::icons::verified_user, QStringLiteral("Visa guidance")}},
+                                      this));
 
     extras_ = new QVBoxLayout;
     extras_->setContentsMargins(0, 0, 0, 0);
@@ -77,10 +72,10 @@ UniversityCard::UniversityCard(records::University university, QString email,
     column->addLayout(extras_);
     column->addStretch(1);
 
-    auto* rule = new QFrame(this);
-    rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: %1;").arg(ui::palette::cardBorder.name()));
-    column->addWidget(rule);
+    // Room for the rule the card paints above the footer and the gap below it (a layout puts no spacing
+    // after a spacer).
+    rule_ = new QSpacerItem(0, 1 + column->spacing(), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column->addSpacerItem(rule_);
     footer_ = new QWidget(this);
     auto* buttons = new QBoxLayout(QBoxLayout::LeftToRight, footer_);
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -187,8 +182,14 @@ void UniversityCard::refresh() {
         loading_->setVisible(loading);
 }
 
+void UniversityCard::paintEvent(QPaintEvent* event) {
+    ui::GradientFrame::paintEvent(event);
+    const QRect room = rule_->geometry();
+    QPainter(this).fillRect(QRect(room.left(), room.top(), room.width(), 1), ui::palette::cardBorder);
+}
+
 void UniversityCard::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
+    ui::GradientFrame::resizeEvent(event);
     // Side by side from 360 px of footer, stacked below.
     auto* buttons = static_cast<QBoxLayout*>(footer_->layout());
     const bool row = width() - 36 >= 360;

@@ -2,12 +2,13 @@
 
 #include "records/University.h"
 
-#include <QFrame>
+#include "ui/Theme.h"
 
 #include <vector>
 
 class ExternalResourceButton;
 class QLabel;
+class QSpacerItem;
 class QVBoxLayout;
 class StatusBanner;
 namespace explore {
@@ -22,7 +23,7 @@ class ElidedLabel;
 // courses for a search, the student's chosen course, and "View Details" and "Official website". It
 // follows the student's shortlist and choice in the store; everything else comes from the result, which
 // can change in place (the explore page shows another result in a card it keeps).
-class UniversityCard : public QFrame {
+class UniversityCard : public ui::GradientFrame {
     Q_OBJECT
 public:
     UniversityCard(records::University university, QString email, std::vector<records::Course> visibleCourses,
@@ -44,6 +45,7 @@ public:
     QString detailSearchText() const;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -65,6 +67,7 @@ private:
     explore::Box* preview_ = nullptr;
     ui::ElidedLabel* chosen_ = nullptr;
     StatusBanner* loading_ = nullptr;
+    QSpacerItem* rule_ = nullptr;
     QWidget* footer_ = nullptr;
     ui::Button* details_ = nullptr;
     ExternalResourceButton* website_ = nullptr;

@@ -423,38 +423,50 @@ GradientFrame::GradientFrame(QList<QColor> colors, QWidget* parent)
 
 void GradientFrame::setColors(QList<QColor> colors) {
     colors_ = std::move(colors);
-    update();
+    repaintFill();
 }
 
 void GradientFrame::setDirection(GradientDirection direction) {
     direction_ = direction;
-    update();
+    repaintFill();
 }
 
 void GradientFrame::setRadius(double radius) {
     radius_ = radius;
-    update();
+    repaintFill();
 }
 
 void GradientFrame::setBorder(const QColor& color, double width) {
     border_ = color;
     borderWidth_ = width;
+    repaintFill();
+}
+
+void GradientFrame::repaintFill() {
+    fill_ = QPixmap();
     update();
 }
 
 void GradientFrame::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double inset = borderWidth_ / 2;
-    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    QPainterPath path;
-    path.addRoundedRect(box, radius_, radius_);
-    if (!colors_.isEmpty())
-        painter.fillPath(path, linearGradient(box, colors_, direction_));
-    if (borderWidth_ > 0 && border_.isValid()) {
-        painter.setPen(QPen(border_, borderWidth_));
-        painter.drawPath(path);
+    const qreal ratio = devicePixelRatioF();
+    if (fill_.size() != size() * ratio || fill_.devicePixelRatio() != ratio) {
+        fill_ = QPixmap(size() * ratio);
+        fill_.setDevicePixelRatio(ratio);
+        fill_.fill(Qt::transparent);
+        QPainter painter(&fill_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double inset = borderWidth_ / 2;
+        const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+        QPainterPath path;
+        path.addRoundedRect(box, radius_, radius_);
+        if (!colors_.isEmpty())
+            painter.fillPath(path, linearGradient(box, colors_, direction_));
+        if (borderWidth_ > 0 && border_.isValid()) {
+            painter.setPen(QPen(border_, borderWidth_));
+            painter.drawPath(path);
+        }
     }
+    QPainter(this).drawPixmap(0, 0, fill_);
 }
 
 } // namespace ui

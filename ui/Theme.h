@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLinearGradient>
 #include <QList>
+#include <QPixmap>
 
 class QApplication;
 class QLabel;
@@ -82,7 +83,8 @@ QLinearGradient linearGradient(const QRectF& rect, const QList<QColor>& colors,
                                GradientDirection direction = GradientDirection::diagonal);
 
 // A frame that paints a rounded rectangle filled with a gradient (one colour paints a plain fill) and an
-// optional border; put a layout in it like in any frame.
+// optional border; put a layout in it like in any frame. The painted fill is kept until the frame's size
+// or look changes: an antialiased gradient over a wide card takes milliseconds, a copy of it does not.
 class GradientFrame : public QFrame {
 public:
     explicit GradientFrame(QList<QColor> colors = {palette::white}, QWidget* parent = nullptr);
@@ -96,11 +98,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void repaintFill();
+
     QList<QColor> colors_;
     GradientDirection direction_ = GradientDirection::diagonal;
     double radius_ = 24;
     QColor border_;
     double borderWidth_ = 0;
+    QPixmap fill_;
 };
 
 } // namespace ui

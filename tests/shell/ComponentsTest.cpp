@@ -1,3 +1,4 @@
+#include "ScopedTheme.h"
 #include "WindowFixture.h"
 
 #include "shell/ActionItem.h"
@@ -11,6 +12,7 @@
 #include "shell/SectionCard.h"
 #include "shell/UnavailableActionButton.h"
 #include "ui/ElidedLabel.h"
+#include "ui/FlowLayout.h"
 #include "ui/IconCodepoints.h"
 #include "ui/Services.h"
 
@@ -389,6 +391,50 @@ TEST(InfoChip, IsAsWideAsItsContentAndWrapsWhenSqueezed) {
     EXPECT_EQ(chip->label()->linesForWidth(chip->label()->width()).size(), 1);
     EXPECT_GT(chip->heightForWidth(70), chip->heightForWidth(chip->sizeHint().width()))
         << "wraps when squeezed";
+}
+
+// The painted row against the widgets it stands in for, at widths where the chips share a row, wrap
+// onto a second and third, and where a label wraps inside its chip.
+TEST(InfoChipRow, LooksLikeAFlowOfInfoChipsAtEveryWidth) {
+    ScopedTheme theme;
+    const QList<InfoChipRow::Chip> chips{{ui::icons::home_work, QStringLiteral("Accommodation support")},
+                                         {ui::icons::work, QStringLiteral("Part-time jobs")},
+                                         {ui::icons::verified_user, QStringLiteral("Visa guidance")}};
+    for (const int width : {520, 360, 200, 120}) {
+        SCOPED_TRACE(width);
+        QWidget flowed;
+        flowed.setAttribute(Qt::WA_StyledBackground);
+        flowed.setStyleSheet(QStringLiteral("background: white;"));
+        auto* flow = new ui::FlowLayout(&flowed, InfoChipRow::gap, InfoChipRow::gap);
+        flow->setContentsMargins(0, 0, 0, 0);
+        for (const InfoChipRow::Chip& chip : chips)
+            flow->addWidget(new InfoChip(chip.icon, chip.label));
+        QWidget paintedOn;
+        paintedOn.setAttribute(Qt::WA_StyledBackground);
+        paintedOn.setStyleSheet(QStringLiteral("background: white;"));
+        auto* column = new QVBoxLayout(&paintedOn);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* row = new InfoChipRow(chips);
+        column->addWidget(row);
+        showAt(flowed, width);
+        showAt(paintedOn, width);
+
+        ASSERT_EQ(row->heightForWidth(width), flowed.heightForWidth(width));
+        const QImage painted = paintedOn.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected = flowed.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(painted.size(), expected.size());
+        int differing = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x) {
+                const QColor a = painted.pixelColor(x, y);
+                const QColor b = expected.pixelColor(x, y);
+                differing += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                       std::abs(a.blue() - b.blue())}) > 40;
+            }
+        // A misplaced chip, glyph or line differs in hundreds of pixels; the antialiased edge of a
+        // wrapped label's glyph may fall a pixel apart.
+        EXPECT_LT(differing, 8);
+    }
 }
 
 TEST(MetricCard, ShowsValueAndLabelAtTheBottomOfABoundedCard) {

@@ -191,4 +191,41 @@ TEST_F(ThemedPiecesTest, ATextButtonsHoverIsRounded) {
     EXPECT_NE(shot.pixelColor(4, shot.height() / 2).name(), page.name());
 }
 
+// A gradient frame keeps its painted fill; every change of its look or size must still show.
+TEST_F(ThemedPiecesTest, AGradientFramePaintsEachChangeOfItsLookAndSize) {
+    const auto fresh = [](const QSize& size, const std::function<void(ui::GradientFrame&)>& look) {
+        ui::GradientFrame frame({ui::palette::white});
+        look(frame);
+        frame.resize(size);
+        return frame.grab().toImage();
+    };
+    ui::GradientFrame frame({ui::palette::white});
+    frame.resize(300, 120);
+    const QImage first = frame.grab().toImage();
+    EXPECT_EQ(first, fresh({300, 120}, [](ui::GradientFrame&) {}));
+
+    const struct {
+        const char* change;
+        std::function<void(ui::GradientFrame&)> look;
+    } changes[] = {
+        {"colours", [](ui::GradientFrame& f) { f.setColors({ui::palette::seed, ui::palette::gold}); }},
+        {"direction", [](ui::GradientFrame& f) { f.setDirection(ui::GradientDirection::vertical); }},
+        {"radius", [](ui::GradientFrame& f) { f.setRadius(4); }},
+        {"border", [](ui::GradientFrame& f) { f.setBorder(ui::palette::danger, 3); }},
+    };
+    std::function<void(ui::GradientFrame&)> all = [](ui::GradientFrame&) {};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.change);
+        change.look(frame);
+        all = [all, look = change.look](ui::GradientFrame& f) {
+            all(f);
+            look(f);
+        };
+        const QImage shown = frame.grab().toImage();
+        EXPECT_EQ(shown, fresh({300, 120}, all));
+    }
+    frame.resize(180, 200);
+    EXPECT_EQ(frame.grab().toImage(), fresh({180, 200}, all)) << "a new size";
+}
+
 } // namespace
