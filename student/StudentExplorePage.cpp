@@ -467,6 +467,7 @@ void StudentExplorePage::refresh() {
     refreshCatalogueState(store);
     refreshFilters(results);
     refreshResults(store, results);
+    ui::settleLayouts(this);
 }
 
 void StudentExplorePage::refreshHeader(VelmoraStore& store, const ExploreResults& results, int chosenCount) {

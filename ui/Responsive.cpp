@@ -1,5 +1,6 @@
 #include "ui/Responsive.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -92,6 +93,13 @@ QRect placeWindowFrame(QPoint origin, QSize clientSize, const QRect& area, const
 
 void followWindowWidth(QWidget* view, std::function<void(int width)> onWidth) {
     new WindowWidthFollower(view, std::move(onWidth));
+}
+
+void settleLayouts(QWidget* view) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A layout done posts its new size to the widget above it: outward, one widget at a time.
+    for (QWidget* up = view; up; up = up->parentWidget())
+        QCoreApplication::sendPostedEvents(up, QEvent::LayoutRequest);
 }
 
 void followOwnWidth(QWidget* view, std::function<void(int width)> onWidth) {

@@ -29,6 +29,10 @@ void followWindowWidth(QWidget* view, std::function<void(int width)> onWidth);
 // on the width they are given.
 void followOwnWidth(QWidget* view, std::function<void(int width)> onWidth);
 
+// Lays out now what changes inside view asked for, its window's layouts and scrolling areas included, so
+// the next frame paints the settled page once instead of a passing layout and then the settled one.
+void settleLayouts(QWidget* view);
+
 // Where a window's frame goes: at origin around a client of clientSize, moved and then shrunk as little as
 // needed to lie inside area (a screen's available area); frame holds the frame's margins around the
 // client (none before the window manager has framed it).

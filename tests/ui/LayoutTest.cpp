@@ -131,6 +131,28 @@ TEST(Responsive, EqualWidthRowSharesTheWidthWhateverTheContent) {
     EXPECT_EQ(children[1]->geometry(), QRect(212, 0, 200, 30));
 }
 
+// A block that grows deep inside a scrolling page: once settled, the page and the scrolled content have
+// their new sizes before any event is handled, so the next frame paints the final layout only.
+TEST(Responsive, SettlingLaysOutAChangeUpToTheScrollingAreaAtOnce) {
+    ui::ScrollColumn scroll(800);
+    auto* block = new QWidget;
+    auto* column = new QVBoxLayout(block);
+    auto* inner = new Box(QSize(100, 40));
+    column->addWidget(inner);
+    scroll.add(block);
+    scroll.resize(600, 300);
+    scroll.show();
+    settle();
+    const int before = scroll.content()->height();
+
+    inner->setFixedHeight(900);
+    ui::settleLayouts(inner);
+    EXPECT_GE(block->height(), 900);
+    EXPECT_GT(scroll.content()->height(), before);
+    EXPECT_GE(scroll.content()->height(), block->height());
+    EXPECT_TRUE(scroll.verticalScrollBar()->maximum() > 0) << "the scroll range follows at once too";
+}
+
 TEST(ElidedLabel, CutsAfterItsLineLimitWithAnEllipsis) {
     struct Case {
         const char* name;
