@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <coroutine>
+#include <deque>
 #include <stdexcept>
 #include <vector>
 
@@ -40,6 +41,8 @@ private:
 namespace {
 
 constexpr qsizetype courseBatchSize = 12;
+// How many batches are asked for beyond the one being taken in.
+constexpr size_t courseBatchesAhead = 2;
 const char* const loadSource = "loadCatalogFromCloud";
 
 const char* const unreadableSentence =
@@ -246,12 +249,23 @@ QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {
             readJobs(database, catalogQuery(QStringLiteral("jobs"), seesAll));
 
         const qsizetype count = working.size();
-        for (qsizetype start = 0; start < count; start += courseBatchSize) {
-            const qsizetype end = std::min(start + courseBatchSize, count);
-            std::vector<QCoro::Task<std::vector<Course>>> batch;
-            batch.reserve(size_t(end - start));
-            for (qsizetype i = start; i < end; ++i)
+        using Batch = std::vector<QCoro::Task<std::vector<Course>>>;
+        auto readBatch = [&](qsizetype start) {
+            Batch batch;
+            for (qsizetype i = start; i < std::min(start + courseBatchSize, count); ++i)
                 batch.push_back(readCourses(database, references[size_t(i)], working[i].courses));
+            return batch;
+        };
+        // Later batches' queries wait on the worker while this thread takes in a batch (and a screen
+        // redraws after its publish), so the worker never idles between batches.
+        std::deque<Batch> inFlight;
+        qsizetype requested = 0;
+        for (qsizetype start = 0; start < count; start += courseBatchSize) {
+            for (; requested < count && inFlight.size() <= courseBatchesAhead; requested += courseBatchSize)
+                inFlight.push_back(readBatch(requested));
+            Batch batch = std::move(inFlight.front());
+            inFlight.pop_front();
+            const qsizetype end = std::min(start + courseBatchSize, count);
             std::vector<std::vector<Course>> results;
             results.reserve(batch.size());
             for (QCoro::Task<std::vector<Course>>& courses : batch)

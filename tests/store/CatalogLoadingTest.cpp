@@ -327,6 +327,39 @@ TEST_F(CatalogLoading, AStudentAfterStaffInTheSameRunNeverSeesUnpublishedEntries
     EXPECT_TRUE(store->jobs().isEmpty());
 }
 
+TEST_F(CatalogLoading, AStaffLoadEndedBySignOutMidwayLetsTheBatchesItAskedForFinishUnseen) {
+    for (int i = 0; i < 60; ++i) {
+        const QString id = QStringLiteral("u-%1").arg(i, 2, 10, QLatin1Char('0'));
+        university(id, i % 2 == 0, {"Course of " + id});
+    }
+    signIn(staffEmail);
+    QCoro::Task<void> staffLoad = store->ensureCatalogLoaded();
+    // Signed out once the first batch is in, while the next ones are still being read.
+    QList<int> withCourses;
+    bool signedOut = false;
+    QObject::connect(store.get(), &VelmoraStore::changed, [&] {
+        if (signedOut)
+            withCourses << int(std::count_if(store->universities().cbegin(), store->universities().cend(),
+                                             [](const records::University& u) { return !u.courses.empty(); }));
+    });
+    while (std::none_of(store->universities().cbegin(), store->universities().cend(),
+                        [](const records::University& u) { return !u.courses.empty(); }))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    await(store->signOut());
+    // What the batches still being read bring in is never published.
+    signedOut = true;
+    await(std::move(staffLoad));
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+
+    EXPECT_FALSE(store->catalogLoaded());
+    EXPECT_TRUE(store->universities().isEmpty());
+    EXPECT_TRUE(std::all_of(withCourses.cbegin(), withCourses.cend(), [](int n) { return n == 0; }));
+    signIn(studentEmail);
+    await(store->ensureCatalogLoaded());
+    EXPECT_EQ(store->universities().size(), 30);
+}
+
 TEST_F(CatalogLoading, AStudentDoesNotJoinALoadThatReadsForStaff) {
     university("u-draft", false);
     university("u-live");
