@@ -19,9 +19,9 @@ InfoChip::InfoChip(ui::Icon icon, const QString& label, QWidget* parent)
     setSizePolicy(policy);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(leftPadding, topPadding, rightPadding, bottomPadding);
-    row->setSpacing(8);
+    row->setSpacing(iconGap);
     if (!icon.isNull())
-        row->addWidget(ui::iconLabel(icon, 16, ui::palette::seed), 0, Qt::AlignVCenter);
+        row->addWidget(ui::iconLabel(icon, iconSize, ui::palette::seed), 0, Qt::AlignVCenter);
     label_ = new ui::ElidedLabel(label, 0, this);
     ui::styleLabel(label_, labelStyle, labelWeight, ui::palette::ink);
     row->addWidget(label_, 1, Qt::AlignVCenter);
@@ -51,10 +51,8 @@ void InfoChip::paintPill(QPainter& painter, const QRectF& box, const QColor& ton
 
 namespace {
 
-constexpr int glyphPixels = 16;
-
 int glyphRoom(const InfoChipRow::Chip& chip) {
-    return chip.icon.isNull() ? 0 : glyphPixels + InfoChipRow::gap;
+    return chip.icon.isNull() ? 0 : InfoChip::iconSize + InfoChip::iconGap;
 }
 
 } // namespace
@@ -89,7 +87,7 @@ const QList<InfoChipRow::Placed>& InfoChipRow::placedAt(int width) const {
         const int labelHeight = labelWidth < advances_[i]
                                     ? ui::wrappedTextHeight(chips_[i].label, font_, labelWidth)
                                     : oneLineHeights_[i];
-        const int content = std::max(labelHeight, chips_[i].icon.isNull() ? 0 : glyphPixels);
+        const int content = std::max(labelHeight, chips_[i].icon.isNull() ? 0 : InfoChip::iconSize);
         labelWidths.append(labelWidth);
         labelHeights.append(labelHeight);
         sizes.append(QSize(inset + glyphRoom(chips_[i]) + labelWidth,
@@ -104,8 +102,9 @@ const QList<InfoChipRow::Placed>& InfoChipRow::placedAt(int width) const {
         Placed placed{pills[i], {}, {}};
         int x = content.left();
         if (!chips_[i].icon.isNull()) {
-            placed.glyph = QRect(x, content.top() + (content.height() - glyphPixels) / 2, glyphPixels, glyphPixels);
-            x += glyphPixels + gap;
+            const int top = content.top() + (content.height() - InfoChip::iconSize) / 2;
+            placed.glyph = QRect(x, top, InfoChip::iconSize, InfoChip::iconSize);
+            x += glyphRoom(chips_[i]);
         }
         placed.label = QRect(x, content.top() + (content.height() - labelHeights[i]) / 2, labelWidths[i],
                              labelHeights[i]);
@@ -140,7 +139,7 @@ void InfoChipRow::paintEvent(QPaintEvent*) {
     for (int i = 0; i < placed.size(); ++i) {
         InfoChip::paintPill(painter, QRectF(placed[i].pill), ui::palette::calm);
         if (!chips_[i].icon.isNull()) {
-            painter.setFont(ui::iconFont(glyphPixels));
+            painter.setFont(ui::iconFont(InfoChip::iconSize));
             painter.setPen(ui::palette::seed);
             painter.drawText(placed[i].glyph, Qt::AlignCenter, chips_[i].icon.text());
         }

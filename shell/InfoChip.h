@@ -24,6 +24,8 @@ public:
     static constexpr int topPadding = 6;
     static constexpr int rightPadding = 14;
     static constexpr int bottomPadding = 6;
+    static constexpr int iconSize = 16;
+    static constexpr int iconGap = 8;
     static constexpr ui::TextStyle labelStyle = ui::TextStyle::labelLarge;
     static constexpr int labelWeight = 600;
 
