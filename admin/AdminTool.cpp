@@ -2,12 +2,13 @@
 
 #include "cloud/AuthStore.h"
 #include "cloud/Await.h"
-#include "cloud/Backend.h"
 #include "cloud/CloudError.h"
+#include "cloud/EmbeddedBackend.h"
+#include "cloud/EmbeddedOwner.h"
 #include "cloud/Sqlite.h"
+#include "cloud/UnreferencedFiles.h"
 #include "store/SeedCatalogue.h"
 #include "store/VelmoraStore.h"
-#include "cloud/UnreferencedFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,7 +111,7 @@ QString counted(qsizetype count, const char* one, const char* many) {
 
 // Seeds through the store, as the staff overview does; the store goes before the backend.
 void seedCatalogue(const Settings& settings, bool add, std::ostream& out) {
-    auto backend = Backend::openUnchecked(settings);
+    auto backend = EmbeddedBackend::openUnchecked(settings);
     VelmoraStore store(true, backend.get());
     const VelmoraStore::StoredCatalogueCounts held = await(store.countStoredCatalogue());
     if (!held.empty() && !add)
@@ -132,7 +133,7 @@ void seedCatalogue(const Settings& settings, bool add, std::ostream& out) {
 int removeUnreferencedFiles(const Settings& settings, bool dryRun, std::ostream& out) {
     if (!QFileInfo::exists(QDir(settings.dataDir()).filePath("velmora.db")))
         return 0;
-    auto backend = Backend::openUnchecked(settings);
+    auto backend = EmbeddedBackend::openUnchecked(settings);
     auto sweep = [&](SqliteConnection& db) {
         std::vector<UnreferencedFile> files =
             unreferencedFiles(db, backend->database().store(), backend->storage().root(), QString(),
@@ -220,14 +221,9 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
         if (command == "list-accounts") {
             if (!exists)
                 return 0;
-            auto backend = Backend::openUnchecked(settings);
-            auto list = [](SqliteConnection& db) {
-                std::vector<std::pair<AccountRecord, std::size_t>> all;
-                for (const AccountRecord& account : AuthStore::accounts(db))
-                    all.emplace_back(account, AuthStore::factors(db, account.uid).size());
-                return all;
-            };
-            for (const auto& [account, factors] : backend->worker().runBlocking(std::move(list)))
+            auto backend = EmbeddedBackend::openUnchecked(settings);
+            EmbeddedOwner owner(*backend);
+            for (const auto& [account, factors] : owner.accounts())
                 out << account.email << '\t' << (account.staff ? "staff" : "student") << '\t'
                     << (account.verified ? "verified" : "not verified") << '\t' << factors
                     << (factors == 1 ? " factor" : " factors") << '\n';
@@ -243,12 +239,10 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
             if (!staffAddress && staff)
                 throw Refusal{"--staff needs an address in the staff domain " + domain + "."};
             const QString password = passwordFrom(readPassword);
-            auto backend = Backend::openUnchecked(settings);
-            auto create = [&](SqliteConnection& db) {
-                AuthStore::createAccount(db, email, password, staff, name.value_or(QString()));
-            };
+            auto backend = EmbeddedBackend::openUnchecked(settings);
+            EmbeddedOwner owner(*backend);
             try {
-                backend->worker().runBlocking(std::move(create));
+                owner.createAccount(email, password, staff, name.value_or(QString()));
             } catch (const CloudError& e) {
                 if (e.code() == "email-already-in-use")
                     throw Refusal{"An account for " + email + " already exists."};
@@ -261,17 +255,15 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
         if (!exists)
             throw noAccount(email);
         const QString password = command == "set-password" ? passwordFrom(readPassword) : QString();
-        auto backend = Backend::openUnchecked(settings);
-        auto change = [&](SqliteConnection& db) {
-            if (command == "set-password")
-                AuthStore::setPassword(db, email, password);
-            else if (command == "verify")
-                AuthStore::setVerified(db, email);
-            else
-                AuthStore::removeAccount(db, email);
-        };
+        auto backend = EmbeddedBackend::openUnchecked(settings);
+        EmbeddedOwner owner(*backend);
         try {
-            backend->worker().runBlocking(std::move(change));
+            if (command == "set-password")
+                owner.setPassword(email, password);
+            else if (command == "verify")
+                owner.setVerified(email);
+            else
+                owner.removeAccount(email);
         } catch (const CloudError& e) {
             if (e.code() == "user-not-found")
                 throw noAccount(email);

@@ -155,7 +155,7 @@ VELMORA_MODULE_EXPORT int velmora_run(const char* programFile, int, const char* 
     reportOfflineStart(*startup.store);
     // Local files may be opened only from the data folder's stored files.
     if (startup.backend)
-        ui::Services::current().storageRoot = startup.backend->storage().root();
+        ui::Services::current().storageRoot = startup.backend->storage().localRoot().value_or(QString());
 
     int code = 0;
     {

@@ -4,7 +4,7 @@
 // run a task that may throw.
 
 #include "cloud/AuthStore.h"
-#include "cloud/Backend.h"
+#include "cloud/EmbeddedBackend.h"
 #include "cloud/Sqlite.h"
 
 #include <QCoreApplication>
@@ -28,7 +28,7 @@ public:
     BenchDataFolder() {
         settings_ = cloud::Settings::defaults();
         settings_.set("data_dir", dir_.filePath("data"));
-        backend_ = cloud::Backend::open(settings_);
+        backend_ = cloud::EmbeddedBackend::open(settings_);
         backend_->worker().runBlocking([&](cloud::SqliteConnection& db) {
             cloud::AuthStore::createAccount(db, staffEmail, password, true, QStringLiteral("Bench"));
         });
@@ -41,18 +41,18 @@ public:
             [&](cloud::SqliteConnection& db) { documents.commit(db, batch.writes()); });
     }
 
-    cloud::Backend& backend() { return *backend_; }
+    cloud::EmbeddedBackend& backend() { return *backend_; }
     const cloud::Settings& settings() const { return settings_; }
 
 private:
     QTemporaryDir dir_;
     cloud::Settings settings_;
-    std::unique_ptr<cloud::Backend> backend_;
+    std::unique_ptr<cloud::EmbeddedBackend> backend_;
 };
 
 // Spends nothing of the write budgets: a benchmark repeats one student's operation far more often in a
 // minute than the budget allows.
-inline void resetWriteBudgets(cloud::Backend& backend) {
+inline void resetWriteBudgets(cloud::EmbeddedBackend& backend) {
     backend.worker().runBlocking([](cloud::SqliteConnection& db) { db.exec("DELETE FROM write_budget"); });
 }
 

@@ -96,7 +96,7 @@ public:
     }
 
     VelmoraStore& store() { return *store_; }
-    cloud::Backend& backend() { return folder_.backend(); }
+    cloud::EmbeddedBackend& backend() { return folder_.backend(); }
     const nlohmann::ordered_json& pack() const { return pack_; }
 
 private:

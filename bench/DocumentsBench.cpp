@@ -1,7 +1,7 @@
 // The document layer against raw SQLite on the same machine, in the same run.
 #include "cloud/AuthStore.h"
-#include "cloud/Backend.h"
 #include "cloud/Documents.h"
+#include "cloud/EmbeddedBackend.h"
 #include "cloud/Json.h"
 #include "cloud/Sqlite.h"
 
@@ -38,13 +38,13 @@ Map sampleDocument(int i) {
 struct Fixture {
     QTemporaryDir dir;
     Settings settings = Settings::defaults();
-    std::unique_ptr<Backend> backend;
-    std::unique_ptr<Backend> application;
+    std::unique_ptr<EmbeddedBackend> backend;
+    std::unique_ptr<EmbeddedBackend> application;
     QString databaseFile;
 
     Fixture() {
         settings.set("data_dir", dir.filePath("data"));
-        backend = Backend::openUnchecked(settings);
+        backend = EmbeddedBackend::openUnchecked(settings);
         databaseFile = dir.filePath("data/velmora.db");
         auto& store = backend->database().store();
         backend->worker().runBlocking([&](SqliteConnection& db) {
@@ -56,7 +56,7 @@ struct Fixture {
             }
             AuthStore::createAccount(db, "advisor@velmora.example", "bench password", true, QString());
         });
-        application = Backend::open(settings);
+        application = EmbeddedBackend::open(settings);
         QCoro::waitFor(
             application->auth().signInWithEmailAndPassword("advisor@velmora.example", "bench password"));
     }

@@ -32,7 +32,7 @@ public:
     }
 
     VelmoraStore& store() { return *store_; }
-    cloud::Backend& backend() { return folder_.backend(); }
+    cloud::EmbeddedBackend& backend() { return folder_.backend(); }
 
 private:
     staffbench::StaffDataFolder folder_;

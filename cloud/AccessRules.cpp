@@ -215,15 +215,15 @@ unsigned opOf(Operation operation) {
     return 0;
 }
 
-unsigned opOf(const Storage::Request& request) {
+unsigned opOf(const FileRequest& request) {
     switch (request.operation) {
-    case Storage::Operation::Put:
+    case FileRequest::Operation::Put:
         return request.storedBy ? Replace : Create;
-    case Storage::Operation::Read:
+    case FileRequest::Operation::Read:
         return Get;
-    case Storage::Operation::Delete:
+    case FileRequest::Operation::Delete:
         return Delete;
-    case Storage::Operation::DeleteFolder:
+    case FileRequest::Operation::DeleteFolder:
         return DeleteCollection;
     }
     return 0;
@@ -771,7 +771,7 @@ bool AccessRules::allows(const Principal& who, const AccessRequest& request) con
     return false;
 }
 
-bool AccessRules::allowsFile(const Principal& who, const Storage::Request& request) const {
+bool AccessRules::allowsFile(const Principal& who, const FileRequest& request) const {
     const unsigned op = opOf(request);
     const QStringList segments = request.path.split('/');
     for (const Rule& rule : fileRules) {
@@ -792,10 +792,6 @@ bool AccessRules::allowsFile(const Principal& who, const Storage::Request& reque
     return false;
 }
 
-CloudError permissionDenied() {
-    return CloudError("permission-denied", QStringLiteral("Missing or insufficient permissions."));
-}
-
 bool AccessRules::isStaffSetStudentField(QStringView key) {
     return std::any_of(std::begin(staffSetStudentFields), std::end(staffSetStudentFields),
                        [&](const StaffSetField& field) { return key == QLatin1String(field.key); });
@@ -806,7 +802,7 @@ void AccessRules::check(const Principal& who, const AccessRequest& request) cons
         throw permissionDenied();
 }
 
-void AccessRules::checkFile(const Principal& who, const Storage::Request& request) const {
+void AccessRules::checkFile(const Principal& who, const FileRequest& request) const {
     if (!allowsFile(who, request))
         throw permissionDenied();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Database.h"
-#include "Storage.h"
+#include "AccessRequest.h"
 
 #include "CloudError.h"
 
@@ -37,10 +36,10 @@ public:
     explicit AccessRules(StoredDocument stored, StoredCount count = {});
 
     bool allows(const Principal& who, const AccessRequest& request) const;
-    bool allowsFile(const Principal& who, const Storage::Request& request) const;
+    bool allowsFile(const Principal& who, const FileRequest& request) const;
 
     void check(const Principal& who, const AccessRequest& request) const;
-    void checkFile(const Principal& who, const Storage::Request& request) const;
+    void checkFile(const Principal& who, const FileRequest& request) const;
     // A field of a student's document that only staff change; the student's session leaves it alone.
     static bool isStaffSetStudentField(QStringView key);
 
@@ -48,8 +47,5 @@ private:
     StoredDocument stored_;
     StoredCount count_;
 };
-
-// The refusal of the rules.
-CloudError permissionDenied();
 
 } // namespace cloud

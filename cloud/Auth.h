@@ -1,11 +1,7 @@
 #pragma once
 
-#include "AuthStore.h"
 #include "CloudError.h"
-#include "SecretBox.h"
-#include "Settings.h"
 #include "Value.h"
-#include "Worker.h"
 
 #include <QCoro/QCoroTask>
 
@@ -15,8 +11,6 @@
 #include <vector>
 
 namespace cloud {
-
-class DocumentStore;
 
 // The signed-in account as the application sees it.
 struct AuthUser {
@@ -48,25 +42,19 @@ struct IdTokenResult {
     Map claims;
 };
 
-class Auth;
-
 // Finishes a sign-in that stopped at the second factor. A wrong code fails and the resolver can be
 // tried again; failures count towards the address's sign-in throttling.
 class MultiFactorResolver {
 public:
+    virtual ~MultiFactorResolver() = default;
     const std::vector<MultiFactorInfo>& hints() const { return hints_; }
-    QCoro::Task<AuthUser> resolveSignIn(QString factorUid, QString code);
+    virtual QCoro::Task<AuthUser> resolveSignIn(QString factorUid, QString code) = 0;
+
+protected:
+    explicit MultiFactorResolver(std::vector<MultiFactorInfo> hints)
+        : hints_(std::move(hints)) {}
 
 private:
-    friend class Auth;
-    MultiFactorResolver(std::shared_ptr<Auth*> auth, AccountRecord account,
-                        std::vector<MultiFactorInfo> hints)
-        : auth_(std::move(auth))
-        , account_(std::move(account))
-        , hints_(std::move(hints)) {}
-
-    std::shared_ptr<Auth*> auth_;
-    AccountRecord account_;
     std::vector<MultiFactorInfo> hints_;
 };
 
@@ -84,75 +72,48 @@ private:
     std::shared_ptr<MultiFactorResolver> resolver_;
 };
 
-// E-mail and password accounts of the data folder, the persisted sign-in and the authenticator second
-// factor. Every operation runs on the backend's worker and resumes on the event loop; failures are
-// CloudError with the account codes ("invalid-email", "invalid-credential", "weak-password", ...).
+// E-mail and password accounts, the sign-in of this window and the authenticator second factor. Every
+// operation resumes its caller from the event loop; failures are CloudError with the account codes
+// ("invalid-email", "invalid-credential", "weak-password", ...).
 class Auth {
 public:
-    // Restores the sign-in persisted in the data folder, when it is still valid, as a sign-in of this
-    // window's own: each window (process) on a folder has its own sign-in, which its sign-out or next
-    // sign-in ends without ending another window's. The persisted sign-in is the latest one made on the
-    // folder; a window's sign-out forgets it unless another window has signed in since.
-    Auth(Worker& worker, DocumentStore& documents, const Settings& settings, const QString& dataDir);
-    ~Auth();
-    Auth(const Auth&) = delete;
-    Auth& operator=(const Auth&) = delete;
+    virtual ~Auth() = default;
 
-    const std::optional<AuthUser>& currentUser() const { return user_; }
-
-    // The check every document, file and account call of the current sign-in runs on the worker before
-    // its work, taken when the call is made: one lookup that throws "user-token-expired" once the
-    // sign-in has ended elsewhere (signed out in another process, password changed, account removed).
-    // The local sign-in then ends too, and the handler below is told. Nobody signed in: no check.
-    SessionCheck sessionCheck() const;
-    // Called on the event loop after the local sign-in ended because it was found ended elsewhere.
+    virtual const std::optional<AuthUser>& currentUser() const = 0;
+    // Called on the event loop after the local sign-in ended because it was found ended elsewhere
+    // (signed out in another window, password changed, account removed).
     void setSignInEndedHandler(std::function<void()> handler) { signInEnded_ = std::move(handler); }
 
     // Registration from the application: never a staff-domain address nor the main administrator's
     // ("operation-not-allowed"). The new account is signed in.
-    QCoro::Task<AuthUser> createUserWithEmailAndPassword(QString email, QString password);
+    virtual QCoro::Task<AuthUser> createUserWithEmailAndPassword(QString email, QString password) = 0;
     // Throws MultiFactorError when the account has a second factor.
-    QCoro::Task<AuthUser> signInWithEmailAndPassword(QString email, QString password);
-    QCoro::Task<void> signOut();
-    // Reads the account again (verified flag, name, staff flag); signs out locally, as the session check
-    // does, when the sign-in was ended elsewhere (sign-out in another process, password change, account
-    // removal).
-    QCoro::Task<std::optional<AuthUser>> reload();
-    QCoro::Task<void> updateDisplayName(QString displayName);
+    virtual QCoro::Task<AuthUser> signInWithEmailAndPassword(QString email, QString password) = 0;
+    virtual QCoro::Task<void> signOut() = 0;
+    // Reads the account again (verified flag, name, staff flag); signs out locally when the sign-in was
+    // ended elsewhere.
+    virtual QCoro::Task<std::optional<AuthUser>> reload() = 0;
+    virtual QCoro::Task<void> updateDisplayName(QString displayName) = 0;
     // Queues a reset request for a known address, at most one a minute; unknown addresses and repeated
     // requests are answered the same way.
-    QCoro::Task<void> sendPasswordResetEmail(QString email);
-    QCoro::Task<IdTokenResult> idTokenResult(bool forceRefresh = false);
+    virtual QCoro::Task<void> sendPasswordResetEmail(QString email) = 0;
+    virtual QCoro::Task<IdTokenResult> idTokenResult(bool forceRefresh = false) = 0;
 
-    QCoro::Task<std::vector<MultiFactorInfo>> enrolledFactors();
-    QCoro::Task<TotpSecret> generateTotpSecret();
-    QCoro::Task<MultiFactorInfo> enrollTotp(TotpSecret secret, QString code, QString displayName = {});
-    QCoro::Task<void> unenroll(QString factorUid);
+    virtual QCoro::Task<std::vector<MultiFactorInfo>> enrolledFactors() = 0;
+    virtual QCoro::Task<TotpSecret> generateTotpSecret() = 0;
+    virtual QCoro::Task<MultiFactorInfo> enrollTotp(TotpSecret secret, QString code,
+                                                    QString displayName = {}) = 0;
+    virtual QCoro::Task<void> unenroll(QString factorUid) = 0;
 
-    // Where the persisted sign-in's token is kept.
-    const QString& tokenFile() const { return tokenFile_; }
+protected:
+    // Tells the handler that the local sign-in ended because it was found ended elsewhere.
+    void signInEndedElsewhere() const {
+        if (signInEnded_)
+            signInEnded_();
+    }
 
 private:
-    friend class MultiFactorResolver;
-    void adopt(const SessionRecord& session, QByteArray token, QByteArray persistedToken);
-    void forget();
-    // The sign-in of the token was found ended elsewhere: ends it here when it is still the current one.
-    void endedElsewhere(const QByteArray& token);
-
-    Worker& worker_;
-    DocumentStore& documents_;
-    Settings settings_;
-    QString tokenFile_;
-    SecretBox factorSecrets_;
-    std::optional<AuthUser> user_;
-    // This window's own sign-in.
-    QByteArray token_;
-    QString tokenHash_;
-    // The folder's persisted sign-in this window made or started from.
-    QByteArray persistedToken_;
-    QString secondFactorUid_;
     std::function<void()> signInEnded_;
-    std::shared_ptr<Auth*> self_;
 };
 
 } // namespace cloud

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QTimer>
+
 #include <QCoro/QCoroTask>
+
+#include <coroutine>
 
 #include <exception>
 #include <optional>
@@ -43,6 +47,19 @@ T await(QCoro::Task<T>&& task) {
             std::rethrow_exception(error);
         return std::move(*result);
     }
+}
+
+// Resumes the awaiting coroutine on the next turn of this thread's event loop, so that a call that has
+// nothing to wait for still never completes inside its caller.
+inline auto nextTurn() {
+    struct Later {
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> caller) const {
+            QTimer::singleShot(0, [caller] { caller.resume(); });
+        }
+        void await_resume() const noexcept {}
+    };
+    return Later{};
 }
 
 } // namespace cloud

@@ -22,4 +22,9 @@ private:
     QString code_;
 };
 
+// The refusal of the access rules.
+inline CloudError permissionDenied() {
+    return CloudError("permission-denied", QStringLiteral("Missing or insufficient permissions."));
+}
+
 } // namespace cloud

@@ -6,7 +6,6 @@
 
 #include <QDebug>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +15,18 @@ namespace cloud {
 
 namespace {
 
+bool isFieldName(const QString& field) {
+    auto letter = [](char16_t c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+    };
+    if (field.isEmpty() || !letter(field.front().unicode()))
+        return false;
+    return std::all_of(field.begin(), field.end(),
+                       [&](QChar c) { return letter(c.unicode()) || (c >= u'0' && c <= u'9'); });
+}
+
 void checkField(const QString& field) {
-    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!allowed.match(field).hasMatch())
+    if (!isFieldName(field))
         throw CloudError("invalid-argument",
                          QStringLiteral("A query field name may hold only letters, digits "
                                         "and \"_\"."));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Worker.h"
-
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <optional>
 
@@ -12,17 +12,11 @@ namespace cloud {
 // deleting the token has nothing to remove. Both complete on a later turn of the event loop.
 class Messaging {
 public:
-    explicit Messaging(Worker& worker)
-        : worker_(worker) {}
-
     bool isSupported() const { return false; }
     // This device's push token: none on the desktop.
     QCoro::Task<std::optional<QString>> getToken();
     // Succeeds: there is no token to delete.
     QCoro::Task<void> deleteToken();
-
-private:
-    Worker& worker_;
 };
 
 } // namespace cloud

@@ -1,7 +1,7 @@
 #include "UnreferencedFiles.h"
 
 #include "Documents.h"
-#include "Storage.h"
+#include "EmbeddedStorage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,7 +83,7 @@ std::vector<UnreferencedFile> unreferencedFiles(SqliteConnection& db, DocumentSt
                     continue;
                 const QString path = QStringLiteral("students/") + student + u'/' +
                                      QString::fromLatin1(naming.folder) + u'/' + file.fileName();
-                found.push_back(UnreferencedFile{path, Storage::uploaderOf(db, path)});
+                found.push_back(UnreferencedFile{path, EmbeddedStorage::uploaderOf(db, path)});
             }
         }
     }

@@ -80,54 +80,25 @@ template <class R> R dataOnly(const DocumentSnapshot& document) {
     return R::fromMap(document.data);
 }
 
-// The five sub-collections of a student that the staff load reads, in their order.
+// The five sub-collections of a student that the staff load reads, in their order. Literals, so the
+// thousands of queries of a load share their text instead of each making its own.
 struct Subcollection {
-    const char* name;
-    const char* orderField;
+    QString name;
+    QString orderField;
     Direction direction;
 };
-constexpr std::array<Subcollection, 5> staffStudentSubcollections{{
-    {"chats", "createdAt", Direction::Ascending},
-    {"directMessages", "createdAt", Direction::Ascending},
-    {"staffDocuments", "uploadedAt", Direction::Descending},
-    {"staffNotes", "createdAt", Direction::Descending},
-    {"communicationLog", "occurredAt", Direction::Descending},
+const std::array<Subcollection, 5> staffStudentSubcollections{{
+    {QStringLiteral("chats"), QStringLiteral("createdAt"), Direction::Ascending},
+    {QStringLiteral("directMessages"), QStringLiteral("createdAt"), Direction::Ascending},
+    {QStringLiteral("staffDocuments"), QStringLiteral("uploadedAt"), Direction::Descending},
+    {QStringLiteral("staffNotes"), QStringLiteral("createdAt"), Direction::Descending},
+    {QStringLiteral("communicationLog"), QStringLiteral("occurredAt"), Direction::Descending},
 }};
 
-// Runs a query of the staff load on the worker's own connection, checked first by the access rules
-// the way the database checks a call, for the account signed in when the load started.
-class CheckedReader {
-public:
-    CheckedReader(cloud::DocumentStore* documents, cloud::Principal who, bool checked)
-        : documents_(documents)
-        , who_(std::move(who))
-        , checked_(checked) {}
-
-    std::vector<DocumentSnapshot> operator()(cloud::SqliteConnection& db, const Query& query) const {
-        if (checked_) {
-            cloud::DocumentStore* documents = documents_;
-            const cloud::AccessRules rules([documents, &db](const Path& path) -> std::optional<cloud::Map> {
-                DocumentSnapshot stored = documents->get(db, path);
-                if (!stored.exists)
-                    return std::nullopt;
-                return std::move(stored.data);
-            });
-            rules.check(who_, cloud::AccessRequest{cloud::AccessRequest::Operation::Query, query.collection(),
-                                                   nullptr, &query});
-        }
-        return documents_->query(db, query);
-    }
-
-private:
-    cloud::DocumentStore* documents_;
-    cloud::Principal who_;
-    bool checked_;
-};
-
-// Students one worker job reads and turns into records: few hand-overs, and other calls queued on the
-// worker meanwhile wait for one job only.
+// Students one read batch reads and turns into records: few hand-overs, and other calls queued on the
+// backend meanwhile wait for one batch only.
 constexpr size_t studentsPerJob = 50;
-// Jobs posted ahead, so that the worker never waits for the UI thread to hand it the next one.
+// Batches asked for ahead, so that the backend never waits for the UI thread to ask for the next one.
 constexpr size_t jobsInFlight = 4;
 
 } // namespace
@@ -421,11 +392,7 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
         notifyListeners();
         co_return;
     }
-    const CheckedReader read(&backend_->database().store(), backend_->principal(), backend_->checked());
-    cloud::Worker& worker = backend_->worker();
-
-    // Each job runs after the check of the sign-in the load was started under, as a database call does.
-    cloud::Auth& auth = backend_->auth();
+    cloud::Database& database = backend_->database();
     struct LoadedStudent {
         QString id;
         std::shared_ptr<records::StudentRecord> record;
@@ -439,19 +406,23 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
     };
     using StudentDocuments = std::shared_ptr<std::vector<DocumentSnapshot>>;
 
-    // The worker turns each query's documents into records as soon as it has read them, so the
-    // documents are freed while fresh, where they were allocated; the UI thread only puts the records
-    // in place. (Documents handed over and freed later cost the worker far more than reading them.)
-    auto loadBatch = [read, &auth](StudentDocuments documents) {
-        return cloud::checkedJob(auth.sessionCheck(), [read, documents](cloud::SqliteConnection& db) {
+    // The subcollections of each student of the slice are read in one batch and turned into records off
+    // the UI thread, so the documents are freed where they were read; the UI thread only puts the
+    // records in place. (Documents handed over and freed later cost far more than reading them.)
+    auto loadBatch = [&database](StudentDocuments documents) {
+        std::vector<Query> queries;
+        queries.reserve(documents->size() * staffStudentSubcollections.size());
+        const QString students = QStringLiteral("students");
+        for (const DocumentSnapshot& document : *documents) {
+            for (const Subcollection& sub : staffStudentSubcollections) {
+                Query query(Path{students, document.id(), sub.name});
+                query.orderBy(sub.orderField, sub.direction);
+                queries.push_back(std::move(query));
+            }
+        }
+        auto convert = [documents](cloud::QueryResults& found) {
             LoadedBatch batch;
             batch.students.reserve(documents->size());
-            auto subcollection = [&](const QString& id, size_t index) {
-                const Subcollection& sub = staffStudentSubcollections[index];
-                Query query(Path{"students", id, sub.name});
-                query.orderBy(sub.orderField, sub.direction);
-                return read(db, query);
-            };
             for (const DocumentSnapshot& document : *documents) {
                 const QString id = document.id();
                 auto student = std::make_shared<records::StudentRecord>(
@@ -463,32 +434,33 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
                     // Left out whole: a half-applied aggregate would be saved back over the stored document.
                     batch.refused.append(
                         RefusedDocument{QStringLiteral("students"), id, std::current_exception()});
+                    for (size_t skipped = 0; skipped < staffStudentSubcollections.size(); ++skipped)
+                        found.next();
                     continue;
                 }
+                // Each query's documents become records, and are freed, before the next query is read.
                 const QString base = QStringLiteral("students/") + id + QLatin1Char('/');
                 student->chatMessages = readDocuments<records::ChatMessage>(
-                    base + "chats", subcollection(id, 0), dataOnly<records::ChatMessage>, batch.refused);
-                student->directMessages =
-                    readDocuments<records::DirectMessage>(base + "directMessages", subcollection(id, 1),
-                                                          dataOnly<records::DirectMessage>, batch.refused);
-                student->sharedDocuments =
-                    readDocuments<records::SharedDocument>(base + "staffDocuments", subcollection(id, 2),
-                                                           withId<records::SharedDocument>, batch.refused);
+                    base + "chats", found.next(), dataOnly<records::ChatMessage>, batch.refused);
+                student->directMessages = readDocuments<records::DirectMessage>(
+                    base + "directMessages", found.next(), dataOnly<records::DirectMessage>, batch.refused);
+                student->sharedDocuments = readDocuments<records::SharedDocument>(
+                    base + "staffDocuments", found.next(), withId<records::SharedDocument>, batch.refused);
                 LoadedStudent& loaded = batch.students.emplace_back();
                 loaded.id = id;
                 loaded.saved = studentDocument(*student);
                 loaded.record = std::move(student);
-                loaded.notes =
-                    readDocuments<records::StaffNoteEntry>(base + "staffNotes", subcollection(id, 3),
-                                                           withId<records::StaffNoteEntry>, batch.refused);
+                loaded.notes = readDocuments<records::StaffNoteEntry>(
+                    base + "staffNotes", found.next(), withId<records::StaffNoteEntry>, batch.refused);
                 loaded.log = readDocuments<records::CommunicationLogEntry>(
-                    base + "communicationLog", subcollection(id, 4), withId<records::CommunicationLogEntry>,
+                    base + "communicationLog", found.next(), withId<records::CommunicationLogEntry>,
                     batch.refused);
             }
-            // The student documents go here too, on the worker.
+            // The student documents go here too, off the UI thread.
             documents->clear();
             return batch;
-        });
+        };
+        return database.readBatch(std::move(queries), std::move(convert));
     };
 
     // Everything is read and turned into records first; the store changes only when every query
@@ -496,10 +468,8 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
     bool failed = false;
     std::vector<DocumentSnapshot> students;
     try {
-        auto readStudents = cloud::checkedJob(auth.sessionCheck(), [read](cloud::SqliteConnection& db) {
-            return read(db, Query(Path{"students"}));
-        });
-        students = co_await worker.run(std::move(readStudents));
+        Query everyStudent(Path{QStringLiteral("students")});
+        students = co_await database.query(std::move(everyStudent));
     } catch (...) {
         failed = true;
     }
@@ -510,7 +480,7 @@ QCoro::Task<void> VelmoraStore::loadStudentsFromCloud() {
         const size_t end = std::min(next + studentsPerJob, students.size());
         for (; next < end; ++next)
             slice->push_back(std::move(students[next]));
-        pending.push_back(worker.run(loadBatch(std::move(slice))));
+        pending.push_back(loadBatch(std::move(slice)));
     };
     std::vector<LoadedStudent> loaded;
     loaded.reserve(students.size());

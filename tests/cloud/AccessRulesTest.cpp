@@ -133,7 +133,7 @@ protected:
     }
 
     TempDataDir folder;
-    std::unique_ptr<Backend> backend = folder.open();
+    std::unique_ptr<EmbeddedBackend> backend = folder.open();
     AccessRules rules{[this](const Path& path) -> std::optional<Map> {
                           auto read = [this, path](SqliteConnection& db) {
                               return backend->database().store().get(db, path);
@@ -644,7 +644,7 @@ TEST_F(AccessRulesTest, BookingsAreForSlotsTheStoredOfferHas) {
 }
 
 TEST_F(AccessRulesTest, FilesFollowTheSameOwnership) {
-    using Op = Storage::Operation;
+    using Op = FileRequest::Operation;
     const QByteArray pdf = "%PDF-1.7";
     const QByteArray program = "\x7f"
                                "ELF\x02\x01";
@@ -700,7 +700,7 @@ TEST_F(AccessRulesTest, FilesFollowTheSameOwnership) {
         {admin, Op::Read, "backups/snapshot.json", true},
     };
     for (const FileCase& c : cases) {
-        const Storage::Request request{c.operation, c.path, c.bytes, c.storedBy};
+        const FileRequest request{c.operation, c.path, c.bytes, c.storedBy};
         EXPECT_EQ(rules.allowsFile(c.who, request), c.allowed)
             << c.path.toStdString() << " stored by " << c.storedBy.value_or("nobody").toStdString();
     }
@@ -758,7 +758,7 @@ TEST(CheckedBackend, DecidesEveryCallByTheCurrentUser) {
     EXPECT_EQ(refusal(backend->database().get(Path{"students", "ann@example.com"})), "permission-denied");
 
     // The unchecked backend is an explicit choice.
-    auto unchecked = Backend::openUnchecked(folder.settings());
+    auto unchecked = EmbeddedBackend::openUnchecked(folder.settings());
     EXPECT_FALSE(unchecked->checked());
     EXPECT_EQ(refusal(unchecked->database().get(Path{"students", "bob@example.com"})), "ok");
 }
@@ -885,7 +885,7 @@ TEST_F(AccessRulesTest, ReportsCountsAndStaffDocuments) {
         EXPECT_FALSE(allows(c)) << describe(c);
 
     // A student's storage folder is removed by staff only.
-    using Op = Storage::Operation;
+    using Op = FileRequest::Operation;
     EXPECT_TRUE(
         rules.allowsFile(staff, {Op::DeleteFolder, "students/bob@example.com", nullptr, std::nullopt}));
     EXPECT_FALSE(

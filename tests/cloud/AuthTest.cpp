@@ -33,7 +33,7 @@ template <class T> QString failureCode(QCoro::Task<T>&& task) {
     return "ok";
 }
 
-void provision(Backend& backend, const QString& email, bool staff, const QString& pass = password) {
+void provision(EmbeddedBackend& backend, const QString& email, bool staff, const QString& pass = password) {
     auto create = [&](SqliteConnection& db) { AuthStore::createAccount(db, email, pass, staff, QString()); };
     backend.worker().runBlocking(std::move(create));
 }
@@ -55,8 +55,8 @@ protected:
     FixedClock clock{startMicros};
     ScopedClock scoped{clock};
     TempDataDir folder;
-    std::unique_ptr<Backend> backend = folder.openChecked();
-    Auth& auth() { return backend->auth(); }
+    std::unique_ptr<EmbeddedBackend> backend = folder.openChecked();
+    EmbeddedAuth& auth() { return backend->auth(); }
     qint64 nowSeconds() const { return clock.nowMicros() / 1'000'000; }
 };
 
@@ -94,7 +94,7 @@ TEST_F(AuthTest, RegistrationRefusesEachBadInputWithItsCode) {
     Settings other = folder.settings();
     other.set("staff/main_admin_email", "boss@elsewhere.example");
     backend.reset();
-    backend = Backend::open(other);
+    backend = EmbeddedBackend::open(other);
     EXPECT_EQ(failureCode(auth().createUserWithEmailAndPassword("boss@elsewhere.example", password)),
               "operation-not-allowed");
 }
@@ -450,7 +450,7 @@ TEST(RevokedSignIn, EndsOnTheNextCallOfTheRunningSession) {
         await(running->storage().put("students/ann@example.com/documents/cv.pdf", "cv"));
 
         // The administration tool is another process on the same folder.
-        auto tool = Backend::openUnchecked(folder.settings());
+        auto tool = EmbeddedBackend::openUnchecked(folder.settings());
         tool->worker().runBlocking(revoke);
 
         EXPECT_EQ(failureCode(running->database().get(own)), "user-token-expired");

@@ -46,7 +46,7 @@ TEST(Backend, MakesTheDataFolderAndTheFoldersAboveItPrivate) {
     TempDataDir folder;
     Settings settings = folder.settings();
     settings.set("data_dir", folder.path() + "/nested/deeper");
-    auto backend = Backend::openUnchecked(settings);
+    auto backend = EmbeddedBackend::openUnchecked(settings);
     for (const QString& made : {folder.path(), folder.path() + "/nested", folder.path() + "/nested/deeper"}) {
         struct stat info {};
         ASSERT_EQ(::stat(made.toUtf8().constData(), &info), 0);

@@ -37,8 +37,8 @@ protected:
     }
 
     TempDataDir folder;
-    std::unique_ptr<Backend> backend = folder.open();
-    Database& db = backend->database();
+    std::unique_ptr<EmbeddedBackend> backend = folder.open();
+    EmbeddedDatabase& db = backend->database();
     const Path docs{"things"};
 };
 
@@ -118,7 +118,7 @@ TEST_F(CountAndIncrementTest, TheFaultSwitchStopsAnIncrement) {
 TEST(StorageFolder, RemovesEverythingBelowItAndNothingBeside) {
     TempDataDir folder;
     auto backend = folder.open();
-    Storage& storage = backend->storage();
+    EmbeddedStorage& storage = backend->storage();
     for (const char* path :
          {"students/ann@example.com/documents/cv.pdf", "students/ann@example.com/documents/old.pdf",
           "students/ann@example.com/direct_messages/1-a.png", "students/ann@example.com.old/documents/cv.pdf",
@@ -152,7 +152,7 @@ TEST(StorageFolder, RemovesEverythingBelowItAndNothingBeside) {
 TEST(StorageFolder, NeverFollowsALink) {
     TempDataDir folder;
     auto backend = folder.open();
-    Storage& storage = backend->storage();
+    EmbeddedStorage& storage = backend->storage();
     await(storage.put("students/bob@example.com/documents/cv.pdf", "bytes"));
     QTemporaryDir outside;
     ASSERT_TRUE(QFile(outside.filePath("keep.txt")).open(QIODevice::WriteOnly));

@@ -15,8 +15,8 @@ namespace {
 class DatabaseTest : public ::testing::Test {
 protected:
     TempDataDir folder;
-    std::unique_ptr<Backend> backend = folder.open();
-    Database& db = backend->database();
+    std::unique_ptr<EmbeddedBackend> backend = folder.open();
+    EmbeddedDatabase& db = backend->database();
 };
 
 QString errorCode(const std::function<void()>& call) {
@@ -163,14 +163,36 @@ TEST_F(DatabaseTest, WritesRunInSubmissionOrder) {
 TEST_F(DatabaseTest, MalformedPathsAreRefusedWithTheirCode) {
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
         {"collection as document", [&] { await(db.get(Path{"students"})); }},
-        {"document as collection", [&] { await(db.add(Path{"students", "a"}, Map{})); }},
-        {"query of a document", [&] { Query(Path{"students", "a"}); }},
-        {"empty segment", [&] { await(db.get(Path{"students", ""})); }},
-        {"dot dot", [&] { await(db.set(Path{"students", ".."}, Map{})); }},
-        {"slash", [&] { await(db.set(Path{"students", "a/b"}, Map{})); }},
-        {"NUL", [&] { await(db.get(Path{"students", QString("a") + QChar(0) + "b"})); }},
+        {"document as collection",
+         [&] {
+             await(db.add(Path{"students", "a"}, Map{}));
+         }},
+        {"query of a document",
+         [&] {
+             Query(Path{"students", "a"});
+         }},
+        {"empty segment",
+         [&] {
+             await(db.get(Path{"students", ""}));
+         }},
+        {"dot dot",
+         [&] {
+             await(db.set(Path{"students", ".."}, Map{}));
+         }},
+        {"slash",
+         [&] {
+             await(db.set(Path{"students", "a/b"}, Map{}));
+         }},
+        {"NUL",
+         [&] {
+             await(db.get(Path{"students", QString("a") + QChar(0) + "b"}));
+         }},
         {"placeholder in a filter", [&] { Query(Path{"leads"}).where("at", ServerTimestamp{}); }},
         {"field with a quote", [&] { Query(Path{"leads"}).where("a\"')--", 1); }},
+        {"field ending in a line break", [&] { Query(Path{"leads"}).orderBy("at\n"); }},
+        {"field starting with a digit", [&] { Query(Path{"leads"}).orderBy("1st"); }},
+        {"field of other letters", [&] { Query(Path{"leads"}).where(QStringLiteral("caf\u00e9"), 1); }},
+        {"empty field", [&] { Query(Path{"leads"}).orderBy(""); }},
     };
     for (const auto& [name, call] : cases)
         EXPECT_EQ(errorCode(call), "invalid-argument") << name;
@@ -355,7 +377,7 @@ TEST(DamagedFolder, ADocumentTooDeepIsSetAsideWhenOpeningRebuildsTheIndexes) {
         });
     }
     auto backend = folder.open();
-    Database& db = backend->database();
+    EmbeddedDatabase& db = backend->database();
     // SQLite cannot read it as JSON, so it would stop the indexes: it is kept aside, out of every read.
     EXPECT_FALSE(await(db.get(Path{"communityPosts", "deep"})).exists);
     EXPECT_EQ(await(db.query(Query(Path{"communityPosts"}))).size(), 1u);

@@ -5,9 +5,9 @@
 // identifiers written, one a line), or "peer DIR window": a window that prints who it starts signed in
 // as (an address or "nobody"), then answers one line for each command line on its input: "signin EMAIL
 // PASSWORD", "signout", "check" (a call that checks the sign-in), "user"; "quit" ends it.
-#include "cloud/Backend.h"
 #include "cloud/Clock.h"
 #include "cloud/CloudError.h"
+#include "cloud/EmbeddedBackend.h"
 
 #include <QCoreApplication>
 
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         if (args[2] == "create" && args.size() == 7) {
             cloud::FixedClock clock(args[6].toLongLong());
             cloud::ScopedClock installed(clock);
-            auto backend = cloud::Backend::openUnchecked(settings);
+            auto backend = cloud::EmbeddedBackend::openUnchecked(settings);
             for (int i = 0; i < args[5].toInt(); ++i) {
                 const cloud::Path document{args[3], cloud::Ids::millisId(args[4])};
                 const cloud::Map data{{"pid", qint64(QCoreApplication::applicationPid())}, {"n", i}};
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        auto backend = cloud::Backend::open(settings);
+        auto backend = cloud::EmbeddedBackend::open(settings);
         if (args[2] == "window") {
             window(backend->auth());
             return 0;

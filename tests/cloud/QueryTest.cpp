@@ -27,7 +27,7 @@ protected:
     }
 
     TempDataDir folder;
-    std::unique_ptr<Backend> backend = folder.open();
+    std::unique_ptr<EmbeddedBackend> backend = folder.open();
     Database& db = backend->database();
     const Path docs{"things"};
 };
@@ -109,7 +109,7 @@ TEST_F(QueryTest, StartAfterUsesTheCursorsValuesEvenWhenTheDocumentChanged) {
 
 namespace {
 
-qint64 indexCount(Backend& backend) {
+qint64 indexCount(EmbeddedBackend& backend) {
     return backend.worker().runBlocking([](SqliteConnection& connection) {
         auto count = connection.prepare(
             "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'documents'");

@@ -154,7 +154,7 @@ public:
     }
 
     TempDataDir folder;
-    std::unique_ptr<Backend> backend = folder.openChecked();
+    std::unique_ptr<EmbeddedBackend> backend = folder.openChecked();
 };
 
 } // namespace

@@ -30,15 +30,15 @@ template <class T> QString failureCode(QCoro::Task<T>&& task) {
 }
 
 // One write of each kind the budget tells apart, by the signed-in account of the backend.
-using Writer = std::function<QCoro::Task<QString>(Backend&, const QString& email)>;
+using Writer = std::function<QCoro::Task<QString>(EmbeddedBackend&, const QString& email)>;
 
-QCoro::Task<QString> directMessage(Backend& backend, const QString& email) {
+QCoro::Task<QString> directMessage(EmbeddedBackend& backend, const QString& email) {
     const Path messages{"students", email, "directMessages"};
     const Map message{{"senderEmail", email}, {"fromStaff", false}, {"text", "Hello"}};
     co_return co_await backend.database().add(messages, message);
 }
 
-QCoro::Task<QString> post(Backend& backend, const QString& email) {
+QCoro::Task<QString> post(EmbeddedBackend& backend, const QString& email) {
     const Path posts{"communityPosts"};
     // As posting makes it; a student without a stored document posts as "Student".
     const Map data{{"authorEmail", email},
@@ -48,7 +48,7 @@ QCoro::Task<QString> post(Backend& backend, const QString& email) {
     co_return co_await backend.database().add(posts, data);
 }
 
-QCoro::Task<QString> logEntry(Backend& backend, const QString& email) {
+QCoro::Task<QString> logEntry(EmbeddedBackend& backend, const QString& email) {
     const Path log{"students", email, "communicationLog"};
     const Map entry{{"studentEmail", email}, {"text", "Called"}};
     co_return co_await backend.database().add(log, entry);
@@ -59,9 +59,9 @@ protected:
     FixedClock clock{startMicros};
     ScopedClock scoped{clock};
     TempDataDir folder;
-    std::unique_ptr<Backend> backend = folder.openChecked();
+    std::unique_ptr<EmbeddedBackend> backend = folder.openChecked();
 
-    void signIn(Backend& window, const QString& email, bool staff = false) {
+    void signIn(EmbeddedBackend& window, const QString& email, bool staff = false) {
         auto create = [&](SqliteConnection& db) {
             if (!AuthStore::findAccount(db, email))
                 AuthStore::createAccount(db, email, password, staff, QString());
@@ -70,7 +70,7 @@ protected:
         await(window.auth().signInWithEmailAndPassword(email, password));
     }
     // The outcomes of that many writes in a row.
-    QStringList write(Backend& window, const Writer& writer, const QString& email, int times) {
+    QStringList write(EmbeddedBackend& window, const Writer& writer, const QString& email, int times) {
         QStringList outcomes;
         for (int i = 0; i < times; ++i)
             outcomes << failureCode(writer(window, email));

@@ -48,7 +48,7 @@ protected:
     void saveInAnotherWindow(const QString& email, const QString& name,
                              const QList<records::ConsultationSlotDefinition>& slots, const QString& note) {
         {
-            std::unique_ptr<cloud::Backend> otherBackend = folder.openChecked();
+            std::unique_ptr<cloud::EmbeddedBackend> otherBackend = folder.openChecked();
             VelmoraStore other(true, otherBackend.get());
             await(otherBackend->auth().signInWithEmailAndPassword(email, password));
             StoreTestAccess::setSession(other, email, records::UserRole::staff);

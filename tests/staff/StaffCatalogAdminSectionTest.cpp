@@ -578,7 +578,7 @@ TEST_F(StaffCatalogAdminSectionTest, aCsvImportThroughACardShowsItsNewCourseCoun
 // Holds the backend's worker until released, so a catalogue load started meanwhile stays in flight.
 class HeldWorker {
 public:
-    explicit HeldWorker(cloud::Backend& backend) {
+    explicit HeldWorker(cloud::EmbeddedBackend& backend) {
         backend.worker().post([this](cloud::SqliteConnection&) { gate_.acquire(); });
     }
     ~HeldWorker() { release(); }

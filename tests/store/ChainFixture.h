@@ -30,10 +30,10 @@ protected:
         });
         backend->storage().setAccessCheck([this] {
             const cloud::Principal who = backend->principal();
-            return cloud::Storage::Caller{who.email, [this, who](const cloud::Storage::Request& request) {
-                                              rules.checkFile(who, request);
-                                              record(request);
-                                          }};
+            return cloud::EmbeddedStorage::Caller{who.email, [this, who](const cloud::FileRequest& request) {
+                                                      rules.checkFile(who, request);
+                                                      record(request);
+                                                  }};
         });
     }
 
@@ -99,10 +99,10 @@ private:
     std::mutex journalMutex;
 
     // Asked on the worker while the test waits for the call.
-    void record(const cloud::Storage::Request& request) {
+    void record(const cloud::FileRequest& request) {
         std::lock_guard lock(journalMutex);
         static const char* names[] = {"put", "read", "delete", "delete folder"};
-        if (request.operation != cloud::Storage::Operation::Read)
+        if (request.operation != cloud::FileRequest::Operation::Read)
             journal.append(QString::fromLatin1(names[int(request.operation)]) + u' ' + request.path);
     }
 

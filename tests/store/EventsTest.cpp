@@ -33,7 +33,7 @@ protected:
     void seedEvent(const EventWebinarRecord& e) { seed(Path{"events", e.id}, e.toMap()); }
 
     // A second desk: its own backend and store on the same data folder, signed in as Bob.
-    std::unique_ptr<cloud::Backend> otherBackend = folder.openChecked();
+    std::unique_ptr<cloud::EmbeddedBackend> otherBackend = folder.openChecked();
     std::unique_ptr<VelmoraStore> other = std::make_unique<VelmoraStore>(true, otherBackend.get());
     void signInBobElsewhere() {
         provision(bob);

@@ -281,9 +281,9 @@ TEST_F(SessionTest, aSignInRevokedByTheAdministratorEndsTheSessionOnItsNextCall)
     QObject::connect(store.get(), &VelmoraStore::changed, [&] { ++notified; });
 
     // velmora-admin remove-account, from its own process.
-    cloud::Backend::openUnchecked(folder.settings())->worker().runBlocking([](cloud::SqliteConnection& db) {
-        cloud::AuthStore::removeAccount(db, staffEmail);
-    });
+    cloud::EmbeddedBackend::openUnchecked(folder.settings())
+        ->worker()
+        .runBlocking([](cloud::SqliteConnection& db) { cloud::AuthStore::removeAccount(db, staffEmail); });
     try {
         await(store->loadStudentsFromCloud());
     } catch (const cloud::CloudError& e) {

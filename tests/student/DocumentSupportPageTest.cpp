@@ -130,15 +130,16 @@ protected:
         auto requests = std::make_shared<AddressRequests>();
         backend->storage().setAccessCheck([this, requests] {
             const cloud::Principal who = backend->principal();
-            return cloud::Storage::Caller{who.email, [requests, who](const cloud::Storage::Request& request) {
-                                              requests->rules.checkFile(who, request);
-                                              const QStringList segments = request.path.split(u'/');
-                                              if (request.operation != cloud::Storage::Operation::Read ||
-                                                  !segments.contains(QStringLiteral("staff_documents")))
-                                                  return;
-                                              std::lock_guard lock(requests->mutex);
-                                              ++requests->byFile[segments.last()];
-                                          }};
+            return cloud::EmbeddedStorage::Caller{
+                who.email, [requests, who](const cloud::FileRequest& request) {
+                    requests->rules.checkFile(who, request);
+                    const QStringList segments = request.path.split(u'/');
+                    if (request.operation != cloud::FileRequest::Operation::Read ||
+                        !segments.contains(QStringLiteral("staff_documents")))
+                        return;
+                    std::lock_guard lock(requests->mutex);
+                    ++requests->byFile[segments.last()];
+                }};
         });
         return requests;
     }

@@ -2,8 +2,8 @@
 
 #include "StoreFixture.h"
 
-#include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
+#include "cloud/EmbeddedOwner.h"
 #include "records/BroadcastMessage.h"
 #include "records/StudentApplicationCase.h"
 
@@ -44,7 +44,7 @@ inline constexpr int staffOpenCases = 2;
 
 // A window on the folder: its own backend and store, signed in by the password.
 struct Window {
-    std::unique_ptr<cloud::Backend> backend;
+    std::unique_ptr<cloud::EmbeddedBackend> backend;
     std::unique_ptr<VelmoraStore> store;
 
     explicit Window(const TempDataDir& folder)
@@ -54,10 +54,8 @@ struct Window {
     VelmoraStore* operator->() { return store.get(); }
 };
 
-inline void provisionStaff(cloud::Backend& backend, const QString& email, const QString& name) {
-    backend.worker().runBlocking([&](cloud::SqliteConnection& db) {
-        cloud::AuthStore::createAccount(db, email, password, true, name);
-    });
+inline void provisionStaff(cloud::EmbeddedBackend& backend, const QString& email, const QString& name) {
+    cloud::EmbeddedOwner(backend).createAccount(email, password, true, name);
 }
 
 struct StudentSeed {
@@ -270,7 +268,7 @@ inline void seed(const TempDataDir& folder) {
     await(office->signOut());
 
     // Broadcasts have no store operation of their own: written as the backend's owner would.
-    const std::unique_ptr<cloud::Backend> owner = folder.open();
+    const std::unique_ptr<cloud::EmbeddedBackend> owner = folder.open();
     cloud::WriteBatch batch;
     batch.set(cloud::Path{"broadcasts", "broadcast-welcome"},
               cloud::Map{{"title", "Welcome week"},
@@ -284,8 +282,7 @@ inline void seed(const TempDataDir& folder) {
                          {"createdAt", cloud::toTimestamp(cloud::Clock::dateTime().addDays(-1))},
                          {"authorEmail", admin},
                          {"stageFilter", "Submitted"}});
-    auto& documents = owner->database().store();
-    owner->worker().runBlocking([&](cloud::SqliteConnection& db) { documents.commit(db, batch.writes()); });
+    cloud::EmbeddedOwner(*owner).write(batch);
 }
 
 // What the operations console shows, made by the main administrator's window on a seeded consultancy:
@@ -429,7 +426,7 @@ inline void seedOperations(const TempDataDir& folder) {
     await(office->signOut());
 
     // Backups are written by a process outside the application: as the backend's owner would.
-    const std::unique_ptr<cloud::Backend> owner = folder.open();
+    const std::unique_ptr<cloud::EmbeddedBackend> owner = folder.open();
     const QString storage = owner->storage().root();
     cloud::WriteBatch batch;
     const struct {
@@ -455,8 +452,7 @@ inline void seedOperations(const TempDataDir& folder) {
         if (file.open(QIODevice::WriteOnly))
             file.write("{}");
     }
-    auto& documents = owner->database().store();
-    owner->worker().runBlocking([&](cloud::SqliteConnection& db) { documents.commit(db, batch.writes()); });
+    cloud::EmbeddedOwner(*owner).write(batch);
 }
 
 } // namespace consultancy

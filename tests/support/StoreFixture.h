@@ -2,7 +2,7 @@
 
 #include "TempDataDir.h"
 
-#include "cloud/AuthStore.h"
+#include "cloud/EmbeddedOwner.h"
 #include "store/VelmoraStore.h"
 
 #include <QRegularExpression>
@@ -104,14 +104,14 @@ protected:
     static constexpr const char* password = "correct horse battery";
 
     TempDataDir folder;
-    std::unique_ptr<cloud::Backend> backend = folder.openChecked();
+    std::unique_ptr<cloud::EmbeddedBackend> backend = folder.openChecked();
     std::unique_ptr<VelmoraStore> store = std::make_unique<VelmoraStore>(true, backend.get());
+    // The owner of the backend the fixture holds now, past the access rules.
+    cloud::EmbeddedOwner owner() { return cloud::EmbeddedOwner(*backend); }
 
     // Creates an account as velmora-admin would (staff addresses need staff = true).
     void provision(const QString& email, bool staff = false, const QString& name = {}) {
-        backend->worker().runBlocking([&](cloud::SqliteConnection& db) {
-            cloud::AuthStore::createAccount(db, email, password, staff, name);
-        });
+        owner().createAccount(email, password, staff, name);
     }
 
     // Signs the backend in directly, without the store's session logic.
@@ -131,17 +131,9 @@ protected:
     void seed(const cloud::Path& document, cloud::Map data) {
         cloud::WriteBatch batch;
         batch.set(document, std::move(data));
-        auto& documents = backend->database().store();
-        backend->worker().runBlocking(
-            [&](cloud::SqliteConnection& db) { documents.commit(db, batch.writes()); });
+        owner().write(batch);
     }
 
     // Reads a document as the backend's owner would, past the access rules.
-    cloud::DocumentSnapshot stored(const cloud::Path& document) {
-        cloud::DocumentSnapshot snapshot;
-        auto& documents = backend->database().store();
-        backend->worker().runBlocking(
-            [&](cloud::SqliteConnection& db) { snapshot = documents.get(db, document); });
-        return snapshot;
-    }
+    cloud::DocumentSnapshot stored(const cloud::Path& document) { return owner().read(document); }
 };

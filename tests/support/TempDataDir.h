@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud/Await.h"
-#include "cloud/Backend.h"
+#include "cloud/EmbeddedBackend.h"
 #include "cloud/Settings.h"
 
 #include "QtPrinters.h"
@@ -22,9 +22,13 @@ public:
     cloud::Settings& settings() { return settings_; }
     QString path() const { return dir_.filePath("data"); }
     // Without access checks, for tests of the document and file layer.
-    std::unique_ptr<cloud::Backend> open() const { return cloud::Backend::openUnchecked(settings_); }
+    std::unique_ptr<cloud::EmbeddedBackend> open() const {
+        return cloud::EmbeddedBackend::openUnchecked(settings_);
+    }
     // As the application opens it: every call checked against the signed-in account.
-    std::unique_ptr<cloud::Backend> openChecked() const { return cloud::Backend::open(settings_); }
+    std::unique_ptr<cloud::EmbeddedBackend> openChecked() const {
+        return cloud::EmbeddedBackend::open(settings_);
+    }
 
 private:
     QTemporaryDir dir_;

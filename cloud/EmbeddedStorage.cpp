@@ -1,4 +1,4 @@
-#include "Storage.h"
+#include "EmbeddedStorage.h"
 
 #include "CloudError.h"
 #include "Path.h"
@@ -118,21 +118,23 @@ Entry existingEntry(const QString& root, const QString& file) {
 }
 
 // The request of a call on the file, with who stored it when it is there.
-Storage::Request requestFor(SqliteConnection& db, Storage::Operation operation, const QString& root,
-                            const QString& file, Entry entry) {
+FileRequest requestFor(SqliteConnection& db, FileRequest::Operation operation, const QString& root,
+                       const QString& file, Entry entry) {
     const QString path = file.mid(root.size() + 1);
-    return Storage::Request{operation, path, nullptr,
-                            entry == Entry::File ? std::optional<QString>(uploaderRecorded(db, path))
-                                                 : std::nullopt};
+    return FileRequest{operation, path, nullptr,
+                       entry == Entry::File ? std::optional<QString>(uploaderRecorded(db, path))
+                                            : std::nullopt};
 }
 
 } // namespace
 
-Storage::Storage(Worker& worker, QString root) : worker_(worker), root_(QDir::cleanPath(std::move(root))) {
+EmbeddedStorage::EmbeddedStorage(Worker& worker, QString root)
+    : worker_(worker)
+    , root_(QDir::cleanPath(std::move(root))) {
     worker_.post(ensureUploaderTable);
 }
 
-QString Storage::resolve(const QString& path) const {
+QString EmbeddedStorage::resolve(const QString& path) const {
     const Path checked(path.split('/'));
     for (const QString& segment : checked.segments())
         if (isDeceptiveName(segment))
@@ -145,11 +147,11 @@ QString Storage::resolve(const QString& path) const {
     return file;
 }
 
-QString Storage::uploaderOf(SqliteConnection& db, const QString& path) {
+QString EmbeddedStorage::uploaderOf(SqliteConnection& db, const QString& path) {
     return uploaderRecorded(db, path);
 }
 
-QCoro::Task<QString> Storage::admit(const QString& path) {
+QCoro::Task<QString> EmbeddedStorage::admit(const QString& path) {
     std::exception_ptr refused;
     QString file;
     try {
@@ -164,7 +166,7 @@ QCoro::Task<QString> Storage::admit(const QString& path) {
     co_return file;
 }
 
-QCoro::Task<void> Storage::put(QString path, QByteArray bytes) {
+QCoro::Task<void> EmbeddedStorage::put(QString path, QByteArray bytes) {
     const QString file = co_await admit(path);
     const Caller caller = check_ ? check_() : Caller{};
     auto job = onWorker([root = root_, file, caller, bytes = std::move(bytes)](SqliteConnection& db) {
@@ -172,8 +174,8 @@ QCoro::Task<void> Storage::put(QString path, QByteArray bytes) {
         auto check = [&](bool stored) {
             if (caller.check)
                 caller.check(
-                    Request{Operation::Put, path, &bytes,
-                            stored ? std::optional<QString>(uploaderRecorded(db, path)) : std::nullopt});
+                    FileRequest{FileRequest::Operation::Put, path, &bytes,
+                                stored ? std::optional<QString>(uploaderRecorded(db, path)) : std::nullopt});
         };
         // Checked before any folder is made.
         const bool storedBefore = existingEntry(root, file) == Entry::File;
@@ -207,13 +209,13 @@ QCoro::Task<void> Storage::put(QString path, QByteArray bytes) {
     co_await worker_.run(std::move(job));
 }
 
-QCoro::Task<QUrl> Storage::downloadUrl(QString path) {
+QCoro::Task<QUrl> EmbeddedStorage::downloadUrl(QString path) {
     const QString file = co_await admit(path);
     const Caller caller = check_ ? check_() : Caller{};
     auto job = onWorker([root = root_, file, caller](SqliteConnection& db) {
         const Entry entry = existingEntry(root, file);
         if (caller.check)
-            caller.check(requestFor(db, Operation::Read, root, file, entry));
+            caller.check(requestFor(db, FileRequest::Operation::Read, root, file, entry));
         if (entry != Entry::File)
             throw noFile();
         return QUrl::fromLocalFile(file);
@@ -224,9 +226,9 @@ QCoro::Task<QUrl> Storage::downloadUrl(QString path) {
 namespace {
 
 void removeFile(SqliteConnection& db, const QString& root, const QString& file,
-                const Storage::RequestCheck& check) {
+                const EmbeddedStorage::RequestCheck& check) {
     const Entry entry = existingEntry(root, file);
-    const Storage::Request request = requestFor(db, Storage::Operation::Delete, root, file, entry);
+    const FileRequest request = requestFor(db, FileRequest::Operation::Delete, root, file, entry);
     if (check)
         check(request);
     if (entry != Entry::File)
@@ -238,7 +240,7 @@ void removeFile(SqliteConnection& db, const QString& root, const QString& file,
 
 } // namespace
 
-QCoro::Task<void> Storage::remove(QString path) {
+QCoro::Task<void> EmbeddedStorage::remove(QString path) {
     const QString file = co_await admit(path);
     const Caller caller = check_ ? check_() : Caller{};
     auto job = onWorker([root = root_, file, check = caller.check](SqliteConnection& db) {
@@ -247,17 +249,17 @@ QCoro::Task<void> Storage::remove(QString path) {
     co_await worker_.run(std::move(job));
 }
 
-void Storage::removeUnchecked(SqliteConnection& db, const QString& path) const {
+void EmbeddedStorage::removeUnchecked(SqliteConnection& db, const QString& path) const {
     removeFile(db, root_, resolve(path), {});
 }
 
-QCoro::Task<void> Storage::removeFolder(QString path) {
+QCoro::Task<void> EmbeddedStorage::removeFolder(QString path) {
     const QString folder = co_await admit(path);
     const Caller caller = check_ ? check_() : Caller{};
     auto job = onWorker([root = root_, folder, caller](SqliteConnection& db) {
         if (caller.check)
-            caller.check(
-                Request{Operation::DeleteFolder, folder.mid(root.size() + 1), nullptr, std::nullopt});
+            caller.check(FileRequest{FileRequest::Operation::DeleteFolder, folder.mid(root.size() + 1),
+                                     nullptr, std::nullopt});
         // The folders on the way are checked as for a file inside it: through a link the delete would
         // empty a place outside the storage. A folder that is not there is deleted already.
         Entry entry = Entry::Missing;

@@ -1,0 +1,462 @@
+#include "EmbeddedAuth.h"
+
+#include "Clock.h"
+#include "Documents.h"
+#include "Sqlite.h"
+#include "Totp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cloud {
+
+namespace {
+
+CloudError invalidCredential() {
+    return CloudError("invalid-credential", QStringLiteral("The email or password is incorrect."));
+}
+
+CloudError tooManyRequests() {
+    return CloudError("too-many-requests",
+                      QStringLiteral("Too many attempts. Please wait a moment and try again."));
+}
+
+CloudError noCurrentUser() {
+    return CloudError("no-current-user", QStringLiteral("No user is signed in."));
+}
+
+CloudError tokenExpired() {
+    return CloudError("user-token-expired", QStringLiteral("The sign-in has ended. Please sign in again."));
+}
+
+CloudError invalidCode() {
+    return CloudError(
+        "invalid-verification-code",
+        QStringLiteral("The authenticator code is not valid. Enter the current code and try again."));
+}
+
+// Written to a private temporary file and renamed over the old one, so no other user can read it and
+// a crash never leaves half a token.
+void writeTokenFile(const QString& file, const QByteArray& token) {
+    const QByteArray path = file.toUtf8();
+    const QByteArray temporary = path + ".new";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
+                   ::write(fd, token.constData(), size_t(token.size())) == ssize_t(token.size()) &&
+                   ::fsync(fd) == 0;
+    if (fd >= 0)
+        written = (::close(fd) == 0) && written;
+    if (!written || ::rename(temporary.constData(), path.constData()) != 0) {
+        ::unlink(temporary.constData());
+        throw CloudError("unavailable", QStringLiteral("The sign-in could not be saved in the data folder."));
+    }
+}
+
+QByteArray readTokenFile(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    return in.read(256).trimmed();
+}
+
+void removeTokenFile(const QString& file) {
+    QFile::remove(file);
+}
+
+// Values handed to co_return are copies: QCoro's return_value moves from a non-const lvalue.
+MultiFactorInfo factorInfo(const FactorRecord& factor) {
+    return MultiFactorInfo{factor.uid, factor.displayName, factor.factorId,
+                           double(factor.enrolledAtMicros) / 1e6};
+}
+
+AuthUser userOf(const AccountRecord& account) {
+    return AuthUser{account.uid, account.email, account.displayName, account.verified, account.staff};
+}
+
+// A window's own sign-in, and the folder's persisted one that the next window on the folder starts from.
+struct SessionTokens {
+    QByteArray own;
+    QByteArray persisted;
+};
+
+// A new sign-in of this window replaces this window's previous one and the folder's persisted one (which
+// no running window uses), never another window's. Under the write lock, so the token file follows the
+// database.
+SessionTokens startSession(SqliteConnection& db, const QString& tokenFile, const QByteArray& previous,
+                           const QString& uid, const QString& secondFactorUid) {
+    Transaction transaction(db);
+    if (!previous.isEmpty())
+        AuthStore::removeSession(db, previous);
+    const QByteArray replaced = readTokenFile(tokenFile);
+    if (!replaced.isEmpty())
+        AuthStore::removeSession(db, replaced);
+    SessionTokens tokens{AuthStore::createSession(db, uid, secondFactorUid),
+                         AuthStore::createSession(db, uid, secondFactorUid)};
+    writeTokenFile(tokenFile, tokens.persisted);
+    transaction.commit();
+    return tokens;
+}
+
+// The persisted sign-in is forgotten once its sign-in has ended, unless another window replaced it.
+void forgetEndedPersisted(SqliteConnection& db, const QString& tokenFile, const QByteArray& persisted) {
+    if (!persisted.isEmpty() && readTokenFile(tokenFile) == persisted &&
+        !AuthStore::findSession(db, persisted))
+        removeTokenFile(tokenFile);
+}
+
+struct SignInOutcome {
+    SessionRecord session;
+    SessionTokens tokens; // empty when a second factor is still needed
+    std::vector<FactorRecord> factors;
+};
+
+} // namespace
+
+// Carries the account whose password was right, in this process only.
+class EmbeddedResolver : public MultiFactorResolver {
+public:
+    EmbeddedResolver(std::shared_ptr<EmbeddedAuth*> auth, AccountRecord account,
+                     std::vector<MultiFactorInfo> hints)
+        : MultiFactorResolver(std::move(hints))
+        , auth_(std::move(auth))
+        , account_(std::move(account)) {}
+
+    QCoro::Task<AuthUser> resolveSignIn(QString factorUid, QString code) override;
+
+private:
+    std::shared_ptr<EmbeddedAuth*> auth_;
+    AccountRecord account_;
+};
+
+EmbeddedAuth::EmbeddedAuth(Worker& worker, DocumentStore& documents, const Settings& settings,
+                           const QString& dataDir)
+    : worker_(worker)
+    , documents_(documents)
+    , settings_(settings)
+    , tokenFile_(QDir(dataDir).filePath("signed-in.token"))
+    , factorSecrets_(SecretBox::ofFolder(dataDir))
+    , self_(std::make_shared<EmbeddedAuth*>(this)) {
+    const QString file = tokenFile_;
+    // A window starts with the folder's persisted sign-in as a sign-in of its own, so that its sign-out
+    // or next sign-in leaves the other windows signed in.
+    auto restore = [file, box = factorSecrets_](SqliteConnection& db) {
+        AuthStore::createSchema(db);
+        AuthStore::sealFactorSecrets(db, box);
+        Transaction transaction(db);
+        const QByteArray persisted = readTokenFile(file);
+        std::optional<SessionRecord> session;
+        if (!persisted.isEmpty())
+            session = AuthStore::findSession(db, persisted);
+        if (!session) {
+            if (QFile::exists(file))
+                removeTokenFile(file);
+            return std::make_pair(session, SessionTokens{});
+        }
+        const QByteArray own = AuthStore::createSession(db, session->account.uid, session->secondFactorUid);
+        const SessionTokens tokens{own, persisted};
+        transaction.commit();
+        return std::make_pair(session, tokens);
+    };
+    auto [session, tokens] = worker_.runBlocking(std::move(restore));
+    if (session)
+        adopt(*session, tokens.own, tokens.persisted);
+}
+
+EmbeddedAuth::~EmbeddedAuth() {
+    *self_ = nullptr;
+    if (token_.isEmpty())
+        return;
+    // The window's own sign-in ends with it; the persisted one stays for the next start.
+    try {
+        worker_.runBlocking([token = token_](SqliteConnection& db) { AuthStore::removeSession(db, token); });
+    } catch (const std::exception&) {
+        // The database is gone: so is the sign-in's use.
+    }
+}
+
+void EmbeddedAuth::adopt(const SessionRecord& session, QByteArray token, QByteArray persistedToken) {
+    user_ = userOf(session.account);
+    token_ = std::move(token);
+    tokenHash_ = AuthStore::tokenHash(token_);
+    persistedToken_ = std::move(persistedToken);
+    secondFactorUid_ = session.secondFactorUid;
+}
+
+void EmbeddedAuth::forget() {
+    user_.reset();
+    token_.clear();
+    tokenHash_.clear();
+    persistedToken_.clear();
+    secondFactorUid_.clear();
+}
+
+void EmbeddedAuth::endedElsewhere(const QByteArray& token) {
+    if (token.isEmpty() || token_ != token)
+        return;
+    forget();
+    signInEndedElsewhere();
+}
+
+SessionCheck EmbeddedAuth::sessionCheck() const {
+    if (token_.isEmpty())
+        return {};
+    QPointer<QObject> context = worker_.resumeContext();
+    return [hash = tokenHash_, token = token_, persisted = persistedToken_, file = tokenFile_, self = self_,
+            context](SqliteConnection& db) {
+        if (AuthStore::sessionExists(db, hash))
+            return;
+        forgetEndedPersisted(db, file, persisted);
+        // Ended here before the caller resumes with the failure: both go through the same event queue.
+        if (context)
+            QMetaObject::invokeMethod(
+                context,
+                [self, token] {
+                    if (EmbeddedAuth* auth = *self)
+                        auth->endedElsewhere(token);
+                },
+                Qt::QueuedConnection);
+        throw tokenExpired();
+    };
+}
+
+QCoro::Task<AuthUser> EmbeddedAuth::createUserWithEmailAndPassword(QString email, QString password) {
+    const QString staffDomain = settings_.staffEmailDomain().trimmed().toLower();
+    const QString mainAdmin = settings_.mainAdminEmail();
+    auto job = [=, file = tokenFile_, previous = token_](SqliteConnection& db) {
+        const QString address = AuthStore::normalizedEmail(email);
+        AuthStore::checkEmail(address);
+        if ((!staffDomain.isEmpty() && address.endsWith(staffDomain)) || address == mainAdmin)
+            throw CloudError(
+                "operation-not-allowed",
+                QStringLiteral("Staff accounts are created by an administrator, not registered."));
+        AuthStore::checkPassword(password);
+        const AccountRecord account = AuthStore::createAccount(db, address, password, false, QString());
+        const SessionTokens tokens = startSession(db, file, previous, account.uid, QString());
+        return SignInOutcome{SessionRecord{account, QString()}, tokens, {}};
+    };
+    const SignInOutcome outcome = co_await worker_.run(std::move(job));
+    adopt(outcome.session, outcome.tokens.own, outcome.tokens.persisted);
+    co_return AuthUser(*user_);
+}
+
+QCoro::Task<AuthUser> EmbeddedAuth::signInWithEmailAndPassword(QString email, QString password) {
+    auto job = [=, file = tokenFile_, previous = token_](SqliteConnection& db) {
+        const QString address = AuthStore::normalizedEmail(email);
+        AuthStore::checkEmail(address);
+        // The attempt counts as a failure until the password proves right.
+        const auto attempt = AuthStore::recordAttempt(db, address, Clock::micros());
+        if (!attempt)
+            throw tooManyRequests();
+        const auto account =
+            password.isEmpty() ? std::nullopt : AuthStore::verifyPassword(db, address, password);
+        if (!account)
+            throw invalidCredential();
+        SignInOutcome outcome{SessionRecord{*account, QString()}, {}, AuthStore::factors(db, account->uid)};
+        if (outcome.factors.empty()) {
+            AuthStore::clearFailures(db, address);
+            outcome.tokens = startSession(db, file, previous, account->uid, QString());
+        } else {
+            AuthStore::forgetAttempt(db, *attempt);
+        }
+        return outcome;
+    };
+    const SignInOutcome outcome = co_await worker_.run(std::move(job));
+    if (outcome.tokens.own.isEmpty()) {
+        std::vector<MultiFactorInfo> hints;
+        for (const FactorRecord& factor : outcome.factors)
+            hints.push_back(factorInfo(factor));
+        throw MultiFactorError(
+            std::make_shared<EmbeddedResolver>(self_, outcome.session.account, std::move(hints)));
+    }
+    adopt(outcome.session, outcome.tokens.own, outcome.tokens.persisted);
+    co_return AuthUser(*user_);
+}
+
+QCoro::Task<AuthUser> EmbeddedResolver::resolveSignIn(QString factorUid, QString code) {
+    EmbeddedAuth* auth = *auth_;
+    if (!auth)
+        throw CloudError("unavailable", QStringLiteral("The backend was closed."));
+    auto job = [account = account_, factorUid, code = code.trimmed(), file = auth->tokenFile_,
+                previous = auth->token_, box = auth->factorSecrets_](SqliteConnection& db) {
+        const qint64 now = Clock::micros();
+        // The attempt, the code's check and its use are one write transaction: no two processes can
+        // both accept one code, nor pass the attempt limit together. A refused code stays recorded.
+        Transaction transaction(db);
+        if (!AuthStore::recordAttempt(db, account.email, now))
+            throw tooManyRequests();
+        const auto secret = AuthStore::factorSecret(db, box, account.uid, factorUid);
+        if (!secret) {
+            transaction.commit();
+            throw CloudError("mfa-info-not-found",
+                             QStringLiteral("That second factor is not enrolled on this account."));
+        }
+        const auto step = Totp::matchingStep(Totp::decodeSecret(secret->secret), code, now / 1000000);
+        // A code is accepted once: a step at or before the last accepted one is a replay.
+        if (!step || *step <= secret->lastStep) {
+            transaction.commit();
+            throw invalidCode();
+        }
+        AuthStore::markStepUsed(db, factorUid, *step);
+        AuthStore::clearFailures(db, account.email);
+        const SessionTokens tokens = startSession(db, file, previous, account.uid, factorUid);
+        auto session = AuthStore::findSession(db, tokens.own);
+        if (!session)
+            throw invalidCredential();
+        transaction.commit();
+        return std::make_pair(*session, tokens);
+    };
+    auto [session, tokens] = co_await auth->worker_.run(std::move(job));
+    auth = *auth_;
+    if (!auth)
+        throw CloudError("unavailable", QStringLiteral("The backend was closed."));
+    auth->adopt(session, tokens.own, tokens.persisted);
+    co_return AuthUser(*auth->user_);
+}
+
+QCoro::Task<void> EmbeddedAuth::signOut() {
+    // Ends this window's sign-in only. The next start is signed out too, unless another window signed
+    // in since this one did.
+    auto job = [file = tokenFile_, token = token_, persisted = persistedToken_](SqliteConnection& db) {
+        Transaction transaction(db);
+        if (!token.isEmpty())
+            AuthStore::removeSession(db, token);
+        if (!persisted.isEmpty() && readTokenFile(file) == persisted) {
+            AuthStore::removeSession(db, persisted);
+            removeTokenFile(file);
+        }
+        transaction.commit();
+    };
+    forget();
+    co_await worker_.run(std::move(job));
+}
+
+QCoro::Task<std::optional<AuthUser>> EmbeddedAuth::reload() {
+    auto job = [file = tokenFile_, token = token_, persisted = persistedToken_](SqliteConnection& db) {
+        std::optional<SessionRecord> session;
+        if (!token.isEmpty())
+            session = AuthStore::findSession(db, token);
+        if (!session && !token.isEmpty())
+            forgetEndedPersisted(db, file, persisted);
+        return session;
+    };
+    const QByteArray token = token_;
+    const QByteArray persisted = persistedToken_;
+    const auto session = co_await worker_.run(std::move(job));
+    if (session && token_ == token)
+        adopt(*session, token, persisted);
+    else if (!session)
+        endedElsewhere(token);
+    co_return std::optional<AuthUser>(user_);
+}
+
+QCoro::Task<void> EmbeddedAuth::updateDisplayName(QString displayName) {
+    auto job = [user = user_, displayName = displayName.trimmed()](SqliteConnection& db) {
+        if (!user)
+            throw noCurrentUser();
+        AuthStore::setDisplayName(db, user->uid, displayName);
+    };
+    const QString uid = user_ ? user_->uid : QString();
+    auto checked = checkedJob(sessionCheck(), std::move(job));
+    co_await worker_.run(std::move(checked));
+    if (user_ && user_->uid == uid)
+        user_->displayName = displayName.trimmed();
+}
+
+QCoro::Task<void> EmbeddedAuth::sendPasswordResetEmail(QString email) {
+    auto job = [this, email](SqliteConnection& db) {
+        const QString address = AuthStore::normalizedEmail(email);
+        AuthStore::checkEmail(address);
+        if (!AuthStore::findAccount(db, address))
+            return;
+        Transaction transaction(db);
+        if (!AuthStore::mayRequestReset(db, address, Clock::micros()))
+            return;
+        const Map request{{"email", address}, {"status", "queued"}, {"createdAt", ServerTimestamp{}}};
+        documents_.add(db, Path{"passwordResetRequests"}, request);
+        transaction.commit();
+    };
+    co_await worker_.run(std::move(job));
+}
+
+QCoro::Task<IdTokenResult> EmbeddedAuth::idTokenResult(bool forceRefresh) {
+    if (forceRefresh) {
+        const bool wasSignedIn = user_.has_value();
+        co_await reload();
+        if (wasSignedIn && !user_)
+            throw tokenExpired();
+    } else {
+        auto confirm = checkedJob(sessionCheck(), [](SqliteConnection&) {});
+        co_await worker_.run(std::move(confirm));
+    }
+    if (!user_)
+        throw noCurrentUser();
+    Map firebase{{"sign_in_provider", "password"}};
+    if (!secondFactorUid_.isEmpty()) {
+        firebase.set("sign_in_second_factor", "totp");
+        firebase.set("second_factor_identifier", secondFactorUid_);
+    }
+    IdTokenResult result;
+    result.claims = Map{{"email", user_->email},
+                        {"email_verified", user_->emailVerified},
+                        {"staff", user_->staff},
+                        {"firebase", firebase}};
+    co_return result;
+}
+
+QCoro::Task<std::vector<MultiFactorInfo>> EmbeddedAuth::enrolledFactors() {
+    auto job = [user = user_](SqliteConnection& db) {
+        if (!user)
+            throw noCurrentUser();
+        std::vector<MultiFactorInfo> all;
+        for (const FactorRecord& factor : AuthStore::factors(db, user->uid))
+            all.push_back(factorInfo(factor));
+        return all;
+    };
+    auto checked = checkedJob(sessionCheck(), std::move(job));
+    co_return co_await worker_.run(std::move(checked));
+}
+
+QCoro::Task<TotpSecret> EmbeddedAuth::generateTotpSecret() {
+    auto job = [user = user_](SqliteConnection&) {
+        if (!user)
+            throw noCurrentUser();
+        return TotpSecret{Totp::generateSecret()};
+    };
+    auto checked = checkedJob(sessionCheck(), std::move(job));
+    co_return co_await worker_.run(std::move(checked));
+}
+
+QCoro::Task<MultiFactorInfo> EmbeddedAuth::enrollTotp(TotpSecret secret, QString code, QString displayName) {
+    auto job = [user = user_, secret = secret.secretKey, code = code.trimmed(), displayName,
+                box = factorSecrets_](SqliteConnection& db) {
+        if (!user)
+            throw noCurrentUser();
+        const qint64 now = Clock::micros();
+        const auto step = Totp::matchingStep(Totp::decodeSecret(secret), code, now / 1000000);
+        if (!step)
+            throw invalidCode();
+        return factorInfo(
+            AuthStore::addFactor(db, box, user->uid, secret.toUpper().remove(' '), displayName, *step, now));
+    };
+    auto checked = checkedJob(sessionCheck(), std::move(job));
+    co_return co_await worker_.run(std::move(checked));
+}
+
+QCoro::Task<void> EmbeddedAuth::unenroll(QString factorUid) {
+    auto job = [user = user_, factorUid](SqliteConnection& db) {
+        if (!user)
+            throw noCurrentUser();
+        if (!AuthStore::removeFactor(db, user->uid, factorUid))
+            throw CloudError("mfa-info-not-found",
+                             QStringLiteral("That second factor is not enrolled on this account."));
+    };
+    auto checked = checkedJob(sessionCheck(), std::move(job));
+    co_await worker_.run(std::move(checked));
+}
+
+} // namespace cloud

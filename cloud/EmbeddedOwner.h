@@ -1,0 +1,32 @@
+#pragma once
+
+#include "EmbeddedBackend.h"
+#include "Owner.h"
+
+namespace cloud {
+
+// The owner of a data folder, working through the worker of one of its backends, in order with that
+// backend's calls.
+class EmbeddedOwner : public Owner {
+public:
+    explicit EmbeddedOwner(EmbeddedBackend& backend)
+        : backend_(backend) {}
+
+    AccountRecord createAccount(const QString& email, const QString& password, bool staff,
+                                const QString& displayName) override;
+    std::vector<std::pair<AccountRecord, std::size_t>> accounts() override;
+    void setPassword(const QString& email, const QString& password) override;
+    void setVerified(const QString& email) override;
+    void removeAccount(const QString& email) override;
+
+    void write(const WriteBatch& batch) override;
+    DocumentSnapshot read(const Path& document) override;
+    std::vector<DocumentSnapshot> query(const Query& query) override;
+
+    void failNthWrite(int n, const QString& collection = {}) override;
+
+private:
+    EmbeddedBackend& backend_;
+};
+
+} // namespace cloud
