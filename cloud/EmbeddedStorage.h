@@ -7,9 +7,9 @@
 namespace cloud {
 
 // File storage below the data folder's storage/ folder. The resolved file of a storage path must lie
-// inside storage/, so no name can reach another place on disk.
-// No call follows a symbolic link inside storage/ (a link on the way is refused with "permission-denied").
-// Folders are made private to the user. Files are written and deleted on the backend's worker, in order
+// inside storage/, so no name can reach another place on disk, and no call follows a symbolic link
+// inside storage/ (a link on the way is refused with "permission-denied"). Folders are made private to
+// the user. Files are written and deleted on the backend's worker, in order
 // with the document writes. The database remembers who stored each file, for the rules that let a
 // student delete only their own files.
 class EmbeddedStorage : public Storage {
