@@ -5,6 +5,7 @@
 #include "cloud/CloudError.h"
 #include "cloud/EmbeddedBackend.h"
 #include "cloud/EmbeddedOwner.h"
+#include "cloud/Passwords.h"
 #include "cloud/Sqlite.h"
 #include "cloud/UnreferencedFiles.h"
 #include "store/SeedCatalogue.h"
@@ -76,13 +77,13 @@ QString passwordFrom(const std::function<QByteArray()>& readPassword) {
         if (c.category() == QChar::Other_Control)
             throw Refusal{QStringLiteral("The password holds a control character.")};
     try {
-        AuthStore::checkPassword(password);
+        Passwords::check(password);
     } catch (const CloudError& e) {
         if (password.trimmed().isEmpty())
             throw Refusal{e.message()};
         throw Refusal{QStringLiteral("The password must have %1 to %2 characters.")
-                          .arg(AuthStore::minimumPasswordLength)
-                          .arg(AuthStore::maximumPasswordLength)};
+                          .arg(Passwords::minimumLength)
+                          .arg(Passwords::maximumLength)};
     }
     return password;
 }

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "CloudError.h"
+#include "Passwords.h"
 #include "SecretBox.h"
 #include "Sqlite.h"
 
@@ -13,48 +14,6 @@
 namespace cloud {
 
 namespace {
-
-void ensureSodium() {
-    static const int ready = sodium_init();
-    if (ready < 0)
-        throw CloudError("internal", QStringLiteral("The password library could not start."));
-}
-
-QByteArray hashPassword(const QString& password) {
-    ensureSodium();
-    const QByteArray utf8 = password.toUtf8();
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw CloudError("internal", QStringLiteral("The password could not be stored."));
-    return QByteArray(out);
-}
-
-bool passwordMatches(const QByteArray& hash, const QString& password) {
-    ensureSodium();
-    const QByteArray utf8 = password.toUtf8();
-    return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), quint64(utf8.size())) == 0;
-}
-
-// Checked against for an unknown address, so that it costs as much as a wrong password.
-const QByteArray& decoyHash() {
-    static const QByteArray hash = hashPassword(AuthStore::randomHex(16));
-    return hash;
-}
-
-// Characters, not UTF-16 units: a pair of surrogates counts once.
-qsizetype characterCount(const QString& text) {
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (!text[i].isLowSurrogate())
-            ++count;
-    return count;
-}
-
-bool tooLong(const QString& password) {
-    return password.size() > AuthStore::maximumPasswordLength &&
-           characterCount(password) > AuthStore::maximumPasswordLength;
-}
 
 constexpr qint64 resetIntervalMicros = 60LL * 1000 * 1000;
 
@@ -110,19 +69,6 @@ void AuthStore::checkEmail(const QString& email) {
         throw CloudError("invalid-email", QStringLiteral("The email address format is invalid."));
 }
 
-void AuthStore::checkPassword(const QString& password) {
-    if (characterCount(password) < minimumPasswordLength)
-        throw CloudError("weak-password",
-                         QStringLiteral("The password is too weak. Use at least 6 characters."));
-    if (tooLong(password))
-        throw CloudError("invalid-password",
-                         QStringLiteral("The password is too long. Use at most 1,024 characters."));
-    if (password.trimmed().isEmpty())
-        throw CloudError(
-            "invalid-password",
-            QStringLiteral("The password cannot be only spaces. Use letters, digits or symbols too."));
-}
-
 std::optional<AccountRecord> AuthStore::findAccount(SqliteConnection& db, const QString& email) {
     auto select =
         db.prepare(std::string("SELECT ") + accountColumns + " FROM auth_accounts WHERE email = ?1");
@@ -134,12 +80,12 @@ std::optional<AccountRecord> AuthStore::findAccount(SqliteConnection& db, const 
 
 AccountRecord AuthStore::createAccount(SqliteConnection& db, const QString& email, const QString& password,
                                        bool staff, const QString& displayName) {
-    const QByteArray hash = hashPassword(password);
+    const QByteArray hash = Passwords::hash(password);
     Transaction transaction(db);
     if (findAccount(db, email))
         throw CloudError("email-already-in-use",
                          QStringLiteral("This email is already registered. Try logging in instead."));
-    AccountRecord account{randomHex(14), email, displayName.trimmed(), false, staff};
+    AccountRecord account{Passwords::randomHex(14), email, displayName.trimmed(), false, staff};
     db.prepare(
           "INSERT INTO auth_accounts (uid, email, password_hash, display_name, verified, staff, created_at)"
           " VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6)")
@@ -159,20 +105,20 @@ std::optional<AccountRecord> AuthStore::verifyPassword(SqliteConnection& db, con
     auto select = db.prepare(std::string("SELECT ") + accountColumns +
                              ", password_hash FROM auth_accounts WHERE email = ?1");
     select.bind(1, email);
-    if (tooLong(password))
+    if (Passwords::tooLong(password))
         return std::nullopt;
     if (!select.step()) {
-        passwordMatches(decoyHash(), password);
+        Passwords::spendAsMuchAsACheck(password);
         return std::nullopt;
     }
     AccountRecord account = readAccount(select);
-    if (!passwordMatches(select.bytes(5), password))
+    if (!Passwords::matches(select.bytes(5), password))
         return std::nullopt;
     return account;
 }
 
 void AuthStore::setPassword(SqliteConnection& db, const QString& email, const QString& password) {
-    const QByteArray hash = hashPassword(password);
+    const QByteArray hash = Passwords::hash(password);
     Transaction transaction(db);
     const auto account = findAccount(db, email);
     if (!account)
@@ -221,7 +167,7 @@ std::vector<AccountRecord> AuthStore::accounts(SqliteConnection& db) {
 
 QByteArray AuthStore::createSession(SqliteConnection& db, const QString& uid,
                                     const QString& secondFactorUid) {
-    const QByteArray token = randomHex(32).toLatin1();
+    const QByteArray token = Passwords::randomHex(32).toLatin1();
     db.prepare("INSERT INTO auth_sessions (token_hash, account_uid, second_factor_uid, created_at)"
                " VALUES (?1, ?2, ?3, ?4)")
         .bind(1, tokenHash(token))
@@ -315,7 +261,7 @@ std::vector<FactorRecord> AuthStore::factors(SqliteConnection& db, const QString
 FactorRecord AuthStore::addFactor(SqliteConnection& db, const SecretBox& box, const QString& accountUid,
                                   const QString& secret, const QString& displayName, qint64 step,
                                   qint64 nowMicros) {
-    FactorRecord factor{randomHex(12), displayName.trimmed(), QStringLiteral("totp"), nowMicros};
+    FactorRecord factor{Passwords::randomHex(12), displayName.trimmed(), QStringLiteral("totp"), nowMicros};
     db.prepare("INSERT INTO auth_factors (uid, account_uid, display_name, factor_id, secret, last_step, "
                "enrolled_at)"
                " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
@@ -371,13 +317,6 @@ void AuthStore::markStepUsed(SqliteConnection& db, const QString& factorUid, qin
         .bind(1, step)
         .bind(2, factorUid)
         .run();
-}
-
-QString AuthStore::randomHex(int bytes) {
-    ensureSodium();
-    QByteArray raw(bytes, '\0');
-    randombytes_buf(raw.data(), size_t(bytes));
-    return QString::fromLatin1(raw.toHex());
 }
 
 } // namespace cloud

@@ -35,9 +35,6 @@ struct SessionRecord {
 // Passwords are kept only as Argon2id hashes, sign-in tokens only as SHA-256 hashes.
 class AuthStore {
 public:
-    static constexpr int minimumPasswordLength = 6;
-    // Longer passwords are refused before they are hashed, at sign-in as when they are set.
-    static constexpr int maximumPasswordLength = 1024;
     // Sign-in throttling: this many failures of one address within the window refuse further attempts
     // until the oldest of them leaves the window.
     static constexpr int maximumFailures = 5;
@@ -50,9 +47,6 @@ public:
     // Throws "invalid-email" unless the (normalized) address has the form name@host.domain and holds no
     // control or formatting character (such as a right-to-left override).
     static void checkEmail(const QString& email);
-    // Throws "weak-password" for a password shorter than the minimum, "invalid-password" for one longer
-    // than the maximum (both counted in characters) or of white space only.
-    static void checkPassword(const QString& password);
 
     static std::optional<AccountRecord> findAccount(SqliteConnection& db, const QString& email);
     // Throws "email-already-in-use" when the address has an account. The address must be checked.
@@ -106,9 +100,6 @@ public:
     // Seals the secrets stored in the clear before secrets were sealed.
     static void sealFactorSecrets(SqliteConnection& db, const SecretBox& box);
     static void markStepUsed(SqliteConnection& db, const QString& factorUid, qint64 step);
-
-    // Random identifiers and tokens, hex encoded.
-    static QString randomHex(int bytes);
 };
 
 } // namespace cloud

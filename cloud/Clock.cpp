@@ -51,6 +51,10 @@ const Clock& Clock::current() {
     return *installed.load();
 }
 
+bool Clock::isInstalledByTest() {
+    return installed.load() != &systemClock;
+}
+
 QDateTime Clock::dateTime() {
     return toDateTime(timestamp());
 }

@@ -19,6 +19,9 @@ public:
     static qint64 millis() { return current().nowMicros() / 1000; }
     static Timestamp timestamp() { return Timestamp{micros()}; }
     static QDateTime dateTime();
+    // Whether a test installed a clock in place of the system's: an engine whose time comes from its
+    // database takes the installed clock's instead.
+    static bool isInstalledByTest();
 };
 
 // A clock that stands still until told otherwise.

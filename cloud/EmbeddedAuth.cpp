@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Documents.h"
+#include "Passwords.h"
 #include "Sqlite.h"
 #include "Totp.h"
 
@@ -234,7 +235,7 @@ QCoro::Task<AuthUser> EmbeddedAuth::createUserWithEmailAndPassword(QString email
             throw CloudError(
                 "operation-not-allowed",
                 QStringLiteral("Staff accounts are created by an administrator, not registered."));
-        AuthStore::checkPassword(password);
+        Passwords::check(password);
         const AccountRecord account = AuthStore::createAccount(db, address, password, false, QString());
         const SessionTokens tokens = startSession(db, file, previous, account.uid, QString());
         return SignInOutcome{SessionRecord{account, QString()}, tokens, {}};

@@ -4,6 +4,7 @@
 #include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "cloud/CloudError.h"
+#include "cloud/Passwords.h"
 #include "cloud/SecretBox.h"
 #include "cloud/Sqlite.h"
 #include "cloud/Totp.h"
@@ -75,7 +76,7 @@ TEST_F(AuthTest, RegistrationRefusesEachBadInputWithItsCode) {
         {"", password, "invalid-email"},
         {"new@example.com", "", "weak-password"},
         {"new@example.com", "12345", "weak-password"},
-        {"new@example.com", QString(AuthStore::maximumPasswordLength + 1, 'p'), "invalid-password"},
+        {"new@example.com", QString(Passwords::maximumLength + 1, 'p'), "invalid-password"},
         {"new@example.com", "      ", "invalid-password"},
         {"new@example.com", QString::fromUtf8(" \t \u00a0\u2003  "), "invalid-password"},
         {QString::fromUtf8("evil\u202Emoc.elpmaxe@example.com"), password, "invalid-email"},
@@ -113,7 +114,7 @@ TEST_F(AuthTest, RegistrationSignsTheNewStudentIn) {
 TEST_F(AuthTest, PasswordsUpToTheMaximumInCharactersAreAccepted) {
     // 1,024 characters that take two UTF-16 units each.
     QString longest;
-    for (int i = 0; i < AuthStore::maximumPasswordLength; ++i)
+    for (int i = 0; i < Passwords::maximumLength; ++i)
         longest += QString::fromUcs4(U"\U0001F511", 1);
     EXPECT_EQ(failureCode(auth().createUserWithEmailAndPassword("ann@example.com", longest)), "ok");
     await(auth().signOut());
