@@ -393,7 +393,8 @@ void DocumentStore::commit(SqliteConnection& db, const std::vector<Write>& write
     transaction.commit();
 }
 
-QString DocumentStore::add(SqliteConnection& db, const Path& collection, const Map& data) {
+QString DocumentStore::add(SqliteConnection& db, const Path& collection, const Map& data,
+                           Timestamp commitTime) {
     const Path checked = collectionPath(collection);
     checkDocumentDepth(data);
     Transaction transaction(db);
@@ -402,7 +403,7 @@ QString DocumentStore::add(SqliteConnection& db, const Path& collection, const M
         id = generatedId();
     } while (get(db, checked.child(id)).exists);
     Map resolved = data;
-    resolveServerTimestamps(resolved, Clock::timestamp());
+    resolveServerTimestamps(resolved, commitTime);
     put(db, checked.child(id), resolved);
     transaction.commit();
     return id;
@@ -477,7 +478,8 @@ qint64 DocumentStore::countContaining(SqliteConnection& db, const ListCount& cou
     return select.integer(0);
 }
 
-Value DocumentStore::increment(SqliteConnection& db, const Path& document, const Increment& change) {
+Value DocumentStore::increment(SqliteConnection& db, const Path& document, const Increment& change,
+                               Timestamp commitTime) {
     const Path checked = documentPath(document);
     Transaction transaction(db);
     DocumentSnapshot current = get(db, checked);
@@ -497,7 +499,7 @@ Value DocumentStore::increment(SqliteConnection& db, const Path& document, const
     data.set(change.field, raised);
     for (const auto& [key, value] : change.merged)
         data.set(key, value);
-    resolveServerTimestamps(data, Clock::timestamp());
+    resolveServerTimestamps(data, commitTime);
     put(db, checked, data);
     transaction.commit();
     return raised;

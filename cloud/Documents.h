@@ -123,13 +123,14 @@ public:
     void commit(SqliteConnection& db, const std::vector<Write>& writes);
     // One write inside the caller's transaction; server-time placeholders become commitTime.
     void apply(SqliteConnection& db, const Write& write, Timestamp commitTime);
-    QString add(SqliteConnection& db, const Path& collection, const Map& data);
+    QString add(SqliteConnection& db, const Path& collection, const Map& data, Timestamp commitTime);
     void removeCollection(SqliteConnection& db, const Path& collection);
     std::vector<DocumentSnapshot> query(SqliteConnection& db, const Query& query);
     qint64 count(SqliteConnection& db, const Path& collection);
     qint64 countContaining(SqliteConnection& db, const ListCount& count);
     // Returns the raised number. Throws "not-found" when the document does not exist.
-    Value increment(SqliteConnection& db, const Path& document, const Increment& change);
+    Value increment(SqliteConnection& db, const Path& document, const Increment& change,
+                    Timestamp commitTime);
 
     // Test switch: the Nth document write from now on fails with "aborted" (0 turns it off). Given a
     // collection, only the writes inside it count, so a write in the background elsewhere cannot take it.

@@ -378,7 +378,7 @@ QCoro::Task<void> EmbeddedAuth::sendPasswordResetEmail(QString email) {
         if (!AuthStore::mayRequestReset(db, address, Clock::micros()))
             return;
         const Map request{{"email", address}, {"status", "queued"}, {"createdAt", ServerTimestamp{}}};
-        documents_.add(db, Path{"passwordResetRequests"}, request);
+        documents_.add(db, Path{"passwordResetRequests"}, request, Clock::timestamp());
         transaction.commit();
     };
     co_await worker_.run(std::move(job));

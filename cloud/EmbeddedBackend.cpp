@@ -89,36 +89,22 @@ EmbeddedBackend::EmbeddedBackend(const Settings& settings, const QString& dataDi
     , database_(worker_)
     , storage_(worker_, QDir(dataDir).filePath("storage"))
     , auth_(worker_, database_.store(), settings_, dataDir)
-    // The rules run on the worker inside the transaction of the call they decide, so what they read is
-    // what the call meets.
-    , rules_(
-          [this](const Path& document) -> std::optional<Map> {
-              auto read = [this, document](SqliteConnection& db) {
-                  return database_.store().get(db, document);
-              };
-              DocumentSnapshot snapshot = worker_.runBlocking(std::move(read));
-              if (!snapshot.exists)
-                  return std::nullopt;
-              return snapshot.data;
-          },
-          [this](const ListCount& count) {
-              auto counted = [this, &count](SqliteConnection& db) {
-                  return database_.store().countContaining(db, count);
-              };
-              return worker_.runBlocking(std::move(counted));
-          }) {
+    // The file rules read nothing but the request.
+    , fileRules_({}) {
     if (access_ == Access::Unchecked)
         return;
-    // Who is asking is taken when the call is made; the rules then decide it on the worker.
+    // Who is asking is taken when the call is made; the rules then decide it on the worker, inside the
+    // transaction of the call, so what they read is what the call meets.
     database_.setAccessCheck([this] {
-        return AccessCheck(
-            [this, who = principal()](const AccessRequest& request) { rules_.check(who, request); });
+        return AccessCheck([who = principal()](const AccessRequest& request, DocumentRows& rows) {
+            checkByRules(who, request, rows);
+        });
     });
     database_.setSessionCheck([this] { return auth_.sessionCheck(); });
-    worker_.runBlocking([](SqliteConnection& db) { WriteBudget::createSchema(db); });
+    worker_.runBlocking([](SqliteConnection& db) { SqliteRows::createSchema(db); });
     database_.setWriteCharge([this]() -> WriteCharge {
-        return [who = principal()](SqliteConnection& db, const std::vector<AccessRequest>& writes) {
-            WriteBudget::charge(db, who, writes, Clock::micros());
+        return [who = principal()](DocumentRows& rows, const std::vector<AccessRequest>& writes) {
+            WriteBudget::charge(rows, who, writes);
         };
     });
     storage_.setSessionCheck([this] { return auth_.sessionCheck(); });
@@ -126,7 +112,7 @@ EmbeddedBackend::EmbeddedBackend(const Settings& settings, const QString& dataDi
     storage_.setAccessCheck([this] {
         const Principal who = principal();
         return EmbeddedStorage::Caller{
-            who.email, [this, who](const FileRequest& request) { rules_.checkFile(who, request); }};
+            who.email, [this, who](const FileRequest& request) { fileRules_.checkFile(who, request); }};
     });
 }
 

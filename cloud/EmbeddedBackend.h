@@ -49,7 +49,7 @@ private:
     EmbeddedDatabase database_;
     EmbeddedStorage storage_;
     EmbeddedAuth auth_;
-    AccessRules rules_;
+    AccessRules fileRules_;
 };
 
 } // namespace cloud

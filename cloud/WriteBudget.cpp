@@ -1,7 +1,6 @@
 #include "WriteBudget.h"
 
 #include "CloudError.h"
-#include "Sqlite.h"
 
 namespace cloud {
 
@@ -38,15 +37,7 @@ CloudError exhausted() {
 
 } // namespace
 
-void WriteBudget::createSchema(SqliteConnection& db) {
-    db.exec("CREATE TABLE IF NOT EXISTS write_budget ("
-            " email TEXT NOT NULL, at INTEGER NOT NULL,"
-            " messages INTEGER NOT NULL, posts INTEGER NOT NULL, writes INTEGER NOT NULL)");
-    db.exec("CREATE INDEX IF NOT EXISTS write_budget_email ON write_budget (email, at)");
-}
-
-void WriteBudget::charge(SqliteConnection& db, const Principal& who, const std::vector<AccessRequest>& writes,
-                         qint64 nowMicros) {
+void WriteBudget::charge(DocumentRows& rows, const Principal& who, const std::vector<AccessRequest>& writes) {
     if (who.role == Principal::Role::Nobody || writes.empty())
         return;
     Limits call{0, 0, int(writes.size())};
@@ -55,28 +46,8 @@ void WriteBudget::charge(SqliteConnection& db, const Principal& who, const std::
         call.messages += kinds.message ? 1 : 0;
         call.posts += kinds.post ? 1 : 0;
     }
-    const Limits limits = limitsOf(who.role);
-    Transaction transaction(db);
-    db.prepare("DELETE FROM write_budget WHERE email = ?1 AND at <= ?2")
-        .bind(1, who.email)
-        .bind(2, nowMicros - windowMicros)
-        .run();
-    {
-        auto spent = db.prepare("SELECT total(messages), total(posts), total(writes) FROM write_budget"
-                                " WHERE email = ?1");
-        spent.bind(1, who.email).step();
-        if (spent.integer(0) + call.messages > limits.messages ||
-            spent.integer(1) + call.posts > limits.posts || spent.integer(2) + call.writes > limits.writes)
-            throw exhausted();
-    }
-    db.prepare("INSERT INTO write_budget (email, at, messages, posts, writes) VALUES (?1, ?2, ?3, ?4, ?5)")
-        .bind(1, who.email)
-        .bind(2, nowMicros)
-        .bind(3, qint64(call.messages))
-        .bind(4, qint64(call.posts))
-        .bind(5, qint64(call.writes))
-        .run();
-    transaction.commit();
+    if (!rows.charge(who.email, call, limitsOf(who.role), windowMicros))
+        throw exhausted();
 }
 
 } // namespace cloud

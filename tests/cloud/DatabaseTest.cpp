@@ -201,7 +201,7 @@ TEST_F(DatabaseTest, MalformedPathsAreRefusedWithTheirCode) {
 TEST_F(DatabaseTest, AccessCheckSeesEveryCallBeforeItRuns) {
     std::vector<AccessRequest::Operation> seen;
     db.setAccessCheck([&] {
-        return AccessCheck([&](const AccessRequest& request) {
+        return AccessCheck([&](const AccessRequest& request, DocumentRows&) {
             seen.push_back(request.operation);
             if (request.path.segments().first() == "secret")
                 throw CloudError("permission-denied", "Missing or insufficient permissions.");
@@ -222,7 +222,7 @@ TEST_F(DatabaseTest, TheCheckAndItsWriteRunInOneTransaction) {
     Worker& worker = backend->worker();
     std::vector<bool> insideWrite;
     db.setAccessCheck([&] {
-        return AccessCheck([&](const AccessRequest& request) {
+        return AccessCheck([&](const AccessRequest& request, DocumentRows&) {
             // Asked from the worker, this runs at once, inside the transaction the check runs in.
             insideWrite.push_back(worker.runBlocking(
                 [](SqliteConnection& connection) { return !sqlite3_get_autocommit(connection.handle()); }));
@@ -280,7 +280,7 @@ TEST_F(DatabaseTest, ATransactionTakesEffectWholeOrNotAtAll) {
     // Each step is checked; a refused step undoes the steps before it.
     std::vector<bool> inTransaction;
     db.setAccessCheck([&] {
-        return AccessCheck([&](const AccessRequest& request) {
+        return AccessCheck([&](const AccessRequest& request, DocumentRows&) {
             inTransaction.push_back(request.createdInTransaction != nullptr);
             if (request.path.segments().first() == "events" && request.operation != AccessRequest::Operation::Get)
                 throw CloudError("permission-denied", "Missing or insufficient permissions.");

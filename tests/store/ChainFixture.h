@@ -22,16 +22,16 @@ protected:
 
     ChainFixture() {
         backend->database().setAccessCheck([this] {
-            return cloud::AccessCheck(
-                [this, who = backend->principal()](const cloud::AccessRequest& request) {
-                    rules.check(who, request);
-                    record(request);
-                });
+            return cloud::AccessCheck([this, who = backend->principal()](const cloud::AccessRequest& request,
+                                                                         cloud::DocumentRows& rows) {
+                cloud::checkByRules(who, request, rows);
+                record(request);
+            });
         });
         backend->storage().setAccessCheck([this] {
             const cloud::Principal who = backend->principal();
             return cloud::EmbeddedStorage::Caller{who.email, [this, who](const cloud::FileRequest& request) {
-                                                      rules.checkFile(who, request);
+                                                      fileRules.checkFile(who, request);
                                                       record(request);
                                                   }};
         });
@@ -123,17 +123,6 @@ private:
             added.emplace_back(where, *request.data);
     }
 
-    cloud::AccessRules rules{[this](const cloud::Path& path) -> std::optional<cloud::Map> {
-                                 auto& documents = backend->database().store();
-                                 const cloud::DocumentSnapshot snapshot = backend->worker().runBlocking(
-                                     [&](cloud::SqliteConnection& db) { return documents.get(db, path); });
-                                 return snapshot.exists ? std::optional<cloud::Map>(snapshot.data)
-                                                        : std::nullopt;
-                             },
-                             [this](const cloud::ListCount& count) {
-                                 auto& documents = backend->database().store();
-                                 return backend->worker().runBlocking([&](cloud::SqliteConnection& db) {
-                                     return documents.countContaining(db, count);
-                                 });
-                             }};
+    // The file rules read nothing but the request.
+    cloud::AccessRules fileRules{{}};
 };
