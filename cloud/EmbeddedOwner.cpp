@@ -11,6 +11,10 @@ AccountRecord EmbeddedOwner::createAccount(const QString& email, const QString& 
     });
 }
 
+std::optional<AccountRecord> EmbeddedOwner::findAccount(const QString& email) {
+    return backend_.worker().runBlocking([&](SqliteConnection& db) { return AuthStore::findAccount(db, email); });
+}
+
 std::vector<std::pair<AccountRecord, std::size_t>> EmbeddedOwner::accounts() {
     return backend_.worker().runBlocking([](SqliteConnection& db) {
         std::vector<std::pair<AccountRecord, std::size_t>> all;

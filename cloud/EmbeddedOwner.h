@@ -14,6 +14,7 @@ public:
 
     AccountRecord createAccount(const QString& email, const QString& password, bool staff,
                                 const QString& displayName) override;
+    std::optional<AccountRecord> findAccount(const QString& email) override;
     std::vector<std::pair<AccountRecord, std::size_t>> accounts() override;
     void setPassword(const QString& email, const QString& password) override;
     void setVerified(const QString& email) override;

@@ -3,6 +3,7 @@
 #include "AuthStore.h"
 #include "Documents.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,8 @@ public:
     // Throws "email-already-in-use" when the address has an account. The address must be checked.
     virtual AccountRecord createAccount(const QString& email, const QString& password, bool staff,
                                         const QString& displayName) = 0;
+    // The account of the (normalized) address, when it has one.
+    virtual std::optional<AccountRecord> findAccount(const QString& email) = 0;
     // Every account, with how many second factors each has enrolled.
     virtual std::vector<std::pair<AccountRecord, std::size_t>> accounts() = 0;
     // Replaces the password and ends every sign-in of the account. Throws "user-not-found".

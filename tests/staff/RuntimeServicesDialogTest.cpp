@@ -1,7 +1,6 @@
 #include "ScopedTheme.h"
 #include "StaffPageFixture.h"
 
-#include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "cloud/Settings.h"
 #include "cloud/Totp.h"
@@ -625,8 +624,7 @@ TEST_F(RuntimeServicesDialogTest, TabWalksTheControlsInOrderAndStaysInside) {
 // requirement off again.
 TEST_F(RuntimeServicesDialogTest, RequiringTheSecondFactorGatesTheAdministratorWhoEnrolsAndGetsBackIn) {
     signInStaff(adminEmail);
-    backend->worker().runBlocking(
-        [&](cloud::SqliteConnection& db) { cloud::AuthStore::setVerified(db, adminEmail); });
+    owner().setVerified(adminEmail);
     const auto nextCode = [this](const QString& secret) {
         clock.advance(qint64(cloud::Totp::stepSeconds) * 1'000'000);
         return cloud::Totp::code(cloud::Totp::decodeSecret(secret), clock.nowMicros() / 1'000'000);

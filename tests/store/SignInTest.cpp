@@ -1,6 +1,5 @@
 #include "StoreFixture.h"
 
-#include "cloud/AuthStore.h"
 
 #include <functional>
 #include <stdexcept>
@@ -123,11 +122,7 @@ protected:
     KeepSettings keep_;
 
     bool accountExists(const QString& email) {
-        bool found = false;
-        backend->worker().runBlocking([&](cloud::SqliteConnection& db) {
-            found = cloud::AuthStore::findAccount(db, email).has_value();
-        });
-        return found;
+        return owner().findAccount(email).has_value();
     }
 
     std::vector<cloud::DocumentSnapshot> storedIn(const QString& collection) {
@@ -327,8 +322,7 @@ TEST_F(SignInTest, verificationStateFollowsTheAccount) {
     provision("ana@student.example");
     signInBackend("ana@student.example");
     EXPECT_FALSE(store->currentUserEmailVerified());
-    backend->worker().runBlocking(
-        [&](cloud::SqliteConnection& db) { cloud::AuthStore::setVerified(db, "ana@student.example"); });
+    owner().setVerified("ana@student.example");
     EXPECT_FALSE(store->currentUserEmailVerified()); // as last reported
     int notifications = 0;
     QObject::connect(store.get(), &VelmoraStore::changed, [&] { ++notifications; });
