@@ -21,8 +21,11 @@ public:
     void removeAccount(const QString& email) override;
 
     void write(const WriteBatch& batch) override;
+    void removeCollection(const Path& collection) override;
     DocumentSnapshot read(const Path& document) override;
     std::vector<DocumentSnapshot> query(const Query& query) override;
+    qint64 count(const Path& collection) override;
+    qint64 countContaining(const ListCount& count) override;
 
     void failNthWrite(int n, const QString& collection = {}) override;
 

@@ -31,8 +31,13 @@ public:
 
     // The writes in one transaction; server-time placeholders become the commit time.
     virtual void write(const WriteBatch& batch) = 0;
+    // Deletes every document of a (sub-)collection; the collections under those documents stay.
+    virtual void removeCollection(const Path& collection) = 0;
     virtual DocumentSnapshot read(const Path& document) = 0;
     virtual std::vector<DocumentSnapshot> query(const Query& query) = 0;
+    // The documents of the collection itself, without those of the collections under them.
+    virtual qint64 count(const Path& collection) = 0;
+    virtual qint64 countContaining(const ListCount& count) = 0;
 
     // Test switch: the Nth document write from now on fails with "aborted" (0 turns it off). Given a
     // collection, only the writes inside it count.

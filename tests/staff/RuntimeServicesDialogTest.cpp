@@ -125,15 +125,7 @@ protected:
         return titles;
     }
 
-    qsizetype pushRequests() {
-        auto& documents = backend->database().store();
-        return qsizetype(backend->worker()
-                             .runBlocking([&](cloud::SqliteConnection& db) {
-                                 return documents.query(
-                                     db, cloud::Query(cloud::Path{"outboundPushNotifications"}));
-                             })
-                             .size());
-    }
+    qsizetype pushRequests() { return qsizetype(owner().count(cloud::Path{"outboundPushNotifications"})); }
 
     // The dialog over a page of the signed-in member's window.
     RuntimeServicesDialog* openDialog(QWidget* over = nullptr) {
@@ -423,7 +415,7 @@ TEST_F(RuntimeServicesDialogTest, AFailedSaveIsCapturedWithoutAMessageAndBothAct
     ASSERT_NE(dialog, nullptr);
     type(dialog->vapidKeyField(), "BUnsaved");
     const qsizetype errors = store->appErrors().size();
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     click(dialog->saveButton());
     ASSERT_TRUE(waitUntil([&] { return store->appErrors().size() > errors; }));
     settle();
@@ -453,7 +445,7 @@ TEST_F(RuntimeServicesDialogTest, AFailedTestShowsItsSentenceAndTheButtonWorksAg
     for (const int failing : {1, 2}) {
         SCOPED_TRACE(failing);
         type(dialog->vapidKeyField(), QStringLiteral("BAttempt%1").arg(failing));
-        backend->database().store().failNthWrite(failing);
+        owner().failNthWrite(failing);
         sendTest(dialog, ada);
         EXPECT_EQ(messages().last(), "The write was interrupted.");
         EXPECT_EQ(shownDialog(), dialog);

@@ -126,12 +126,7 @@ protected:
     }
 
     std::vector<cloud::DocumentSnapshot> storedIn(const QString& collection) {
-        std::vector<cloud::DocumentSnapshot> found;
-        auto& documents = backend->database().store();
-        backend->worker().runBlocking([&](cloud::SqliteConnection& db) {
-            found = documents.query(db, cloud::Query(cloud::Path{collection}));
-        });
-        return found;
+        return owner().query(cloud::Query(cloud::Path{collection}));
     }
 };
 

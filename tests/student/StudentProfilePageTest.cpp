@@ -274,7 +274,7 @@ TEST_F(StudentProfilePageTest, AFailedCancelShowsNothingAndReachesTheErrorCaptur
     bookConsultation("Visa guidance", monday);
     StudentProfilePage* page = openPage();
     const qsizetype errors = store->appErrors().size();
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     QAbstractButton* cancel = button("Cancel", consultationCard(page, "Visa guidance"));
     click(cancel);
     click(button("Cancel consultation", ui::openDialog(&window)));
