@@ -11,6 +11,10 @@ AccountRecord EmbeddedOwner::createAccount(const QString& email, const QString& 
     });
 }
 
+std::optional<AccountRecord> EmbeddedOwner::findAccount(const QString& email) {
+    return backend_.worker().runBlocking([&](SqliteConnection& db) { return AuthStore::findAccount(db, email); });
+}
+
 std::vector<std::pair<AccountRecord, std::size_t>> EmbeddedOwner::accounts() {
     return backend_.worker().runBlocking([](SqliteConnection& db) {
         std::vector<std::pair<AccountRecord, std::size_t>> all;
@@ -37,6 +41,11 @@ void EmbeddedOwner::write(const WriteBatch& batch) {
     backend_.worker().runBlocking([&](SqliteConnection& db) { documents.commit(db, batch.writes()); });
 }
 
+void EmbeddedOwner::removeCollection(const Path& collection) {
+    DocumentStore& documents = backend_.database().store();
+    backend_.worker().runBlocking([&](SqliteConnection& db) { documents.removeCollection(db, collection); });
+}
+
 DocumentSnapshot EmbeddedOwner::read(const Path& document) {
     DocumentStore& documents = backend_.database().store();
     return backend_.worker().runBlocking([&](SqliteConnection& db) { return documents.get(db, document); });
@@ -45,6 +54,18 @@ DocumentSnapshot EmbeddedOwner::read(const Path& document) {
 std::vector<DocumentSnapshot> EmbeddedOwner::query(const Query& query) {
     DocumentStore& documents = backend_.database().store();
     return backend_.worker().runBlocking([&](SqliteConnection& db) { return documents.query(db, query); });
+}
+
+qint64 EmbeddedOwner::count(const Path& collection) {
+    DocumentStore& documents = backend_.database().store();
+    return backend_.worker().runBlocking(
+        [&](SqliteConnection& db) { return documents.count(db, collection); });
+}
+
+qint64 EmbeddedOwner::countContaining(const ListCount& count) {
+    DocumentStore& documents = backend_.database().store();
+    return backend_.worker().runBlocking(
+        [&](SqliteConnection& db) { return documents.countContaining(db, count); });
 }
 
 void EmbeddedOwner::failNthWrite(int n, const QString& collection) {

@@ -1,7 +1,5 @@
 #include "TempDataDir.h"
 
-#include "cloud/AuthStore.h"
-#include "cloud/Sqlite.h"
 #include "store/SeedCatalogue.h"
 #include "store/VelmoraStore.h"
 

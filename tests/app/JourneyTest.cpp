@@ -74,11 +74,8 @@ TEST_F(JourneyTest, ASignInEndedByTheAdministratorReturnsToTheGateway) {
     ASSERT_TRUE(waitUntil([&] { return routedTo<StudentShell>() != nullptr; }));
 
     // velmora-admin set-password, from its own process; the next backend call finds the sign-in ended.
-    cloud::EmbeddedBackend::openUnchecked(folder.settings())
-        ->worker()
-        .runBlocking([&](cloud::SqliteConnection& db) {
-            cloud::AuthStore::setPassword(db, email, QStringLiteral("a new password"));
-        });
+    cloud::EmbeddedOwner(*cloud::EmbeddedBackend::openUnchecked(folder.settings()))
+        .setPassword(email, QStringLiteral("a new password"));
     EXPECT_THROW(await(backend->database().get(cloud::Path{"students", email})), cloud::CloudError);
 
     ASSERT_TRUE(waitUntil([&] { return routedTo<RoleGatewayPage>() != nullptr; }));

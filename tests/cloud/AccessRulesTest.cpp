@@ -2,11 +2,10 @@
 
 #include "cloud/AccessRules.h"
 #include "cloud/Auth.h"
-#include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "cloud/CloudError.h"
+#include "cloud/EmbeddedOwner.h"
 #include "cloud/FileKinds.h"
-#include "cloud/Sqlite.h"
 
 #include <QSet>
 
@@ -134,19 +133,12 @@ protected:
 
     TempDataDir folder;
     std::unique_ptr<EmbeddedBackend> backend = folder.open();
+    EmbeddedOwner owner{*backend};
     AccessRules rules{[this](const Path& path) -> std::optional<Map> {
-                          auto read = [this, path](SqliteConnection& db) {
-                              return backend->database().store().get(db, path);
-                          };
-                          const DocumentSnapshot snapshot = backend->worker().runBlocking(std::move(read));
+                          const DocumentSnapshot snapshot = owner.read(path);
                           return snapshot.exists ? std::optional<Map>(snapshot.data) : std::nullopt;
                       },
-                      [this](const ListCount& count) {
-                          auto counted = [this, &count](SqliteConnection& db) {
-                              return backend->database().store().countContaining(db, count);
-                          };
-                          return backend->worker().runBlocking(std::move(counted));
-                      }};
+                      [this](const ListCount& count) { return owner.countContaining(count); }};
 };
 
 } // namespace

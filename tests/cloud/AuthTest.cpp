@@ -4,6 +4,7 @@
 #include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "cloud/CloudError.h"
+#include "cloud/EmbeddedOwner.h"
 #include "cloud/Passwords.h"
 #include "cloud/SecretBox.h"
 #include "cloud/Sqlite.h"
@@ -35,8 +36,7 @@ template <class T> QString failureCode(QCoro::Task<T>&& task) {
 }
 
 void provision(EmbeddedBackend& backend, const QString& email, bool staff, const QString& pass = password) {
-    auto create = [&](SqliteConnection& db) { AuthStore::createAccount(db, email, pass, staff, QString()); };
-    backend.worker().runBlocking(std::move(create));
+    EmbeddedOwner(backend).createAccount(email, pass, staff, QString());
 }
 
 // Every byte of every file below the folder.
@@ -215,13 +215,11 @@ TEST_F(AuthTest, ASignInEndedElsewhereIsDroppedOnReload) {
     const QByteArray token = file.readAll();
     file.close();
 
-    auto verify = [](SqliteConnection& db) { AuthStore::setVerified(db, "ann@example.com"); };
-    backend->worker().runBlocking(std::move(verify));
+    EmbeddedOwner(*backend).setVerified("ann@example.com");
     EXPECT_TRUE(await(auth().reload())->emailVerified);
     EXPECT_EQ(await(auth().idTokenResult(true)).claims["email_verified"], Value(true));
 
-    auto remove = [](SqliteConnection& db) { AuthStore::removeAccount(db, "ann@example.com"); };
-    backend->worker().runBlocking(std::move(remove));
+    EmbeddedOwner(*backend).removeAccount("ann@example.com");
     EXPECT_EQ(failureCode(auth().idTokenResult(true)), "user-token-expired");
     EXPECT_FALSE(auth().currentUser());
 
@@ -359,10 +357,9 @@ TEST_F(AuthTest, PasswordResetIsQueuedOnlyForKnownAddressesAndAnsweredAlike) {
     EXPECT_EQ(failureCode(auth().sendPasswordResetEmail(" Ann@Example.com ")), "ok");
     EXPECT_EQ(failureCode(auth().sendPasswordResetEmail("stranger@example.com")), "ok");
     EXPECT_EQ(failureCode(auth().sendPasswordResetEmail("bad address")), "invalid-email");
-    auto all = [this](SqliteConnection& db) {
-        return backend->database().store().query(db, Query(Path{"passwordResetRequests"}));
-    };
-    const auto requests = backend->worker().runBlocking(all);
+    EmbeddedOwner owner(*backend);
+    const Path queue{"passwordResetRequests"};
+    const auto requests = owner.query(Query(queue));
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].data["email"], Value("ann@example.com"));
     EXPECT_EQ(requests[0].data["status"], Value("queued"));
@@ -371,16 +368,17 @@ TEST_F(AuthTest, PasswordResetIsQueuedOnlyForKnownAddressesAndAnsweredAlike) {
     // One request a minute per address; the answer does not tell.
     clock.advance(59'000'000);
     EXPECT_EQ(failureCode(auth().sendPasswordResetEmail("ann@example.com")), "ok");
-    EXPECT_EQ(backend->worker().runBlocking(all).size(), 1u);
+    EXPECT_EQ(owner.count(queue), 1);
     clock.advance(2'000'000);
     EXPECT_EQ(failureCode(auth().sendPasswordResetEmail("ann@example.com")), "ok");
-    EXPECT_EQ(backend->worker().runBlocking(all).size(), 2u);
+    EXPECT_EQ(owner.count(queue), 2);
 }
 
 namespace {
 
-// Ends the sign-ins of ann@example.com from outside the signed-in process, in one of the ways there are.
-using Revocation = std::function<void(SqliteConnection&)>;
+// Ends the sign-ins of ann@example.com from outside the signed-in process (a backend of its own on the
+// folder), in one of the ways there are.
+using Revocation = std::function<void(EmbeddedBackend&)>;
 
 QStringList runPeers(const QList<QStringList>& arguments) {
     std::vector<std::unique_ptr<QProcess>> peers;
@@ -434,10 +432,14 @@ private:
 
 TEST(RevokedSignIn, EndsOnTheNextCallOfTheRunningSession) {
     const std::pair<const char*, Revocation> revocations[] = {
-        {"account removed", [](SqliteConnection& db) { AuthStore::removeAccount(db, "ann@example.com"); }},
+        {"account removed",
+         [](EmbeddedBackend& tool) { EmbeddedOwner(tool).removeAccount("ann@example.com"); }},
         {"password set",
-         [](SqliteConnection& db) { AuthStore::setPassword(db, "ann@example.com", "a new one"); }},
-        {"signed out elsewhere", [](SqliteConnection& db) { db.exec("DELETE FROM auth_sessions"); }},
+         [](EmbeddedBackend& tool) { EmbeddedOwner(tool).setPassword("ann@example.com", "a new one"); }},
+        {"signed out elsewhere",
+         [](EmbeddedBackend& tool) {
+             tool.worker().runBlocking([](SqliteConnection& db) { db.exec("DELETE FROM auth_sessions"); });
+         }},
     };
     for (const auto& [name, revoke] : revocations) {
         SCOPED_TRACE(name);
@@ -452,7 +454,7 @@ TEST(RevokedSignIn, EndsOnTheNextCallOfTheRunningSession) {
 
         // The administration tool is another process on the same folder.
         auto tool = EmbeddedBackend::openUnchecked(folder.settings());
-        tool->worker().runBlocking(revoke);
+        revoke(*tool);
 
         EXPECT_EQ(failureCode(running->database().get(own)), "user-token-expired");
         EXPECT_FALSE(running->auth().currentUser());
@@ -514,9 +516,11 @@ TEST(ParallelSignIns, OneAuthenticatorCodeIsAcceptedByOneProcessOnly) {
     const QString secret = Totp::generateSecret();
     {
         auto backend = folder.open();
+        const AccountRecord account =
+            EmbeddedOwner(*backend).createAccount("advisor@velmora.example", password, true, QString());
+        // Planted in the data folder: an enrolment would spend a code, and every peer must get the same
+        // unused one.
         backend->worker().runBlocking([&](SqliteConnection& db) {
-            const AccountRecord account =
-                AuthStore::createAccount(db, "advisor@velmora.example", password, true, QString());
             AuthStore::addFactor(db, SecretBox::ofFolder(folder.path()), account.uid, secret, QString(), 0,
                                  Clock::micros());
         });

@@ -2,6 +2,7 @@
 
 #include "cloud/Clock.h"
 #include "cloud/CloudError.h"
+#include "cloud/EmbeddedOwner.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,7 +111,7 @@ TEST_F(CountAndIncrementTest, IncrementsFromTwoBackendsOnOneFolderAllCount) {
 TEST_F(CountAndIncrementTest, TheFaultSwitchStopsAnIncrement) {
     const Path post{"posts", "p1"};
     await(db.set(post, Map{{"reportCount", 5}}));
-    db.store().failNthWrite(1);
+    EmbeddedOwner(*backend).failNthWrite(1);
     EXPECT_EQ(failure([&] { await(db.increment(post, Increment{"reportCount", 1})); }), "aborted");
     EXPECT_EQ(await(db.get(post)).data["reportCount"], Value(5));
 }

@@ -2,6 +2,7 @@
 
 #include "cloud/Clock.h"
 #include "cloud/CloudError.h"
+#include "cloud/EmbeddedOwner.h"
 #include "cloud/Sqlite.h"
 
 #include <sqlite3.h>
@@ -88,7 +89,7 @@ TEST_F(DatabaseTest, RemoveCollectionDeletesOnlyThatSubCollection) {
 
 TEST_F(DatabaseTest, ABatchThatFailsMidwayLeavesNothing) {
     await(db.set(Path{"leads", "kept"}, Map{{"v", 1}}));
-    db.store().failNthWrite(3);
+    EmbeddedOwner(*backend).failNthWrite(3);
     WriteBatch batch;
     batch.set(Path{"leads", "a"}, Map{{"v", 2}})
         .merge(Path{"leads", "kept"}, Map{{"v", 3}})
@@ -106,7 +107,7 @@ TEST_F(DatabaseTest, ABatchThatFailsMidwayLeavesNothing) {
 }
 
 TEST_F(DatabaseTest, AFailureMeantForOneCollectionPassesOverWritesElsewhere) {
-    db.store().failNthWrite(2, QStringLiteral("leads"));
+    EmbeddedOwner(*backend).failNthWrite(2, QStringLiteral("leads"));
     await(db.set(Path{"appAnalytics", "a1"}, Map{{"v", 1}}));
     await(db.set(Path{"leadsArchive", "a"}, Map{{"v", 1}}));
     await(db.set(Path{"leads", "first"}, Map{{"v", 1}}));
@@ -222,13 +223,11 @@ TEST_F(DatabaseTest, TheCheckAndItsWriteRunInOneTransaction) {
     Worker& worker = backend->worker();
     std::vector<bool> insideWrite;
     db.setAccessCheck([&] {
-        return AccessCheck([&](const AccessRequest& request, DocumentRows&) {
+        return AccessCheck([&](const AccessRequest& request, DocumentRows& rows) {
             // Asked from the worker, this runs at once, inside the transaction the check runs in.
             insideWrite.push_back(worker.runBlocking(
                 [](SqliteConnection& connection) { return !sqlite3_get_autocommit(connection.handle()); }));
-            const auto stored = worker.runBlocking([&](SqliteConnection& connection) {
-                return db.store().get(connection, request.path);
-            });
+            const auto stored = rows.get(request.path, ReadLock::ForUpdate);
             if (request.operation == AccessRequest::Operation::Merge && !stored.exists)
                 throw CloudError("permission-denied", "Missing or insufficient permissions.");
         });

@@ -8,6 +8,7 @@
 #include "cloud/Clock.h"
 #include "cloud/CloudError.h"
 #include "cloud/EmbeddedBackend.h"
+#include "cloud/EmbeddedOwner.h"
 
 #include <QCoreApplication>
 
@@ -107,14 +108,13 @@ int main(int argc, char** argv) {
             return 0;
         }
         const cloud::Path doc{args[3], args[4]};
-        auto& worker = backend->worker();
-        auto& store = backend->database().store();
+        cloud::EmbeddedOwner owner(*backend);
         if (args[2] == "set" && args.size() == 6) {
             cloud::WriteBatch batch;
             batch.set(doc, cloud::decodeDocument(args[5].toUtf8()));
-            worker.runBlocking([&](cloud::SqliteConnection& db) { store.commit(db, batch.writes()); });
+            owner.write(batch);
         } else if (args[2] == "get") {
-            auto snapshot = worker.runBlocking([&](cloud::SqliteConnection& db) { return store.get(db, doc); });
+            const cloud::DocumentSnapshot snapshot = owner.read(doc);
             std::cout << (snapshot.exists ? cloud::encodeDocument(snapshot.data).toStdString() : "missing") << "\n";
         } else {
             return 2;

@@ -1,9 +1,8 @@
 #include "TempDataDir.h"
 
-#include "cloud/AuthStore.h"
 #include "cloud/CloudError.h"
+#include "cloud/EmbeddedOwner.h"
 #include "cloud/FileKinds.h"
-#include "cloud/Sqlite.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,10 +137,9 @@ public:
     static constexpr const char* lee = "lee@velmora.example";
 
     SignedInStorage() {
-        backend->worker().runBlocking([](SqliteConnection& db) {
-            AuthStore::createAccount(db, ann, "secret pass", false, "Ann");
-            AuthStore::createAccount(db, lee, "secret pass", true, "Lee");
-        });
+        EmbeddedOwner owner(*backend);
+        owner.createAccount(ann, "secret pass", false, "Ann");
+        owner.createAccount(lee, "secret pass", true, "Lee");
     }
     void signInAs(const QString& email) {
         if (backend->auth().currentUser())

@@ -1,9 +1,8 @@
 #include "TempDataDir.h"
 
-#include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "cloud/CloudError.h"
-#include "cloud/Sqlite.h"
+#include "cloud/EmbeddedOwner.h"
 #include "cloud/WriteBudget.h"
 
 #include <functional>
@@ -62,11 +61,9 @@ protected:
     std::unique_ptr<EmbeddedBackend> backend = folder.openChecked();
 
     void signIn(EmbeddedBackend& window, const QString& email, bool staff = false) {
-        auto create = [&](SqliteConnection& db) {
-            if (!AuthStore::findAccount(db, email))
-                AuthStore::createAccount(db, email, password, staff, QString());
-        };
-        window.worker().runBlocking(std::move(create));
+        EmbeddedOwner owner(window);
+        if (!owner.findAccount(email))
+            owner.createAccount(email, password, staff, QString());
         await(window.auth().signInWithEmailAndPassword(email, password));
     }
     // The outcomes of that many writes in a row.

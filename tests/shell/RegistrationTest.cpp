@@ -38,11 +38,7 @@ protected:
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
     }
     bool accountExists(const QString& email) {
-        bool found = false;
-        backend->worker().runBlocking([&](cloud::SqliteConnection& db) {
-            found = cloud::AuthStore::findAccount(db, email).has_value();
-        });
-        return found;
+        return owner().findAccount(email).has_value();
     }
 };
 

@@ -38,9 +38,7 @@ protected:
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
     }
     void createAccount(const QString& email, const QString& pass, bool staff) {
-        backend->worker().runBlocking([&](cloud::SqliteConnection& db) {
-            cloud::AuthStore::createAccount(db, email, pass, staff, {});
-        });
+        owner().createAccount(email, pass, staff, {});
     }
 };
 

@@ -1,6 +1,5 @@
 #include "WindowFixture.h"
 
-#include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "cloud/Totp.h"
 #include "shell/SectionCard.h"
@@ -41,8 +40,7 @@ protected:
     cloud::ScopedClock useClock{clock};
 
     void verify(const QString& email) {
-        backend->worker().runBlocking(
-            [&](cloud::SqliteConnection& db) { cloud::AuthStore::setVerified(db, email); });
+        owner().setVerified(email);
     }
 
     // The code an authenticator app shows now, one step after the last one used (each is accepted once).

@@ -930,7 +930,7 @@ TEST_F(CatalogEditorDialogTest, AFailingSaveLeavesTheDialogOpenAndAnotherTrySave
     ASSERT_NE(dialog, nullptr);
     fill(dialog, universityTexts);
     const qsizetype errors = store->appErrors().size();
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     save(dialog);
     ASSERT_TRUE(waitUntil([&] { return store->appErrors().size() > errors; }));
     settle();

@@ -378,7 +378,7 @@ TEST_F(ConsultationAvailabilityDialogTest, AFailedSaveKeepsTheDialogOpen) {
     ASSERT_NE(dialog, nullptr);
     typeLabel(dialog, 0, QStringLiteral("Monday, 11:00 AM"));
     const qsizetype errors = store->appErrors().size();
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     click(dialog->saveButton());
     ASSERT_TRUE(waitUntil([&] { return store->appErrors().size() > errors; }));
     settle();

@@ -109,12 +109,7 @@ protected:
     }
     std::optional<Course> loadedCourse(const QString& name) const { return courseNamed(oxford(), name); }
     qint64 storedCourses(const QString& universityId) {
-        qint64 count = 0;
-        auto& documents = backend->database().store();
-        backend->worker().runBlocking([&](cloud::SqliteConnection& db) {
-            count = documents.count(db, Path{"universities", universityId, "courses"});
-        });
-        return count;
+        return owner().count(Path{"universities", universityId, "courses"});
     }
 
     // Runs the import of the card's button to its end and answers the messages it showed.
@@ -327,7 +322,7 @@ TEST_F(CourseFileImportTest, FilesInAnotherEncodingOrNotJsonEndSilentlyInTheErro
 }
 
 TEST_F(CourseFileImportTest, AFailedWriteIsNotCaughtAndShowsNoMessage) {
-    backend->database().store().failNthWrite(1, QStringLiteral("universities"));
+    owner().failNthWrite(1, QStringLiteral("universities"));
     nextPick = ui::pickedFileAt(courseFile("courses.json"));
     const qsizetype errors = store->appErrors().size();
     store->startDetached(importCourseFile(card, oxford(), CourseFileFormat::json),

@@ -341,7 +341,7 @@ TEST_F(NoteAndContactDialogTest, AFailingSaveLeavesTheDialogOpenWithoutAMessage)
         type(dialog->textArea(c.isNote ? "Internal note" : "What happened?"), QStringLiteral("Called"));
         const qsizetype errors = store->appErrors().size();
         const qsizetype audit = store->auditTrail().size();
-        backend->database().store().failNthWrite(c.failingWrite);
+        owner().failNthWrite(c.failingWrite);
         click(dialog->saveButton());
         ASSERT_TRUE(waitUntil([&] { return store->appErrors().size() > errors; }));
         settle();
@@ -357,7 +357,7 @@ TEST_F(NoteAndContactDialogTest, AFailingSaveLeavesTheDialogOpenWithoutAMessage)
             // No audit entry for a contact that was not written.
             EXPECT_EQ(store->auditTrail().size(), audit + (c.contactKept ? 1 : 0));
         }
-        backend->database().store().failNthWrite(0);
+        owner().failNthWrite(0);
         dialog->finish();
         ASSERT_TRUE(closed());
     }

@@ -844,7 +844,7 @@ TEST_F(RecordEditorDialogTest, AFailingSaveLeavesTheDialogOpenAndAnotherTryKeeps
     type(dialog->textField("Email"), QStringLiteral("ada@example.com"));
     const qsizetype errors = store->appErrors().size();
     // The audit entry is the first write, the lead the second.
-    backend->database().store().failNthWrite(2);
+    owner().failNthWrite(2);
     save(dialog);
     ASSERT_TRUE(waitUntil([&] { return store->appErrors().size() > errors; }));
     settle();

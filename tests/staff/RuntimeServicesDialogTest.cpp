@@ -1,7 +1,6 @@
 #include "ScopedTheme.h"
 #include "StaffPageFixture.h"
 
-#include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "cloud/Settings.h"
 #include "cloud/Totp.h"
@@ -126,15 +125,7 @@ protected:
         return titles;
     }
 
-    qsizetype pushRequests() {
-        auto& documents = backend->database().store();
-        return qsizetype(backend->worker()
-                             .runBlocking([&](cloud::SqliteConnection& db) {
-                                 return documents.query(
-                                     db, cloud::Query(cloud::Path{"outboundPushNotifications"}));
-                             })
-                             .size());
-    }
+    qsizetype pushRequests() { return qsizetype(owner().count(cloud::Path{"outboundPushNotifications"})); }
 
     // The dialog over a page of the signed-in member's window.
     RuntimeServicesDialog* openDialog(QWidget* over = nullptr) {
@@ -424,7 +415,7 @@ TEST_F(RuntimeServicesDialogTest, AFailedSaveIsCapturedWithoutAMessageAndBothAct
     ASSERT_NE(dialog, nullptr);
     type(dialog->vapidKeyField(), "BUnsaved");
     const qsizetype errors = store->appErrors().size();
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     click(dialog->saveButton());
     ASSERT_TRUE(waitUntil([&] { return store->appErrors().size() > errors; }));
     settle();
@@ -454,7 +445,7 @@ TEST_F(RuntimeServicesDialogTest, AFailedTestShowsItsSentenceAndTheButtonWorksAg
     for (const int failing : {1, 2}) {
         SCOPED_TRACE(failing);
         type(dialog->vapidKeyField(), QStringLiteral("BAttempt%1").arg(failing));
-        backend->database().store().failNthWrite(failing);
+        owner().failNthWrite(failing);
         sendTest(dialog, ada);
         EXPECT_EQ(messages().last(), "The write was interrupted.");
         EXPECT_EQ(shownDialog(), dialog);
@@ -625,8 +616,7 @@ TEST_F(RuntimeServicesDialogTest, TabWalksTheControlsInOrderAndStaysInside) {
 // requirement off again.
 TEST_F(RuntimeServicesDialogTest, RequiringTheSecondFactorGatesTheAdministratorWhoEnrolsAndGetsBackIn) {
     signInStaff(adminEmail);
-    backend->worker().runBlocking(
-        [&](cloud::SqliteConnection& db) { cloud::AuthStore::setVerified(db, adminEmail); });
+    owner().setVerified(adminEmail);
     const auto nextCode = [this](const QString& secret) {
         clock.advance(qint64(cloud::Totp::stepSeconds) * 1'000'000);
         return cloud::Totp::code(cloud::Totp::decodeSecret(secret), clock.nowMicros() / 1'000'000);

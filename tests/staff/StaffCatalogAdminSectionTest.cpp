@@ -598,7 +598,7 @@ TEST_F(StaffCatalogAdminSectionTest, aDeletionWhoseBackendPartFailsSaysNothingAn
     university("u02", "University of York", "York");
     StaffCatalogAdminSection* section = openSection();
     const qsizetype errors = store->appErrors().size();
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     press(section->universityCard("u02")->deleteButton());
     ASSERT_TRUE(waitUntil([&] { return store->appErrors().size() > errors; }));
     settle();

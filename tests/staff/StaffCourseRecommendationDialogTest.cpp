@@ -315,7 +315,7 @@ TEST_F(StaffCourseRecommendationDialogTest, AFailedSendLeavesTheDialogOpenWithCa
     choose(dialog, bristol);
     click(box(dialog, "Course 07"));
     const qsizetype errors = store->appErrors().size();
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     QTest::mouseClick(dialog->sendButton(), Qt::LeftButton);
     EXPECT_TRUE(dialog->isSending());
     EXPECT_EQ(dialog->sendButton()->text(), "Sending...");

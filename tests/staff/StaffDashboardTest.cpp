@@ -1,6 +1,5 @@
 #include "WindowFixture.h"
 
-#include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "cloud/Totp.h"
 #include "shell/NavigationTab.h"
@@ -48,8 +47,7 @@ protected:
     // A verified staff account with an enrolled authenticator; nobody is left signed in. Answers the secret.
     QString enrolledStaff(const QString& email) {
         provision(email, true);
-        backend->worker().runBlocking(
-            [&](cloud::SqliteConnection& db) { cloud::AuthStore::setVerified(db, email); });
+        owner().setVerified(email);
         signInBackend(email);
         const cloud::TotpSecret secret = await(backend->auth().generateTotpSecret());
         await(backend->auth().enrollTotp(secret, nextCode(secret.secretKey)));

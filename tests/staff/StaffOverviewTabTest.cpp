@@ -357,7 +357,7 @@ TEST_F(StaffOverviewTabTest, CatalogueImportsDisableEveryImportWhileAnyRuns) {
 
 TEST_F(StaffOverviewTabTest, AFailedSeedShowsNothingAndFreesTheButtons) {
     StaffOverviewTab* tab = openTab(true);
-    backend->database().store().failNthWrite(2);
+    owner().failNthWrite(2);
     click(tab->syncButton());
     ASSERT_TRUE(
         waitUntil([&] { return !store->catalogImportInProgress() && tab->syncButton()->isEnabled(); }));

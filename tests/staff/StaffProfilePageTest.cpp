@@ -149,7 +149,7 @@ TEST_F(StaffProfilePageTest, TypingSurvivesNotificationsThatLeaveTheStoredValues
 TEST_F(StaffProfilePageTest, AFailedSaveShowsNothingAndReachesTheErrorCapture) {
     StaffProfilePage* page = openPage();
     const qsizetype errors = store->appErrors().size();
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     click(page->saveButton());
     ASSERT_TRUE(waitUntil([&] { return store->appErrors().size() > errors; }));
     EXPECT_TRUE(waitUntil([&] { return page->saveButton()->isEnabled(); }));

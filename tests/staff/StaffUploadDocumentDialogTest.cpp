@@ -222,7 +222,7 @@ TEST_F(StaffUploadDocumentDialogTest, AFailedUploadSaysWhyAndTheSecondTrySucceed
     StaffUploadDocumentDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     choose(dialog, file("deposit-receipt.jpg"));
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     click(dialog->uploadButton());
     ASSERT_TRUE(waitUntil([&] { return !dialog->isUploading(); }));
     settle();

@@ -244,7 +244,7 @@ TEST_F(StudentApplicationManagerDialogTest, AFailingSendStopsTheRestAndKeepsTheD
     clock.advance(60'000'000);
     // An unchanged case writes five documents (two to the student, the contact log, the audit entry and
     // the analytics event): the sixth write is the second case's first.
-    backend->database().store().failNthWrite(6);
+    owner().failNthWrite(6);
     click(dialog->saveButton());
     ASSERT_TRUE(waitUntil([&] { return store->appErrors().size() > errors; }));
     settle();

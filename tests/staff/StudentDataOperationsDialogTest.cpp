@@ -158,7 +158,7 @@ TEST_F(StudentDataOperationsDialogTest, aFailedExportStepCopiesNothingAndReaches
     ASSERT_NE(dialog, nullptr);
     const QString shown = dialog->exportBox()->toPlainText();
     const qsizetype errors = errorCount();
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     click(button("Download JSON export", dialog));
     ASSERT_TRUE(waitUntil([&] { return errorCount() > errors; }));
     const records::AppErrorRecord& error = store->appErrors().last();
@@ -344,7 +344,7 @@ TEST_F(StudentDataOperationsDialogTest, aDeletionThatFailsMidwayKeepsTheStudentA
     ASSERT_NE(dialog, nullptr);
     const qsizetype errors = errorCount();
     // The sub-collections go first; the third of them fails.
-    backend->database().store().failNthWrite(3);
+    owner().failNthWrite(3);
     click(button("Delete student record", dialog));
     click(button("Delete student", ui::openDialog(&window)));
     ASSERT_TRUE(waitUntil([&] { return errorCount() > errors; }));

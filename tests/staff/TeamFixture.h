@@ -3,7 +3,6 @@
 #include "HeroStats.h"
 #include "WindowFixture.h"
 
-#include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "staff/AdvisorAdminDialog.h"
 #include "staff/AdvisorList.h"
@@ -60,9 +59,6 @@ protected:
     }
 
     bool hasAccount(const QString& email) {
-        bool found = false;
-        backend->worker().runBlocking(
-            [&](cloud::SqliteConnection& db) { found = cloud::AuthStore::findAccount(db, email).has_value(); });
-        return found;
+        return owner().findAccount(email).has_value();
     }
 };

@@ -91,13 +91,7 @@ protected:
         return path;
     }
 
-    int storedCount(const Path& collection) {
-        int count = 0;
-        auto& documents = backend->database().store();
-        backend->worker().runBlocking(
-            [&](cloud::SqliteConnection& db) { count = int(documents.count(db, collection)); });
-        return count;
-    }
+    int storedCount(const Path& collection) { return int(owner().count(collection)); }
 };
 
 // --- Seeding the built-in catalogue ---
@@ -156,7 +150,7 @@ TEST_F(CatalogAdminTest, SeedingDoesNothingOfflineOrWhileAnotherImportRuns) {
 }
 
 TEST_F(CatalogAdminTest, AFailedSeedWriteStopsThereClearsTheFlagAndReachesTheCaller) {
-    backend->database().store().failNthWrite(2);
+    owner().failNthWrite(2);
     EXPECT_THROW(await(store->seedCatalogToCloud()), cloud::CloudError);
     EXPECT_FALSE(store->catalogImportInProgress());
     EXPECT_TRUE(stored(Path{"universities", universityRepository().first().id}).exists);
@@ -327,7 +321,7 @@ TEST_F(CatalogAdminTest, ACourseForAUniversityThatIsNotLoadedWritesNothing) {
 TEST_F(CatalogAdminTest, AFailedWriteReachesTheCallerAfterTheInMemoryChangeAndSkipsTheRest) {
     records::University leeds = university("leeds", "Leeds");
     leeds.courses = {course("Law"), course("Art")};
-    backend->database().store().failNthWrite(2);
+    owner().failNthWrite(2);
     EXPECT_THROW(await(store->upsertUniversity(leeds)), cloud::CloudError);
     EXPECT_TRUE(store->universityById("leeds")); // no reload replaced the in-memory change
     EXPECT_TRUE(stored(Path{"universities", "leeds"}).exists);

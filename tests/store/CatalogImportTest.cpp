@@ -367,12 +367,7 @@ protected:
         return names;
     }
     qint64 storedCourses(const QString& id) {
-        qint64 count = 0;
-        auto& documents = backend->database().store();
-        backend->worker().runBlocking([&](cloud::SqliteConnection& db) {
-            count = documents.count(db, cloud::Path{"universities", id, "courses"});
-        });
-        return count;
+        return owner().count(cloud::Path{"universities", id, "courses"});
     }
 };
 
@@ -442,13 +437,13 @@ TEST_F(CatalogImportStoreTest, FailedWriteAppliesNothingAndClearsTheFlag) {
     for (int i = 0; i < 1000; ++i)
         courses.push_back(ordered_json::parse(courseRow("Course " + std::to_string(i))));
     ordered_json pack = ordered_json::array({{{"id", "north"}, {"courses", courses}}});
-    backend->database().store().failNthWrite(600);
+    owner().failNthWrite(600);
     EXPECT_THROW(await(store->importUniversityCoursePackToCloud(pack)), cloud::CloudError);
     EXPECT_FALSE(store->catalogImportInProgress());
     EXPECT_EQ(courseNames("north"), QStringList({"Zoology"}));
     EXPECT_EQ(storedCourses("north"), 1);
 
-    backend->database().store().failNthWrite(0);
+    owner().failNthWrite(0);
     EXPECT_EQ(await(store->importUniversityCoursePackToCloud(pack)), (Counts{1, 1000, 0}));
     EXPECT_EQ(storedCourses("north"), 1001);
 }

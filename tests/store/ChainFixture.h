@@ -5,7 +5,6 @@
 #include "cloud/AccessRules.h"
 #include "cloud/Clock.h"
 #include "cloud/CloudError.h"
-#include "cloud/Sqlite.h"
 
 #include <QStringList>
 
@@ -57,11 +56,9 @@ protected:
 
     // Every document of a collection, past the access rules.
     std::vector<cloud::DocumentSnapshot> documents(const cloud::Path& collection) {
-        auto& store = backend->database().store();
-        return backend->worker().runBlocking(
-            [&](cloud::SqliteConnection& db) { return store.query(db, cloud::Query(collection)); });
+        return owner().query(cloud::Query(collection));
     }
-    qsizetype count(const cloud::Path& collection) { return qsizetype(documents(collection).size()); }
+    qsizetype count(const cloud::Path& collection) { return qsizetype(owner().count(collection)); }
     cloud::Map studentDocument() { return stored(cloud::Path{"students", student}).data; }
 
     // The sentence an operation fails with ("" when it succeeds).
@@ -76,7 +73,7 @@ protected:
         return QString();
     }
 
-    void failWrite(int n) { backend->database().store().failNthWrite(n); }
+    void failWrite(int n) { owner().failNthWrite(n); }
 
     static qint64 nextStartMicros() {
         // Each test starts a day after the one before, and after any other time the tests of this program

@@ -3,7 +3,6 @@
 #include "store/EntryPoint.h"
 #include "store/SeedCatalogue.h"
 
-#include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 
 #include <QCoreApplication>
@@ -89,9 +88,7 @@ TEST(EntryPoint, onlineStartRestoresThePersistedSignIn) {
     TempDataDir folder;
     {
         auto backend = folder.openChecked();
-        backend->worker().runBlocking([&](cloud::SqliteConnection& db) {
-            cloud::AuthStore::createAccount(db, "ana@student.example", "correct horse battery", false, {});
-        });
+        cloud::EmbeddedOwner(*backend).createAccount("ana@student.example", "correct horse battery", false, {});
         await(backend->auth().signInWithEmailAndPassword("ana@student.example", "correct horse battery"));
     }
 

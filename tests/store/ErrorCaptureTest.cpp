@@ -80,11 +80,7 @@ protected:
         QObject::connect(store.get(), &VelmoraStore::changed, [this] { ++notifications; });
     }
 
-    qint64 storedCount(const QString& collection) {
-        auto& documents = backend->database().store();
-        return backend->worker().runBlocking(
-            [&](cloud::SqliteConnection& db) { return documents.count(db, cloud::Path{collection}); });
-    }
+    qint64 storedCount(const QString& collection) { return owner().count(cloud::Path{collection}); }
 
     const qint64 startMicros = nextStartMicros();
     cloud::FixedClock clock{startMicros};
@@ -159,9 +155,9 @@ TEST_F(ErrorCaptureTest, memoryKeepsTheNewestSixtyErrors) {
 TEST_F(ErrorCaptureTest, failedWritesOfErrorsAndEventsAreDropped) {
     provision("ann@example.com");
     signIn("ann@example.com");
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     EXPECT_NO_THROW(await(store->captureAppError(failure("lost"), "s", "t")));
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     EXPECT_NO_THROW(await(store->trackAnalyticsEventAndSync("Auth", "Student signed in", "student_sign_in")));
 
     EXPECT_EQ(store->appErrors().size(), 1);

@@ -177,11 +177,7 @@ TEST_F(EventsTest, studentsRacingFromTheirOwnProcessesBookExactlyTheCapacity) {
     }
     EXPECT_EQ(outcomes.count("ok"), 5) << outcomes.join(" | ").toStdString();
     EXPECT_EQ(outcomes.count(full), desks - 5) << outcomes.join(" | ").toStdString();
-    const cloud::ListCount booked{Path{"students"}, "bookedEventIds", "ev-last"};
-    auto& documents = backend->database().store();
-    EXPECT_EQ(backend->worker().runBlocking(
-                  [&](cloud::SqliteConnection& db) { return documents.countContaining(db, booked); }),
-              5);
+    EXPECT_EQ(owner().countContaining({Path{"students"}, "bookedEventIds", "ev-last"}), 5);
 }
 
 // The booking changes the stored bookings, not the session's copy of them: what another window booked

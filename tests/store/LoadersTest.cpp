@@ -279,9 +279,7 @@ TEST_F(LoadersTest, AdvisorsComeByNameInCodeUnitOrderAndAnEmptyCollectionEmpties
     EXPECT_EQ(names, (QStringList{"Alice", "Carl", "adam", "bob"}));
 
     // Emptied as the backend's owner would: a staff member deletes no other member's document.
-    auto& documents = backend->database().store();
-    backend->worker().runBlocking(
-        [&](cloud::SqliteConnection& db) { documents.removeCollection(db, Path{"staff"}); });
+    owner().removeCollection(Path{"staff"});
     await(store->loadStaffAdvisorsFromCloud());
     EXPECT_TRUE(store->staffAdvisors().isEmpty());
 }
@@ -600,10 +598,7 @@ TEST_F(LoadersTest, UnreadableDocumentsAreCapturedOnceAndAFewOneByOne) {
     };
     const auto storedCaptures = [&] {
         settle();
-        auto all = [&](cloud::SqliteConnection& db) {
-            return backend->database().store().query(db, cloud::Query(Path{"appErrors"}));
-        };
-        return backend->worker().runBlocking(all).size();
+        return owner().count(Path{"appErrors"});
     };
 
     await(store->loadLeadsFromCloud());
@@ -616,14 +611,14 @@ TEST_F(LoadersTest, UnreadableDocumentsAreCapturedOnceAndAFewOneByOne) {
     EXPECT_EQ(std::count_if(first.begin(), first.end(),
                             [](const auto& e) { return e.context.contains("documentId"); }),
               20);
-    EXPECT_EQ(storedCaptures(), 21u);
+    EXPECT_EQ(storedCaptures(), 21);
 
     // The next loads meet the same documents and capture nothing more; a new reason is captured.
     await(store->loadLeadsFromCloud());
     await(store->loadLeadsFromCloud());
-    EXPECT_EQ(storedCaptures(), 21u);
+    EXPECT_EQ(storedCaptures(), 21);
     seed(Path{"leads", "bad00"}, Map{{"lastUpdated", at(0)}, {"name", true}});
     await(store->loadLeadsFromCloud());
-    EXPECT_EQ(storedCaptures(), 22u);
+    EXPECT_EQ(storedCaptures(), 22);
     EXPECT_NE(captured("loadLeadsFromCloud", "bad00"), nullptr);
 }

@@ -176,7 +176,7 @@ TEST_F(RuntimeSettingsTest, mainAdministratorsFirstSessionWritesTheMissingDocume
 
 TEST_F(RuntimeSettingsTest, failedWriteBackReachesTheErrorCapture) {
     signInAdmin();
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     await(store->loadRuntimeServiceConfigFromCloud());
     QElapsedTimer timer;
     timer.start();
@@ -231,7 +231,7 @@ TEST_F(RuntimeSettingsTest, updateIsWrittenOnlyForTheMainAdministrator) {
 
 TEST_F(RuntimeSettingsTest, failedUpdateWriteReachesTheCallerAfterTheChangeInMemory) {
     signInAdmin();
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     EXPECT_THROW(await(store->updateRuntimeServiceConfigAndSync(config(true, "KF", false))),
                  cloud::CloudError);
     EXPECT_EQ(store->runtimeServiceConfig().pushWebVapidKey, "KF");
@@ -286,10 +286,7 @@ TEST_F(RuntimeSettingsTest, supportRoutingKeepsItsValuesWhenTheDocumentCannotBeU
     seed(routingDocument, cloud::Map{{"assignmentMode", "roundRobin"}});
     await(store->loadSupportRoutingConfig());
     // A missing document, and a read the rules refuse (nobody signed in): both fields keep their values.
-    auto& documents = backend->database().store();
-    backend->worker().runBlocking([&](cloud::SqliteConnection& db) {
-        documents.commit(db, cloud::WriteBatch().remove(routingDocument).writes());
-    });
+    owner().write(cloud::WriteBatch().remove(routingDocument));
     await(store->loadSupportRoutingConfig());
     EXPECT_EQ(store->supportAssignmentMode(), SupportAssignmentMode::roundRobin);
     await(backend->auth().signOut());

@@ -1,6 +1,5 @@
 #include "StoreFixture.h"
 
-#include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "cloud/Totp.h"
 
@@ -60,8 +59,7 @@ protected:
     cloud::ScopedClock useClock_{clock_};
 
     void verify(const QString& email) {
-        backend->worker().runBlocking(
-            [&](cloud::SqliteConnection& db) { cloud::AuthStore::setVerified(db, email); });
+        owner().setVerified(email);
     }
 
     // The code an authenticator app shows now, a step later than the last one used.
@@ -156,9 +154,7 @@ TEST_F(SecondFactorTest, enrolmentChecksTheAccountFirst) {
               "invalid-verification-code");
 
     // A sign-in ended elsewhere (a new password) leaves nobody to enrol.
-    backend->worker().runBlocking([&](cloud::SqliteConnection& db) {
-        cloud::AuthStore::setPassword(db, staffEmail, "another secret");
-    });
+    owner().setPassword(staffEmail, "another secret");
     EXPECT_EQ(failureOf([&] { await(store->startCurrentStaffTotpEnrollment()); }), noUser);
     EXPECT_FALSE(backend->auth().currentUser());
 }

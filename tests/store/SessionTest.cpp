@@ -281,9 +281,7 @@ TEST_F(SessionTest, aSignInRevokedByTheAdministratorEndsTheSessionOnItsNextCall)
     QObject::connect(store.get(), &VelmoraStore::changed, [&] { ++notified; });
 
     // velmora-admin remove-account, from its own process.
-    cloud::EmbeddedBackend::openUnchecked(folder.settings())
-        ->worker()
-        .runBlocking([](cloud::SqliteConnection& db) { cloud::AuthStore::removeAccount(db, staffEmail); });
+    cloud::EmbeddedOwner(*cloud::EmbeddedBackend::openUnchecked(folder.settings())).removeAccount(staffEmail);
     try {
         await(store->loadStudentsFromCloud());
     } catch (const cloud::CloudError& e) {

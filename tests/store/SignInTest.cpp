@@ -1,6 +1,5 @@
 #include "StoreFixture.h"
 
-#include "cloud/AuthStore.h"
 
 #include <functional>
 #include <stdexcept>
@@ -123,20 +122,11 @@ protected:
     KeepSettings keep_;
 
     bool accountExists(const QString& email) {
-        bool found = false;
-        backend->worker().runBlocking([&](cloud::SqliteConnection& db) {
-            found = cloud::AuthStore::findAccount(db, email).has_value();
-        });
-        return found;
+        return owner().findAccount(email).has_value();
     }
 
     std::vector<cloud::DocumentSnapshot> storedIn(const QString& collection) {
-        std::vector<cloud::DocumentSnapshot> found;
-        auto& documents = backend->database().store();
-        backend->worker().runBlocking([&](cloud::SqliteConnection& db) {
-            found = documents.query(db, cloud::Query(cloud::Path{collection}));
-        });
-        return found;
+        return owner().query(cloud::Query(cloud::Path{collection}));
     }
 };
 
@@ -327,8 +317,7 @@ TEST_F(SignInTest, verificationStateFollowsTheAccount) {
     provision("ana@student.example");
     signInBackend("ana@student.example");
     EXPECT_FALSE(store->currentUserEmailVerified());
-    backend->worker().runBlocking(
-        [&](cloud::SqliteConnection& db) { cloud::AuthStore::setVerified(db, "ana@student.example"); });
+    owner().setVerified("ana@student.example");
     EXPECT_FALSE(store->currentUserEmailVerified()); // as last reported
     int notifications = 0;
     QObject::connect(store.get(), &VelmoraStore::changed, [&] { ++notifications; });

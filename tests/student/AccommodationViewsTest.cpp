@@ -162,7 +162,7 @@ TEST_F(AccommodationViewsTest, theSupportRequestOpensACaseAndStaysRequestedUntil
 TEST_F(AccommodationViewsTest, aFailedSupportRequestIsShownWithTheErrorsSentence) {
     signInStudent();
     AccommodationDetailPage* detail = openDetail(student);
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     click(detail->supportButton());
     ASSERT_TRUE(waitUntil([&] { return !lastMessage().isEmpty(); }));
     EXPECT_TRUE(lastMessage().startsWith("Could not send the accommodation request right now: "))

@@ -319,7 +319,7 @@ TEST_F(ConsultationPageTest, EmptiedNameAndEmailAreRefilledOnTheNextNotification
 TEST_F(ConsultationPageTest, StoreFailureOfABookingShowsItsSentenceAndEnablesTheButton) {
     offer({slot(monday)});
     ConsultationPage* page = openPage();
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     click(page->bookButton());
     ASSERT_TRUE(bookingEnded(page));
     EXPECT_EQ(message(), "The write was interrupted.");
@@ -396,7 +396,7 @@ TEST_F(ConsultationPageTest, AFailedCancelShowsNothingAndReachesTheErrorCapture)
     booked("Visa guidance", monday);
     ConsultationPage* page = openPage();
     const qsizetype errors = store->appErrors().size();
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     click(rowButton(page, 0, "Cancel"));
     click(button("Cancel consultation", ui::openDialog(&window)));
     ASSERT_TRUE(waitUntil([&] { return store->appErrors().size() > errors; }));
@@ -419,13 +419,13 @@ TEST_F(ConsultationPageTest, RescheduleDialogOpensOnTheCurrentSlotAndAnUnchanged
     EXPECT_LE(dialog->width(), 420);
 
     // Saving the slot it already has: no store call (the store's write would fail) and no message.
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     click(button("Save new time", dialog));
     settle();
     EXPECT_EQ(rescheduleDialog(), nullptr);
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_EQ(store->consultations().first().timeSlot, tuesday);
-    backend->database().store().failNthWrite(0);
+    owner().failNthWrite(0);
 }
 
 TEST_F(ConsultationPageTest, EscapeCancelAndAClickOutsideCloseTheDialogWithoutAMove) {
@@ -497,11 +497,11 @@ TEST_F(ConsultationPageTest, AFailedMoveShowsTheStoreSentenceAndNoSlotsMeansNoDi
     ConsultationRescheduleDialog* dialog = rescheduleDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->slotChoice()->setCurrentIndex(1);
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     click(button("Save new time", dialog));
     ASSERT_TRUE(waitUntil([&] { return !messages().isEmpty(); }));
     EXPECT_EQ(message(), "The write was interrupted.");
-    backend->database().store().failNthWrite(0);
+    owner().failNthWrite(0);
 
     offer({});
     click(rowButton(page, 0, changeTime));

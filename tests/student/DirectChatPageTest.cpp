@@ -12,7 +12,6 @@
 #include "ui/TextField.h"
 
 #include "cloud/Documents.h"
-#include "cloud/Sqlite.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,10 +146,7 @@ protected:
         return waitUntil([page] { return !page->isSending(); });
     }
     qsizetype storedMessageDocuments() {
-        auto& documents = backend->database().store();
-        const cloud::Query query(cloud::Path{"students", student, "directMessages"});
-        return backend->worker().runBlocking(
-            [&](cloud::SqliteConnection& db) { return qsizetype(documents.query(db, query).size()); });
+        return qsizetype(owner().count(cloud::Path{"students", student, "directMessages"}));
     }
     // What a message put in the student's folder, past the access rules.
     QStringList attachmentFiles() const {
@@ -408,10 +404,9 @@ TEST_F(DirectChatPageTest, EachFailureKeepsTheTextAndTheFile) {
         QString sentence;
     };
     const Failure failures[] = {
-        {"the message document", [this] { backend->database().store().failNthWrite(1); }, "", true,
+        {"the message document", [this] { owner().failNthWrite(1); }, "", true, sendFailed},
+        {"the message document after its file", [this] { owner().failNthWrite(1); }, "scan.pdf", true,
          sendFailed},
-        {"the message document after its file", [this] { backend->database().store().failNthWrite(1); },
-         "scan.pdf", true, sendFailed},
         {"the upload",
          [this] {
              // A file where the attachment folder should be: nothing can be stored below it.
@@ -451,7 +446,7 @@ TEST_F(DirectChatPageTest, EachFailureKeepsTheTextAndTheFile) {
             EXPECT_TRUE(control->isEnabled());
         EXPECT_EQ(page->sendButton()->text(), "Send");
         EXPECT_EQ(window.focusWidget(), page->input()->lineEdit()) << "the focus is back in the input";
-        backend->database().store().failNthWrite(0);
+        owner().failNthWrite(0);
         QFile::remove(backend->storage().root() + "/students/" + student + "/direct_messages");
         stack->pop();
         settle();
@@ -571,7 +566,7 @@ TEST_F(DirectChatPageTest, AClosedPageIsLeftAloneWhenItsSendEnds) {
     signInStudent();
     QPointer<DirectChatPage> page = openChat(student, false);
     type(page, "Bye");
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     QTest::mouseClick(page->sendButton(), Qt::LeftButton);
     ASSERT_TRUE(page->isSending());
     stack->pop();

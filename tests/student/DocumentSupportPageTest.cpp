@@ -304,7 +304,7 @@ TEST_F(DocumentSupportPageTest, StoreFailuresShowTheirSentence) {
 
     // The record of a stored file cannot be written: its sentence shows, and the file and the upload
     // are taken back.
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     upload("Passport copy", desktop.file("passport.pdf", 10));
     EXPECT_EQ(message(), "The write was interrupted.");
     EXPECT_TRUE(texts(tile("Passport copy")).contains("Pending"));

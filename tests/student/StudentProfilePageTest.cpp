@@ -1,6 +1,5 @@
 #include "StudentPageFixture.h"
 
-#include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "shell/ConsultationSlotDate.h"
 #include "shell/SectionCard.h"
@@ -183,8 +182,7 @@ TEST_F(StudentProfilePageTest, TabFollowsThePageOrderAlsoThroughRedrawnSections)
     // Drawn after the page was built: a booking, then a verified address.
     offer({monday});
     bookConsultation("Visa guidance", monday);
-    backend->worker().runBlocking(
-        [&](cloud::SqliteConnection& db) { cloud::AuthStore::setVerified(db, QString::fromLatin1(email)); });
+    owner().setVerified(QString::fromLatin1(email));
     await(store->refreshCurrentUserVerificationStatus());
     settle();
     QList<QWidget*> expected;
@@ -276,7 +274,7 @@ TEST_F(StudentProfilePageTest, AFailedCancelShowsNothingAndReachesTheErrorCaptur
     bookConsultation("Visa guidance", monday);
     StudentProfilePage* page = openPage();
     const qsizetype errors = store->appErrors().size();
-    backend->database().store().failNthWrite(1);
+    owner().failNthWrite(1);
     QAbstractButton* cancel = button("Cancel", consultationCard(page, "Visa guidance"));
     click(cancel);
     click(button("Cancel consultation", ui::openDialog(&window)));
@@ -296,8 +294,7 @@ TEST_F(StudentProfilePageTest, RefreshStatusReloadsTheUserAndRedrawsTheVerificat
     EXPECT_TRUE(button("Refresh status", page)->isEnabled());
 
     // Verified through the admin tool: the next refresh reads it from the backend.
-    backend->worker().runBlocking(
-        [&](cloud::SqliteConnection& db) { cloud::AuthStore::setVerified(db, QString::fromLatin1(email)); });
+    owner().setVerified(QString::fromLatin1(email));
     click(button("Refresh status", page));
     ASSERT_TRUE(waitUntil([&] { return messages().size() == 2; }));
     EXPECT_EQ(message(), "Your email is now verified.");

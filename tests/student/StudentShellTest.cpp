@@ -1,6 +1,5 @@
 #include "WindowFixture.h"
 
-#include "cloud/AuthStore.h"
 #include "shell/HeroSummary.h"
 #include "student/StartHereTaskCard.h"
 #include "student/StudentHomeTab.h"
@@ -344,8 +343,7 @@ TEST_F(StudentShellTest, VerificationBannerResendsAndRefreshes) {
     EXPECT_EQ(message(), "Still waiting for email verification.");
     EXPECT_TRUE(shell->showsVerificationBanner());
 
-    backend->worker().runBlocking(
-        [&](cloud::SqliteConnection& db) { cloud::AuthStore::setVerified(db, email); });
+    owner().setVerified(email);
     click(shell->verificationBanner()->refreshButton());
     ASSERT_TRUE(waitUntil([&] { return messages().size() == 3; }));
     EXPECT_EQ(message(), "Your email is now verified.");

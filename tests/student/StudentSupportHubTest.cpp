@@ -217,7 +217,7 @@ TEST_F(StudentSupportHubTest, ARefusedOrFailedBookingShowsItsSentenceAndTheButto
          [&] { bookedElsewhere("bea@student.example", {"last-place"}); },
          QString::fromUtf8(VelmoraStore::eventFullSentence), "1/1 booked", false},
         // The booking is one transaction: a failed write books nothing, here or in memory.
-        {"the student's record cannot be saved", [&] { backend->database().store().failNthWrite(1); },
+        {"the student's record cannot be saved", [&] { owner().failNthWrite(1); },
          QStringLiteral("The write was interrupted."), "0/1 booked", true},
     };
     for (const auto& c : cases) {
