@@ -48,8 +48,8 @@ public:
     // its last value.
     static Map fromEntries(std::vector<Entry> entries);
 
-    qsizetype size() const { return qsizetype(entries_.size()); }
-    bool empty() const { return entries_.empty(); }
+    qsizetype size() const;
+    bool empty() const;
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
     auto begin() { return entries_.begin(); }
@@ -103,6 +103,14 @@ public:
 private:
     std::variant<std::monostate, bool, qint64, double, QString, Timestamp, ServerTimestamp, List, Map> data_;
 };
+
+// Defined once Value is complete: clang needs the entry type whole to count the entries.
+inline qsizetype Map::size() const {
+    return qsizetype(entries_.size());
+}
+inline bool Map::empty() const {
+    return entries_.empty();
+}
 
 // The stored form. Timestamps, placeholders and non-finite doubles become tagged objects ({"$timestamp": n});
 // a map key that starts with "$" is stored with one more "$" in front, so tags never meet real keys.
