@@ -25,14 +25,7 @@ bool isFieldName(const QString& field) {
                        [&](QChar c) { return letter(c.unicode()) || (c >= u'0' && c <= u'9'); });
 }
 
-void checkField(const QString& field) {
-    if (!isFieldName(field))
-        throw CloudError("invalid-argument",
-                         QStringLiteral("A query field name may hold only letters, digits "
-                                        "and \"_\"."));
-}
-
-// The JSON path of a checked top-level field, as an SQL literal. Field names are checked above, so
+// The JSON path of a checked top-level field, as an SQL literal. Field names pass checkFieldName, so
 // nothing from outside can change the statement; values are always bound.
 std::string fieldPath(const QString& field, const char* tail = "") {
     return "'$.\"" + field.toStdString() + "\"" + tail + "'";
@@ -196,6 +189,12 @@ void resolveInValue(Value& value, Timestamp time) {
 
 } // namespace
 
+void checkFieldName(const QString& field) {
+    if (!isFieldName(field))
+        throw CloudError("invalid-argument",
+                         QStringLiteral("A field name may hold only letters, digits and \"_\"."));
+}
+
 void checkDocumentDepth(const Map& data) {
     for (const auto& [key, value] : data)
         if (nestsDeeper(value, maximumDocumentDepth))
@@ -213,7 +212,7 @@ Query::Query(Path collection)
     : collection_(collectionPath(collection)) {}
 
 Query& Query::where(const QString& field, Value equals) {
-    checkField(field);
+    checkFieldName(field);
     if (equals.get<ServerTimestamp>())
         throw CloudError("invalid-argument", QStringLiteral("A query cannot compare with the server time."));
     filters_.push_back({field, std::move(equals)});
@@ -221,7 +220,7 @@ Query& Query::where(const QString& field, Value equals) {
 }
 
 Query& Query::orderBy(const QString& field, Direction direction) {
-    checkField(field);
+    checkFieldName(field);
     orders_.push_back({field, direction});
     return *this;
 }
@@ -425,7 +424,7 @@ qint64 DocumentStore::count(SqliteConnection& db, const Path& collection) {
 }
 
 qint64 DocumentStore::countContaining(SqliteConnection& db, const ListCount& count) {
-    checkField(count.field);
+    checkFieldName(count.field);
     const Value& value = count.value;
     std::string sql = "SELECT count(*) FROM documents WHERE collection = ?1 AND " + typeOf(count.field) +
                       " = 'array' AND EXISTS (SELECT 1 FROM json_each(data, " + fieldPath(count.field) +

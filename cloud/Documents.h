@@ -21,8 +21,12 @@ struct DocumentSnapshot {
 
 enum class Direction { Ascending, Descending };
 
-// An equality-filtered, ordered, limited read of one collection. Field names are top-level keys made
-// of letters, digits and "_" (not starting with a digit); others are refused with "invalid-argument".
+// Top-level field names as queries, counts and the protocol's increments take them: letters, digits and
+// "_", not starting with a digit. Throws "invalid-argument" for any other.
+void checkFieldName(const QString& field);
+
+// An equality-filtered, ordered, limited read of one collection. Field names are checked with
+// checkFieldName.
 class Query {
 public:
     struct Filter {
