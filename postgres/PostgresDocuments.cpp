@@ -171,17 +171,20 @@ std::vector<DocumentSnapshot> PostgresTransaction::query(const Query& query) {
                 throw CloudError("invalid-argument", QStringLiteral("The start document lacks an order field."));
             const FieldExpressions field(order->field);
             const FieldKey key = fieldKeyOf(*value);
-            const std::string beyond = order->direction == cloud::Direction::Descending ? " < " : " > ";
+            const bool descending = order->direction == cloud::Direction::Descending;
+            const std::string beyond = descending ? " < " : " > ";
             const std::string rank = rankText(key.rank);
             std::string beyondWithin = "false";
             std::string tied = field.rank + " = " + rank;
             if (key.rank != Rank::Null) {
-                const std::string compared =
-                    key.isNumeric() ? field.number : field.key;
+                const std::string compared = key.isNumeric() ? field.number : field.key;
                 const std::string bound =
                     key.isNumeric() ? parameters.add(key.key) + "::numeric" : parameters.add(key.key);
-                beyondWithin = field.rank + " = " + rank + " AND " + compared + beyond + bound;
-                tied += " AND " + compared + " = " + bound;
+                // Text holding U+0000 lies just after the stored keys it begins with, and equals none.
+                const bool cut = key.rank == Rank::Text && !canEqualStored(*value);
+                beyondWithin =
+                    field.rank + " = " + rank + " AND " + compared + (cut && descending ? " <= " : beyond) + bound;
+                tied = cut ? "false" : tied + " AND " + compared + " = " + bound;
             }
             after = "(" + field.rank + beyond + rank + " OR (" + beyondWithin + ") OR (" + tied + " AND " + after + "))";
         }

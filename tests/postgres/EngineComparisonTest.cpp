@@ -239,6 +239,12 @@ TEST_F(EngineComparison, TextComparesByItsUtf8Bytes) {
         EXPECT_EQ(ids(Query(things).where("v", value)), expected) << name;
     for (const auto& [id, value] : texts)
         EXPECT_EQ(stored(id), encodeDocument(Map{{"v", value}})) << id.toStdString();
+
+    // A cursor on text holding U+0000 lies after every text it begins with.
+    const DocumentSnapshot withNul{things.child("withNul"), true, Map{{"v", withControl("a", 0, "b")}}};
+    EXPECT_EQ(ids(Query(things).orderBy("v").startAfter(withNul).limit(2)), (QStringList{"withOne", "aa"}));
+    EXPECT_EQ(ids(Query(things).orderBy("v", Direction::Descending).startAfter(withNul)),
+              (QStringList{"withNul", "a", "B", "empty"}));
 }
 
 TEST_F(EngineComparison, TiesFallBackToIdentifiersInBytes) {
@@ -453,3 +459,4 @@ TEST_F(EngineComparison, KeysBeginningWithDollarAndKeyOrderSurviveWritesAndMerge
     write({{Write::Kind::Merge, things.child("fresh"), Map{{"k", 1}}}});
     EXPECT_EQ(stored("fresh"), encodeDocument(Map{{"k", 1}}));
 }
+
