@@ -199,7 +199,7 @@ std::vector<DocumentSnapshot> PostgresTransaction::query(const Query& query) {
     }
     sql += descendingTies ? "id DESC" : "id ASC";
     if (query.limitCount() && checkedAfterRead.empty())
-        sql += " LIMIT " + std::to_string(*query.limitCount());
+        sql += " LIMIT " + parameters.add(qint64(*query.limitCount()));
 
     const Result rows = db_.exec(sql, parameters.list());
     std::vector<DocumentSnapshot> results;

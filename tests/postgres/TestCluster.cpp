@@ -121,7 +121,7 @@ void removeCluster(const QString& folder) {
     const QString pidFile = data + QStringLiteral("/postmaster.pid");
     if (QFile::exists(pidFile)) {
         run(ownerOf(data), QStringLiteral("pg_ctl"),
-            {QStringLiteral("stop"), QStringLiteral("-D"), data, QStringLiteral("-m"), QStringLiteral("immediate"),
+            {QStringLiteral("stop"), QStringLiteral("-D"), data, QStringLiteral("-m"), QStringLiteral("fast"),
              QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60")},
             QStringLiteral("/"));
         // A server that crashed leaves its file behind; one that still runs keeps its folder.
