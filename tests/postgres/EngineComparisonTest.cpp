@@ -460,3 +460,22 @@ TEST_F(EngineComparison, KeysBeginningWithDollarAndKeyOrderSurviveWritesAndMerge
     EXPECT_EQ(stored("fresh"), encodeDocument(Map{{"k", 1}}));
 }
 
+
+TEST_F(EngineComparison, IncrementsRaiseTheSameNumbers) {
+    set("counter", Map{{"whole", 5}, {"real", 0.5}, {"text", "x"}, {"big", twoTo53}, {"at", Timestamp{1}}});
+    for (const auto& [field, by] : std::vector<std::pair<QString, qint64>>{
+             {"whole", 2}, {"real", 1}, {"text", 3}, {"big", 1}, {"at", 1}, {"missing", -4}}) {
+        const auto [embedded, server] = onBoth([&](DocumentRows& rows) {
+            return rows.increment(things.child("counter"), Increment{field, by, Map{{"last", field}, {"when", ServerTimestamp{}}}});
+        });
+        EXPECT_EQ(toText(server), toText(embedded)) << field.toStdString();
+    }
+    EXPECT_EQ(stored("counter"), encodeDocument(Map{{"whole", 7},
+                                                    {"real", 1.5},
+                                                    {"text", 3},
+                                                    {"big", twoTo53 + 1},
+                                                    {"at", 1},
+                                                    {"last", "missing"},
+                                                    {"when", clock.timestamp()},
+                                                    {"missing", -4}}));
+}
