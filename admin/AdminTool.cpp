@@ -1,6 +1,6 @@
 #include "AdminTool.h"
 
-#include "cloud/AuthStore.h"
+#include "cloud/Accounts.h"
 #include "cloud/Await.h"
 #include "cloud/CloudError.h"
 #include "cloud/EmbeddedBackend.h"
@@ -89,9 +89,9 @@ QString passwordFrom(const std::function<QByteArray()>& readPassword) {
 }
 
 QString checkedEmail(const QString& typed) {
-    const QString email = AuthStore::normalizedEmail(typed);
+    const QString email = Accounts::normalizedEmail(typed);
     try {
-        AuthStore::checkEmail(email);
+        Accounts::checkEmail(email);
     } catch (const CloudError&) {
         throw Refusal{QStringLiteral("\"%1\" is not a valid e-mail address.").arg(typed)};
     }

@@ -3,8 +3,8 @@
 // What the store benchmarks share: the staff account, a real access-checked data folder, and a way to
 // run a task that may throw.
 
-#include "cloud/AuthStore.h"
 #include "cloud/EmbeddedBackend.h"
+#include "cloud/EmbeddedOwner.h"
 #include "cloud/Sqlite.h"
 
 #include <QCoreApplication>
@@ -29,17 +29,11 @@ public:
         settings_ = cloud::Settings::defaults();
         settings_.set("data_dir", dir_.filePath("data"));
         backend_ = cloud::EmbeddedBackend::open(settings_);
-        backend_->worker().runBlocking([&](cloud::SqliteConnection& db) {
-            cloud::AuthStore::createAccount(db, staffEmail, password, true, QStringLiteral("Bench"));
-        });
+        cloud::EmbeddedOwner(*backend_).createAccount(staffEmail, password, true, QStringLiteral("Bench"));
     }
 
     // Writes the batch as the backend's owner would, past the access rules.
-    void commit(const cloud::WriteBatch& batch) {
-        auto& documents = backend_->database().store();
-        backend_->worker().runBlocking(
-            [&](cloud::SqliteConnection& db) { documents.commit(db, batch.writes()); });
-    }
+    void commit(const cloud::WriteBatch& batch) { cloud::EmbeddedOwner(*backend_).write(batch); }
 
     cloud::EmbeddedBackend& backend() { return *backend_; }
     const cloud::Settings& settings() const { return settings_; }

@@ -1,7 +1,7 @@
 // The document layer against raw SQLite on the same machine, in the same run.
-#include "cloud/AuthStore.h"
 #include "cloud/Documents.h"
 #include "cloud/EmbeddedBackend.h"
+#include "cloud/EmbeddedOwner.h"
 #include "cloud/Json.h"
 #include "cloud/Sqlite.h"
 
@@ -46,16 +46,14 @@ struct Fixture {
         settings.set("data_dir", dir.filePath("data"));
         backend = EmbeddedBackend::openUnchecked(settings);
         databaseFile = dir.filePath("data/velmora.db");
-        auto& store = backend->database().store();
-        backend->worker().runBlocking([&](SqliteConnection& db) {
-            for (int start = 0; start < documentCount; start += 10'000) {
-                WriteBatch batch;
-                for (int i = start; i < start + 10'000; ++i)
-                    batch.set(Path{"consultations", QString("c%1").arg(i)}, sampleDocument(i));
-                store.commit(db, batch.writes());
-            }
-            AuthStore::createAccount(db, "advisor@velmora.example", "bench password", true, QString());
-        });
+        EmbeddedOwner owner(*backend);
+        for (int start = 0; start < documentCount; start += 10'000) {
+            WriteBatch batch;
+            for (int i = start; i < start + 10'000; ++i)
+                batch.set(Path{"consultations", QString("c%1").arg(i)}, sampleDocument(i));
+            owner.write(batch);
+        }
+        owner.createAccount("advisor@velmora.example", "bench password", true, QString());
         application = EmbeddedBackend::open(settings);
         QCoro::waitFor(
             application->auth().signInWithEmailAndPassword("advisor@velmora.example", "bench password"));

@@ -8,7 +8,6 @@
 
 #include "store/VelmoraStore.h"
 
-#include "cloud/AuthStore.h"
 #include "records/ConsultationAvailabilityConfig.h"
 
 #include <QCoro/QCoroTask>
@@ -87,12 +86,11 @@ public:
                                  {"documentsRequired", cloud::List{"Portfolio", "CV"}}});
         }
         folder.commit(batch);
-        folder.backend().worker().runBlocking([&](cloud::SqliteConnection& db) {
-            cloud::AuthStore::createAccount(db, studentEmail, bench::password, false, QStringLiteral("Road"));
-            // Who keeps every advisor's calendar.
-            cloud::AuthStore::createAccount(db, folder.settings().mainAdminEmail(), bench::password, true,
-                                            QStringLiteral("Admin"));
-        });
+        cloud::EmbeddedOwner owner(folder.backend());
+        owner.createAccount(studentEmail, bench::password, false, QStringLiteral("Road"));
+        // Who keeps every advisor's calendar.
+        owner.createAccount(folder.settings().mainAdminEmail(), bench::password, true,
+                            QStringLiteral("Admin"));
     }
     bench::BenchDataFolder folder;
 };

@@ -1,9 +1,8 @@
 #include "EmbeddedAuth.h"
 
-#include "Clock.h"
-#include "Documents.h"
-#include "Passwords.h"
+#include "Accounts.h"
 #include "Sqlite.h"
+#include "SqliteRows.h"
 #include "Totp.h"
 
 #include <QDir>
@@ -18,27 +17,12 @@ namespace cloud {
 
 namespace {
 
-CloudError invalidCredential() {
-    return CloudError("invalid-credential", QStringLiteral("The email or password is incorrect."));
-}
-
-CloudError tooManyRequests() {
-    return CloudError("too-many-requests",
-                      QStringLiteral("Too many attempts. Please wait a moment and try again."));
-}
-
 CloudError noCurrentUser() {
     return CloudError("no-current-user", QStringLiteral("No user is signed in."));
 }
 
 CloudError tokenExpired() {
     return CloudError("user-token-expired", QStringLiteral("The sign-in has ended. Please sign in again."));
-}
-
-CloudError invalidCode() {
-    return CloudError(
-        "invalid-verification-code",
-        QStringLiteral("The authenticator code is not valid. Enter the current code and try again."));
 }
 
 // Written to a private temporary file and renamed over the old one, so no other user can read it and
@@ -88,25 +72,26 @@ struct SessionTokens {
 // A new sign-in of this window replaces this window's previous one and the folder's persisted one (which
 // no running window uses), never another window's. Under the write lock, so the token file follows the
 // database.
-SessionTokens startSession(SqliteConnection& db, const QString& tokenFile, const QByteArray& previous,
+SessionTokens startSession(SqliteRows& rows, const QString& tokenFile, const QByteArray& previous,
                            const QString& uid, const QString& secondFactorUid) {
-    Transaction transaction(db);
-    if (!previous.isEmpty())
-        AuthStore::removeSession(db, previous);
-    const QByteArray replaced = readTokenFile(tokenFile);
-    if (!replaced.isEmpty())
-        AuthStore::removeSession(db, replaced);
-    SessionTokens tokens{AuthStore::createSession(db, uid, secondFactorUid),
-                         AuthStore::createSession(db, uid, secondFactorUid)};
-    writeTokenFile(tokenFile, tokens.persisted);
-    transaction.commit();
+    SessionTokens tokens;
+    rows.atomically([&] {
+        if (!previous.isEmpty())
+            rows.removeSession(Accounts::tokenHash(previous));
+        const QByteArray replaced = readTokenFile(tokenFile);
+        if (!replaced.isEmpty())
+            rows.removeSession(Accounts::tokenHash(replaced));
+        tokens = SessionTokens{Accounts::startSession(rows, uid, secondFactorUid),
+                               Accounts::startSession(rows, uid, secondFactorUid)};
+        writeTokenFile(tokenFile, tokens.persisted);
+    });
     return tokens;
 }
 
 // The persisted sign-in is forgotten once its sign-in has ended, unless another window replaced it.
-void forgetEndedPersisted(SqliteConnection& db, const QString& tokenFile, const QByteArray& persisted) {
+void forgetEndedPersisted(SqliteRows& rows, const QString& tokenFile, const QByteArray& persisted) {
     if (!persisted.isEmpty() && readTokenFile(tokenFile) == persisted &&
-        !AuthStore::findSession(db, persisted))
+        !rows.sessionExists(Accounts::tokenHash(persisted)))
         removeTokenFile(tokenFile);
 }
 
@@ -145,22 +130,24 @@ EmbeddedAuth::EmbeddedAuth(Worker& worker, DocumentStore& documents, const Setti
     const QString file = tokenFile_;
     // A window starts with the folder's persisted sign-in as a sign-in of its own, so that its sign-out
     // or next sign-in leaves the other windows signed in.
-    auto restore = [file, box = factorSecrets_](SqliteConnection& db) {
-        AuthStore::createSchema(db);
-        AuthStore::sealFactorSecrets(db, box);
-        Transaction transaction(db);
-        const QByteArray persisted = readTokenFile(file);
+    auto restore = [file, box = factorSecrets_, &documents](SqliteConnection& db) {
+        SqliteRows::createSchema(db);
+        SqliteRows::sealFactorSecrets(db, box);
+        SqliteRows rows(db, documents);
         std::optional<SessionRecord> session;
-        if (!persisted.isEmpty())
-            session = AuthStore::findSession(db, persisted);
-        if (!session) {
-            if (QFile::exists(file))
-                removeTokenFile(file);
-            return std::make_pair(session, SessionTokens{});
-        }
-        const QByteArray own = AuthStore::createSession(db, session->account.uid, session->secondFactorUid);
-        const SessionTokens tokens{own, persisted};
-        transaction.commit();
+        SessionTokens tokens;
+        rows.atomically([&] {
+            const QByteArray persisted = readTokenFile(file);
+            if (!persisted.isEmpty())
+                session = rows.findSession(Accounts::tokenHash(persisted));
+            if (!session) {
+                if (QFile::exists(file))
+                    removeTokenFile(file);
+                return;
+            }
+            tokens = SessionTokens{
+                Accounts::startSession(rows, session->account.uid, session->secondFactorUid), persisted};
+        });
         return std::make_pair(session, tokens);
     };
     auto [session, tokens] = worker_.runBlocking(std::move(restore));
@@ -174,7 +161,9 @@ EmbeddedAuth::~EmbeddedAuth() {
         return;
     // The window's own sign-in ends with it; the persisted one stays for the next start.
     try {
-        worker_.runBlocking([token = token_](SqliteConnection& db) { AuthStore::removeSession(db, token); });
+        worker_.runBlocking([hash = tokenHash_, &documents = documents_](SqliteConnection& db) {
+            SqliteRows(db, documents).removeSession(hash);
+        });
     } catch (const std::exception&) {
         // The database is gone: so is the sign-in's use.
     }
@@ -183,7 +172,7 @@ EmbeddedAuth::~EmbeddedAuth() {
 void EmbeddedAuth::adopt(const SessionRecord& session, QByteArray token, QByteArray persistedToken) {
     user_ = userOf(session.account);
     token_ = std::move(token);
-    tokenHash_ = AuthStore::tokenHash(token_);
+    tokenHash_ = Accounts::tokenHash(token_);
     persistedToken_ = std::move(persistedToken);
     secondFactorUid_ = session.secondFactorUid;
 }
@@ -208,10 +197,11 @@ SessionCheck EmbeddedAuth::sessionCheck() const {
         return {};
     QPointer<QObject> context = worker_.resumeContext();
     return [hash = tokenHash_, token = token_, persisted = persistedToken_, file = tokenFile_, self = self_,
-            context](SqliteConnection& db) {
-        if (AuthStore::sessionExists(db, hash))
+            context, &documents = documents_](SqliteConnection& db) {
+        SqliteRows rows(db, documents);
+        if (rows.sessionExists(hash))
             return;
-        forgetEndedPersisted(db, file, persisted);
+        forgetEndedPersisted(rows, file, persisted);
         // Ended here before the caller resumes with the failure: both go through the same event queue.
         if (context)
             QMetaObject::invokeMethod(
@@ -226,18 +216,11 @@ SessionCheck EmbeddedAuth::sessionCheck() const {
 }
 
 QCoro::Task<AuthUser> EmbeddedAuth::createUserWithEmailAndPassword(QString email, QString password) {
-    const QString staffDomain = settings_.staffEmailDomain().trimmed().toLower();
-    const QString mainAdmin = settings_.mainAdminEmail();
-    auto job = [=, file = tokenFile_, previous = token_](SqliteConnection& db) {
-        const QString address = AuthStore::normalizedEmail(email);
-        AuthStore::checkEmail(address);
-        if ((!staffDomain.isEmpty() && address.endsWith(staffDomain)) || address == mainAdmin)
-            throw CloudError(
-                "operation-not-allowed",
-                QStringLiteral("Staff accounts are created by an administrator, not registered."));
-        Passwords::check(password);
-        const AccountRecord account = AuthStore::createAccount(db, address, password, false, QString());
-        const SessionTokens tokens = startSession(db, file, previous, account.uid, QString());
+    auto job = [=, settings = settings_, file = tokenFile_, previous = token_,
+                &documents = documents_](SqliteConnection& db) {
+        SqliteRows rows(db, documents);
+        const AccountRecord account = Accounts::registerStudent(rows, email, password, settings);
+        const SessionTokens tokens = startSession(rows, file, previous, account.uid, QString());
         return SignInOutcome{SessionRecord{account, QString()}, tokens, {}};
     };
     const SignInOutcome outcome = co_await worker_.run(std::move(job));
@@ -246,24 +229,12 @@ QCoro::Task<AuthUser> EmbeddedAuth::createUserWithEmailAndPassword(QString email
 }
 
 QCoro::Task<AuthUser> EmbeddedAuth::signInWithEmailAndPassword(QString email, QString password) {
-    auto job = [=, file = tokenFile_, previous = token_](SqliteConnection& db) {
-        const QString address = AuthStore::normalizedEmail(email);
-        AuthStore::checkEmail(address);
-        // The attempt counts as a failure until the password proves right.
-        const auto attempt = AuthStore::recordAttempt(db, address, Clock::micros());
-        if (!attempt)
-            throw tooManyRequests();
-        const auto account =
-            password.isEmpty() ? std::nullopt : AuthStore::verifyPassword(db, address, password);
-        if (!account)
-            throw invalidCredential();
-        SignInOutcome outcome{SessionRecord{*account, QString()}, {}, AuthStore::factors(db, account->uid)};
-        if (outcome.factors.empty()) {
-            AuthStore::clearFailures(db, address);
-            outcome.tokens = startSession(db, file, previous, account->uid, QString());
-        } else {
-            AuthStore::forgetAttempt(db, *attempt);
-        }
+    auto job = [=, file = tokenFile_, previous = token_, &documents = documents_](SqliteConnection& db) {
+        SqliteRows rows(db, documents);
+        const Accounts::PasswordSignIn signIn = Accounts::signIn(rows, email, password);
+        SignInOutcome outcome{SessionRecord{signIn.account, QString()}, {}, signIn.factors};
+        if (outcome.factors.empty())
+            outcome.tokens = startSession(rows, file, previous, signIn.account.uid, QString());
         return outcome;
     };
     const SignInOutcome outcome = co_await worker_.run(std::move(job));
@@ -282,33 +253,14 @@ QCoro::Task<AuthUser> EmbeddedResolver::resolveSignIn(QString factorUid, QString
     EmbeddedAuth* auth = *auth_;
     if (!auth)
         throw CloudError("unavailable", QStringLiteral("The backend was closed."));
-    auto job = [account = account_, factorUid, code = code.trimmed(), file = auth->tokenFile_,
-                previous = auth->token_, box = auth->factorSecrets_](SqliteConnection& db) {
-        const qint64 now = Clock::micros();
-        // The attempt, the code's check and its use are one write transaction: no two processes can
-        // both accept one code, nor pass the attempt limit together. A refused code stays recorded.
-        Transaction transaction(db);
-        if (!AuthStore::recordAttempt(db, account.email, now))
-            throw tooManyRequests();
-        const auto secret = AuthStore::factorSecret(db, box, account.uid, factorUid);
-        if (!secret) {
-            transaction.commit();
-            throw CloudError("mfa-info-not-found",
-                             QStringLiteral("That second factor is not enrolled on this account."));
-        }
-        const auto step = Totp::matchingStep(Totp::decodeSecret(secret->secret), code, now / 1000000);
-        // A code is accepted once: a step at or before the last accepted one is a replay.
-        if (!step || *step <= secret->lastStep) {
-            transaction.commit();
-            throw invalidCode();
-        }
-        AuthStore::markStepUsed(db, factorUid, *step);
-        AuthStore::clearFailures(db, account.email);
-        const SessionTokens tokens = startSession(db, file, previous, account.uid, factorUid);
-        auto session = AuthStore::findSession(db, tokens.own);
+    auto job = [account = account_, factorUid, code, file = auth->tokenFile_, previous = auth->token_,
+                box = auth->factorSecrets_, &documents = auth->documents_](SqliteConnection& db) {
+        SqliteRows rows(db, documents);
+        Accounts::confirmSecondFactor(rows, box, account, factorUid, code);
+        const SessionTokens tokens = startSession(rows, file, previous, account.uid, factorUid);
+        auto session = rows.findSession(Accounts::tokenHash(tokens.own));
         if (!session)
-            throw invalidCredential();
-        transaction.commit();
+            throw CloudError("invalid-credential", QStringLiteral("The email or password is incorrect."));
         return std::make_pair(*session, tokens);
     };
     auto [session, tokens] = co_await auth->worker_.run(std::move(job));
@@ -322,27 +274,31 @@ QCoro::Task<AuthUser> EmbeddedResolver::resolveSignIn(QString factorUid, QString
 QCoro::Task<void> EmbeddedAuth::signOut() {
     // Ends this window's sign-in only. The next start is signed out too, unless another window signed
     // in since this one did.
-    auto job = [file = tokenFile_, token = token_, persisted = persistedToken_](SqliteConnection& db) {
-        Transaction transaction(db);
-        if (!token.isEmpty())
-            AuthStore::removeSession(db, token);
-        if (!persisted.isEmpty() && readTokenFile(file) == persisted) {
-            AuthStore::removeSession(db, persisted);
-            removeTokenFile(file);
-        }
-        transaction.commit();
+    auto job = [file = tokenFile_, token = token_, persisted = persistedToken_,
+                &documents = documents_](SqliteConnection& db) {
+        SqliteRows rows(db, documents);
+        rows.atomically([&] {
+            if (!token.isEmpty())
+                rows.removeSession(Accounts::tokenHash(token));
+            if (!persisted.isEmpty() && readTokenFile(file) == persisted) {
+                rows.removeSession(Accounts::tokenHash(persisted));
+                removeTokenFile(file);
+            }
+        });
     };
     forget();
     co_await worker_.run(std::move(job));
 }
 
 QCoro::Task<std::optional<AuthUser>> EmbeddedAuth::reload() {
-    auto job = [file = tokenFile_, token = token_, persisted = persistedToken_](SqliteConnection& db) {
+    auto job = [file = tokenFile_, token = token_, persisted = persistedToken_,
+                &documents = documents_](SqliteConnection& db) {
+        SqliteRows rows(db, documents);
         std::optional<SessionRecord> session;
         if (!token.isEmpty())
-            session = AuthStore::findSession(db, token);
+            session = rows.findSession(Accounts::tokenHash(token));
         if (!session && !token.isEmpty())
-            forgetEndedPersisted(db, file, persisted);
+            forgetEndedPersisted(rows, file, persisted);
         return session;
     };
     const QByteArray token = token_;
@@ -356,10 +312,11 @@ QCoro::Task<std::optional<AuthUser>> EmbeddedAuth::reload() {
 }
 
 QCoro::Task<void> EmbeddedAuth::updateDisplayName(QString displayName) {
-    auto job = [user = user_, displayName = displayName.trimmed()](SqliteConnection& db) {
+    auto job = [user = user_, displayName = displayName.trimmed(),
+                &documents = documents_](SqliteConnection& db) {
         if (!user)
             throw noCurrentUser();
-        AuthStore::setDisplayName(db, user->uid, displayName);
+        SqliteRows(db, documents).setDisplayName(user->uid, displayName);
     };
     const QString uid = user_ ? user_->uid : QString();
     auto checked = checkedJob(sessionCheck(), std::move(job));
@@ -369,17 +326,9 @@ QCoro::Task<void> EmbeddedAuth::updateDisplayName(QString displayName) {
 }
 
 QCoro::Task<void> EmbeddedAuth::sendPasswordResetEmail(QString email) {
-    auto job = [this, email](SqliteConnection& db) {
-        const QString address = AuthStore::normalizedEmail(email);
-        AuthStore::checkEmail(address);
-        if (!AuthStore::findAccount(db, address))
-            return;
-        Transaction transaction(db);
-        if (!AuthStore::mayRequestReset(db, address, Clock::micros()))
-            return;
-        const Map request{{"email", address}, {"status", "queued"}, {"createdAt", ServerTimestamp{}}};
-        documents_.add(db, Path{"passwordResetRequests"}, request, Clock::timestamp());
-        transaction.commit();
+    auto job = [email, &documents = documents_](SqliteConnection& db) {
+        SqliteRows rows(db, documents);
+        Accounts::requestPasswordReset(rows, rows, email);
     };
     co_await worker_.run(std::move(job));
 }
@@ -410,11 +359,12 @@ QCoro::Task<IdTokenResult> EmbeddedAuth::idTokenResult(bool forceRefresh) {
 }
 
 QCoro::Task<std::vector<MultiFactorInfo>> EmbeddedAuth::enrolledFactors() {
-    auto job = [user = user_](SqliteConnection& db) {
+    auto job = [user = user_, &documents = documents_](SqliteConnection& db) {
         if (!user)
             throw noCurrentUser();
+        SqliteRows rows(db, documents);
         std::vector<MultiFactorInfo> all;
-        for (const FactorRecord& factor : AuthStore::factors(db, user->uid))
+        for (const FactorRecord& factor : Accounts::factors(rows, user->uid))
             all.push_back(factorInfo(factor));
         return all;
     };
@@ -433,28 +383,23 @@ QCoro::Task<TotpSecret> EmbeddedAuth::generateTotpSecret() {
 }
 
 QCoro::Task<MultiFactorInfo> EmbeddedAuth::enrollTotp(TotpSecret secret, QString code, QString displayName) {
-    auto job = [user = user_, secret = secret.secretKey, code = code.trimmed(), displayName,
-                box = factorSecrets_](SqliteConnection& db) {
+    auto job = [user = user_, secret = secret.secretKey, code, displayName, box = factorSecrets_,
+                &documents = documents_](SqliteConnection& db) {
         if (!user)
             throw noCurrentUser();
-        const qint64 now = Clock::micros();
-        const auto step = Totp::matchingStep(Totp::decodeSecret(secret), code, now / 1000000);
-        if (!step)
-            throw invalidCode();
-        return factorInfo(
-            AuthStore::addFactor(db, box, user->uid, secret.toUpper().remove(' '), displayName, *step, now));
+        SqliteRows rows(db, documents);
+        return factorInfo(Accounts::enrollTotp(rows, box, user->uid, secret, code, displayName));
     };
     auto checked = checkedJob(sessionCheck(), std::move(job));
     co_return co_await worker_.run(std::move(checked));
 }
 
 QCoro::Task<void> EmbeddedAuth::unenroll(QString factorUid) {
-    auto job = [user = user_, factorUid](SqliteConnection& db) {
+    auto job = [user = user_, factorUid, &documents = documents_](SqliteConnection& db) {
         if (!user)
             throw noCurrentUser();
-        if (!AuthStore::removeFactor(db, user->uid, factorUid))
-            throw CloudError("mfa-info-not-found",
-                             QStringLiteral("That second factor is not enrolled on this account."));
+        SqliteRows rows(db, documents);
+        Accounts::unenroll(rows, user->uid, factorUid);
     };
     auto checked = checkedJob(sessionCheck(), std::move(job));
     co_await worker_.run(std::move(checked));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Auth.h"
-#include "AuthStore.h"
+#include "Engine.h"
 #include "SecretBox.h"
 #include "Settings.h"
 #include "Worker.h"

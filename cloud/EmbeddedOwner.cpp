@@ -1,71 +1,71 @@
 #include "EmbeddedOwner.h"
 
-#include "Sqlite.h"
+#include "Accounts.h"
+#include "SqliteRows.h"
 
 namespace cloud {
 
+template <class F> auto EmbeddedOwner::onRows(F work) {
+    DocumentStore& documents = backend_.database().store();
+    return backend_.worker().runBlocking([&](SqliteConnection& db) {
+        SqliteRows rows(db, documents);
+        return work(rows);
+    });
+}
+
 AccountRecord EmbeddedOwner::createAccount(const QString& email, const QString& password, bool staff,
                                            const QString& displayName) {
-    return backend_.worker().runBlocking([&](SqliteConnection& db) {
-        return AuthStore::createAccount(db, email, password, staff, displayName);
-    });
+    return onRows(
+        [&](SqliteRows& rows) { return Accounts::create(rows, email, password, staff, displayName); });
 }
 
 std::optional<AccountRecord> EmbeddedOwner::findAccount(const QString& email) {
-    return backend_.worker().runBlocking([&](SqliteConnection& db) { return AuthStore::findAccount(db, email); });
+    return onRows([&](SqliteRows& rows) { return rows.findAccount(email); });
 }
 
 std::vector<std::pair<AccountRecord, std::size_t>> EmbeddedOwner::accounts() {
-    return backend_.worker().runBlocking([](SqliteConnection& db) {
-        std::vector<std::pair<AccountRecord, std::size_t>> all;
-        for (const AccountRecord& account : AuthStore::accounts(db))
-            all.emplace_back(account, AuthStore::factors(db, account.uid).size());
-        return all;
-    });
+    return onRows([](SqliteRows& rows) { return Accounts::withFactorCounts(rows); });
 }
 
 void EmbeddedOwner::setPassword(const QString& email, const QString& password) {
-    backend_.worker().runBlocking([&](SqliteConnection& db) { AuthStore::setPassword(db, email, password); });
+    onRows([&](SqliteRows& rows) { Accounts::setPassword(rows, email, password); });
 }
 
 void EmbeddedOwner::setVerified(const QString& email) {
-    backend_.worker().runBlocking([&](SqliteConnection& db) { AuthStore::setVerified(db, email); });
+    onRows([&](SqliteRows& rows) { Accounts::setVerified(rows, email); });
 }
 
 void EmbeddedOwner::removeAccount(const QString& email) {
-    backend_.worker().runBlocking([&](SqliteConnection& db) { AuthStore::removeAccount(db, email); });
+    onRows([&](SqliteRows& rows) { Accounts::remove(rows, email); });
 }
 
 void EmbeddedOwner::write(const WriteBatch& batch) {
-    DocumentStore& documents = backend_.database().store();
-    backend_.worker().runBlocking([&](SqliteConnection& db) { documents.commit(db, batch.writes()); });
+    onRows([&](SqliteRows& rows) {
+        rows.atomically([&] {
+            for (const Write& write : batch.writes())
+                rows.apply(write);
+        });
+    });
 }
 
 void EmbeddedOwner::removeCollection(const Path& collection) {
-    DocumentStore& documents = backend_.database().store();
-    backend_.worker().runBlocking([&](SqliteConnection& db) { documents.removeCollection(db, collection); });
+    onRows([&](SqliteRows& rows) { rows.removeCollection(collectionPath(collection)); });
 }
 
 DocumentSnapshot EmbeddedOwner::read(const Path& document) {
-    DocumentStore& documents = backend_.database().store();
-    return backend_.worker().runBlocking([&](SqliteConnection& db) { return documents.get(db, document); });
+    return onRows([&](SqliteRows& rows) { return rows.get(documentPath(document)); });
 }
 
 std::vector<DocumentSnapshot> EmbeddedOwner::query(const Query& query) {
-    DocumentStore& documents = backend_.database().store();
-    return backend_.worker().runBlocking([&](SqliteConnection& db) { return documents.query(db, query); });
+    return onRows([&](SqliteRows& rows) { return rows.query(query); });
 }
 
 qint64 EmbeddedOwner::count(const Path& collection) {
-    DocumentStore& documents = backend_.database().store();
-    return backend_.worker().runBlocking(
-        [&](SqliteConnection& db) { return documents.count(db, collection); });
+    return onRows([&](SqliteRows& rows) { return rows.count(collection); });
 }
 
 qint64 EmbeddedOwner::countContaining(const ListCount& count) {
-    DocumentStore& documents = backend_.database().store();
-    return backend_.worker().runBlocking(
-        [&](SqliteConnection& db) { return documents.countContaining(db, count); });
+    return onRows([&](SqliteRows& rows) { return rows.countContaining(count); });
 }
 
 void EmbeddedOwner::failNthWrite(int n, const QString& collection) {

@@ -30,6 +30,9 @@ public:
     void failNthWrite(int n, const QString& collection = {}) override;
 
 private:
+    // Runs the work on the backend's worker, with the folder's rows, and waits for it.
+    template <class F> auto onRows(F work);
+
     EmbeddedBackend& backend_;
 };
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "AuthStore.h"
 #include "Documents.h"
 
 #include <QByteArray>
@@ -24,14 +23,16 @@ struct WriteCounts {
     int writes = 0;
 };
 
-// The document rows of one transaction of an engine. An engine decides nothing: the service core checks
-// paths, rules and budgets before a call reaches it. Paths arrive checked.
+// The document rows of an engine as one call meets them. An engine decides nothing: the service core
+// checks paths, rules and budgets before a call reaches it. Paths arrive checked. Outside a step each
+// write commits on its own, so a failure the core records (a refused sign-in attempt) stays recorded
+// when the call then fails.
 class DocumentRows {
 public:
     virtual ~DocumentRows() = default;
 
-    // The time of the transaction, read once: the commit time of its writes, and the "now" of its
-    // throttle and budget windows.
+    // The time of the call, read once: the commit time of its writes, and the "now" of its throttle and
+    // budget windows.
     virtual Timestamp now() = 0;
     // Runs the step so that its writes take effect together: a write transaction of its own, or a
     // savepoint of the one already open. When the step throws, its writes are undone and the exception
@@ -53,10 +54,30 @@ public:
     virtual Value increment(const Path& document, const Increment& change) = 0;
 
     // Charges the call to the account when the account's charges of the last `windowMicros` and the call
-    // stay within the limits, and returns whether it did. Charges of different transactions of one account
-    // are counted one after the other, never both against the same total.
+    // stay within the limits, and returns whether it did. Charges of different calls of one account are
+    // counted one after the other, never both against the same total.
     virtual bool charge(const QString& account, const WriteCounts& call, const WriteCounts& limits,
                         qint64 windowMicros) = 0;
+};
+
+struct AccountRecord {
+    QString uid;
+    QString email;
+    QString displayName;
+    bool verified = false;
+    bool staff = false;
+};
+
+struct FactorRecord {
+    QString uid;
+    QString displayName;
+    QString factorId; // "totp"
+    qint64 enrolledAtMicros = 0;
+};
+
+struct SessionRecord {
+    AccountRecord account;
+    QString secondFactorUid; // empty when the sign-in passed no second factor
 };
 
 // A second factor as stored: its secret sealed by the core (SecretBox), never in the clear.
@@ -65,11 +86,15 @@ struct StoredFactor {
     qint64 lastStep = 0;
 };
 
-// The account rows of one transaction of an engine. Addresses arrive normalized and checked, passwords
-// as hashes the core made, tokens as their hashes.
+// The account rows of an engine as one call meets them (steps as in DocumentRows). Addresses arrive
+// normalized and checked, passwords as hashes the core made, tokens as their hashes.
 class AccountRows {
 public:
     virtual ~AccountRows() = default;
+
+    // As DocumentRows::now and DocumentRows::atomically; an engine's rows of both kinds have one of each.
+    virtual Timestamp now() = 0;
+    virtual void atomically(const std::function<void()>& step) = 0;
 
     virtual std::optional<AccountRecord> findAccount(const QString& email) = 0;
     // The account with its stored password hash.
@@ -96,7 +121,7 @@ public:
 
     // Records an attempt of the address as a failure, unless the address already has `maximumFailures`
     // within the window ending now(); returns the attempt, or none at the limit. Attempts of one address
-    // in different transactions are counted one after the other.
+    // in different calls are counted one after the other.
     virtual std::optional<qint64> recordAttempt(const QString& email, int maximumFailures,
                                                 qint64 windowMicros) = 0;
     virtual void forgetAttempt(qint64 attempt) = 0;
@@ -127,10 +152,13 @@ struct StoredFile {
     qint64 storedAtMicros = 0;
 };
 
-// The stored files of one transaction of an engine. Paths arrive checked.
+// The stored files of an engine as one call meets them (steps as in DocumentRows). Paths arrive checked.
 class FileRows {
 public:
     virtual ~FileRows() = default;
+
+    virtual Timestamp now() = 0;
+    virtual void atomically(const std::function<void()>& step) = 0;
 
     virtual std::optional<StoredFile> file(const QString& path) = 0;
     // Stores the file whole, replacing one at the path, under a new download token.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AuthStore.h"
 #include "Documents.h"
+#include "Engine.h"
 
 #include <optional>
 #include <utility>

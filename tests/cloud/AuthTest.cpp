@@ -1,13 +1,14 @@
 #include "TempDataDir.h"
 
+#include "cloud/Accounts.h"
 #include "cloud/Auth.h"
-#include "cloud/AuthStore.h"
 #include "cloud/Clock.h"
 #include "cloud/CloudError.h"
 #include "cloud/EmbeddedOwner.h"
 #include "cloud/Passwords.h"
 #include "cloud/SecretBox.h"
 #include "cloud/Sqlite.h"
+#include "cloud/SqliteRows.h"
 #include "cloud/Totp.h"
 
 #include <QDirIterator>
@@ -150,7 +151,7 @@ TEST_F(AuthTest, SignInFailuresGiveTheKitCodes) {
 TEST_F(AuthTest, RepeatedFailuresOfOneAddressAreThrottledForTheWindow) {
     provision(*backend, "ann@example.com", false);
     provision(*backend, "bob@example.com", false);
-    for (int i = 0; i < AuthStore::maximumFailures; ++i) {
+    for (int i = 0; i < Accounts::maximumFailures; ++i) {
         EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword("ann@example.com", "wrong one")),
                   "invalid-credential");
         clock.advance(60'000'000);
@@ -161,11 +162,11 @@ TEST_F(AuthTest, RepeatedFailuresOfOneAddressAreThrottledForTheWindow) {
     EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword("bob@example.com", password)), "ok");
 
     // The first failure leaves the window 15 minutes after it happened.
-    clock.set(startMicros + AuthStore::failureWindowMicros + 1);
+    clock.set(startMicros + Accounts::failureWindowMicros + 1);
     EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword("ann@example.com", password)), "ok");
 
     // A success clears the count: four more failures are not yet throttled.
-    for (int i = 0; i < AuthStore::maximumFailures - 1; ++i)
+    for (int i = 0; i < Accounts::maximumFailures - 1; ++i)
         EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword("ann@example.com", "wrong")),
                   "invalid-credential");
     EXPECT_EQ(failureCode(auth().signInWithEmailAndPassword("ann@example.com", password)), "ok");
@@ -337,7 +338,7 @@ TEST_F(AuthTest, WrongSecondFactorCodesCountTowardsTheThrottle) {
     const QString factor = challenge->resolver().hints()[0].uid;
     const QString right = Totp::code(key, nowSeconds());
     const QString wrong = right == "111111" ? "222222" : "111111";
-    for (int i = 0; i < AuthStore::maximumFailures; ++i)
+    for (int i = 0; i < Accounts::maximumFailures; ++i)
         EXPECT_EQ(failureCode(challenge->resolver().resolveSignIn(factor, wrong)),
                   "invalid-verification-code");
     EXPECT_EQ(failureCode(challenge->resolver().resolveSignIn(factor, right)), "too-many-requests");
@@ -506,9 +507,9 @@ TEST(ParallelSignIns, GuessesFromSeparateProcessesStopAtTheLimit) {
         guesses << QStringList{folder.path(), "signin", "ann@example.com",
                                "wrong guess " + QString::number(i)};
     const QStringList outcomes = runPeers(guesses);
-    EXPECT_EQ(outcomes.count("invalid-credential"), AuthStore::maximumFailures)
+    EXPECT_EQ(outcomes.count("invalid-credential"), Accounts::maximumFailures)
         << outcomes.join(' ').toStdString();
-    EXPECT_EQ(outcomes.count("too-many-requests"), 12 - AuthStore::maximumFailures);
+    EXPECT_EQ(outcomes.count("too-many-requests"), 12 - Accounts::maximumFailures);
 }
 
 TEST(ParallelSignIns, OneAuthenticatorCodeIsAcceptedByOneProcessOnly) {
@@ -521,8 +522,9 @@ TEST(ParallelSignIns, OneAuthenticatorCodeIsAcceptedByOneProcessOnly) {
         // Planted in the data folder: an enrolment would spend a code, and every peer must get the same
         // unused one.
         backend->worker().runBlocking([&](SqliteConnection& db) {
-            AuthStore::addFactor(db, SecretBox::ofFolder(folder.path()), account.uid, secret, QString(), 0,
-                                 Clock::micros());
+            SqliteRows(db, backend->database().store())
+                .insertFactor(account.uid, FactorRecord{"factor-1", QString(), "totp", Clock::micros()},
+                              StoredFactor{SecretBox::ofFolder(folder.path()).seal(secret), 0});
         });
     }
     const QString code = Totp::code(Totp::decodeSecret(secret), Clock::micros() / 1'000'000);
