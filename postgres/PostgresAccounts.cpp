@@ -1,4 +1,4 @@
-#include "PostgresTransaction.h"
+#include "PostgresRows.h"
 
 #include "PostgresConnection.h"
 
@@ -20,14 +20,14 @@ AccountRecord accountAt(const Result& rows, int row) {
 
 } // namespace
 
-std::optional<AccountRecord> PostgresTransaction::findAccount(const QString& email) {
+std::optional<AccountRecord> PostgresRows::findAccount(const QString& email) {
     const Result rows = db_.exec("SELECT " + accountColumns + " FROM accounts WHERE email = $1", {email});
     if (rows.rows() == 0)
         return std::nullopt;
     return accountAt(rows, 0);
 }
 
-std::optional<std::pair<AccountRecord, QByteArray>> PostgresTransaction::passwordOf(const QString& email) {
+std::optional<std::pair<AccountRecord, QByteArray>> PostgresRows::passwordOf(const QString& email) {
     const Result rows =
         db_.exec("SELECT " + accountColumns + ", password_hash FROM accounts WHERE email = $1", {email});
     if (rows.rows() == 0)
@@ -35,9 +35,9 @@ std::optional<std::pair<AccountRecord, QByteArray>> PostgresTransaction::passwor
     return std::pair{accountAt(rows, 0), rows.bytes(0, 5)};
 }
 
-AccountRecord PostgresTransaction::insertAccount(const QString& email, const QByteArray& passwordHash, bool staff,
+AccountRecord PostgresRows::insertAccount(const QString& email, const QByteArray& passwordHash, bool staff,
                                                  const QString& displayName) {
-    AccountRecord account{cloud::Passwords::randomHex(14), email, displayName.trimmed(), false, staff};
+    AccountRecord account{cloud::Passwords::randomHex(14), email, displayName, false, staff};
     // A conflict leaves the transaction usable, as a failed statement would not.
     const Result inserted = db_.exec(
         "INSERT INTO accounts (uid, email, password_hash, display_name, staff, created_at)"
@@ -49,33 +49,38 @@ AccountRecord PostgresTransaction::insertAccount(const QString& email, const QBy
     return account;
 }
 
-bool PostgresTransaction::replacePassword(const QString& email, const QByteArray& passwordHash) {
-    const Result changed = db_.exec("UPDATE accounts SET password_hash = $2 WHERE email = $1 RETURNING uid",
-                                    {email, Parameter::bytes(passwordHash)});
-    if (changed.rows() == 0)
-        return false;
-    db_.exec("DELETE FROM sessions WHERE account_uid = $1", {changed.text(0, 0)});
-    clearFailures(email);
-    return true;
+bool PostgresRows::replacePassword(const QString& email, const QByteArray& passwordHash) {
+    bool found = false;
+    together([&] {
+        const Result changed = db_.exec("UPDATE accounts SET password_hash = $2 WHERE email = $1 RETURNING uid",
+                                        {email, Parameter::bytes(passwordHash)});
+        if (!(found = changed.rows() > 0))
+            return;
+        db_.exec("DELETE FROM sessions WHERE account_uid = $1", {changed.text(0, 0)});
+        clearFailures(email);
+    });
+    return found;
 }
 
-bool PostgresTransaction::markVerified(const QString& email) {
+bool PostgresRows::markVerified(const QString& email) {
     return db_.exec("UPDATE accounts SET verified = true WHERE email = $1", {email}).affectedRows() > 0;
 }
 
-void PostgresTransaction::setDisplayName(const QString& uid, const QString& displayName) {
+void PostgresRows::setDisplayName(const QString& uid, const QString& displayName) {
     db_.exec("UPDATE accounts SET display_name = $2 WHERE uid = $1", {uid, displayName});
 }
 
-bool PostgresTransaction::deleteAccount(const QString& email) {
-    // Its factors and sign-ins go with it (ON DELETE CASCADE).
-    if (db_.exec("DELETE FROM accounts WHERE email = $1", {email}).affectedRows() == 0)
-        return false;
-    clearFailures(email);
-    return true;
+bool PostgresRows::deleteAccount(const QString& email) {
+    bool found = false;
+    together([&] {
+        // Its factors and sign-ins go with it (ON DELETE CASCADE).
+        found = db_.exec("DELETE FROM accounts WHERE email = $1", {email}).affectedRows() > 0;
+        clearFailures(email);
+    });
+    return found;
 }
 
-std::vector<AccountRecord> PostgresTransaction::accounts() {
+std::vector<AccountRecord> PostgresRows::accounts() {
     const Result rows = db_.exec("SELECT " + accountColumns + " FROM accounts ORDER BY email");
     std::vector<AccountRecord> all;
     all.reserve(size_t(rows.rows()));
@@ -84,13 +89,13 @@ std::vector<AccountRecord> PostgresTransaction::accounts() {
     return all;
 }
 
-void PostgresTransaction::insertSession(const QString& tokenHash, const QString& accountUid,
+void PostgresRows::insertSession(const QString& tokenHash, const QString& accountUid,
                                         const QString& secondFactorUid) {
     db_.exec("INSERT INTO sessions (token_hash, account_uid, second_factor_uid, created_at) VALUES ($1, $2, $3, $4)",
              {tokenHash, accountUid, secondFactorUid, now().micros});
 }
 
-std::optional<cloud::SessionRecord> PostgresTransaction::findSession(const QString& tokenHash) {
+std::optional<cloud::SessionRecord> PostgresRows::findSession(const QString& tokenHash) {
     const Result rows = db_.exec("SELECT a.uid, a.email, a.display_name, a.verified, a.staff, s.second_factor_uid"
                                  " FROM sessions s JOIN accounts a ON a.uid = s.account_uid WHERE s.token_hash = $1",
                                  {tokenHash});
@@ -99,40 +104,44 @@ std::optional<cloud::SessionRecord> PostgresTransaction::findSession(const QStri
     return cloud::SessionRecord{accountAt(rows, 0), rows.text(0, 5)};
 }
 
-void PostgresTransaction::removeSession(const QString& tokenHash) {
+void PostgresRows::removeSession(const QString& tokenHash) {
     db_.exec("DELETE FROM sessions WHERE token_hash = $1", {tokenHash});
 }
 
-bool PostgresTransaction::sessionExists(const QString& tokenHash) {
+bool PostgresRows::sessionExists(const QString& tokenHash) {
     return db_.exec("SELECT 1 FROM sessions WHERE token_hash = $1", {tokenHash}).rows() > 0;
 }
 
-std::optional<qint64> PostgresTransaction::recordAttempt(const QString& email, int maximumFailures,
-                                                         qint64 windowMicros) {
-    lockFor(LockKind::SignInAttempts, email);
-    const qint64 at = now().micros;
-    const qint64 windowStart = at - windowMicros;
-    // Failures that left the window are of no address any more; those another transaction holds are left
-    // to it, the count below looks at the window alone.
-    db_.exec("DELETE FROM sign_in_failures WHERE id IN"
-             " (SELECT id FROM sign_in_failures WHERE at <= $1 FOR UPDATE SKIP LOCKED)",
-             {windowStart});
-    const Result recorded =
-        db_.exec("SELECT count(*) FROM sign_in_failures WHERE email = $1 AND at > $2", {email, windowStart});
-    if (recorded.integer(0, 0) >= maximumFailures)
-        return std::nullopt;
-    return db_.exec("INSERT INTO sign_in_failures (email, at) VALUES ($1, $2) RETURNING id", {email, at}).integer(0, 0);
+std::optional<qint64> PostgresRows::recordAttempt(const QString& email, int maximumFailures, qint64 windowMicros) {
+    std::optional<qint64> attempt;
+    together([&] {
+        lockFor(LockKind::SignInAttempts, email);
+        const qint64 at = now().micros;
+        const qint64 windowStart = at - windowMicros;
+        // Failures that left the window are of no address any more; those another transaction holds are
+        // left to it, the count below looks at the window alone.
+        db_.exec("DELETE FROM sign_in_failures WHERE id IN"
+                 " (SELECT id FROM sign_in_failures WHERE at <= $1 FOR UPDATE SKIP LOCKED)",
+                 {windowStart});
+        const Result recorded =
+            db_.exec("SELECT count(*) FROM sign_in_failures WHERE email = $1 AND at > $2", {email, windowStart});
+        if (recorded.integer(0, 0) >= maximumFailures)
+            return;
+        attempt =
+            db_.exec("INSERT INTO sign_in_failures (email, at) VALUES ($1, $2) RETURNING id", {email, at}).integer(0, 0);
+    });
+    return attempt;
 }
 
-void PostgresTransaction::forgetAttempt(qint64 attempt) {
+void PostgresRows::forgetAttempt(qint64 attempt) {
     db_.exec("DELETE FROM sign_in_failures WHERE id = $1", {attempt});
 }
 
-void PostgresTransaction::clearFailures(const QString& email) {
+void PostgresRows::clearFailures(const QString& email) {
     db_.exec("DELETE FROM sign_in_failures WHERE email = $1", {email});
 }
 
-bool PostgresTransaction::recordResetRequest(const QString& email, qint64 intervalMicros) {
+bool PostgresRows::recordResetRequest(const QString& email, qint64 intervalMicros) {
     const qint64 at = now().micros;
     // Of two at once, the second waits for the first's row and then finds it inside the interval.
     return db_
@@ -143,7 +152,7 @@ bool PostgresTransaction::recordResetRequest(const QString& email, qint64 interv
                .affectedRows() == 1;
 }
 
-std::vector<cloud::FactorRecord> PostgresTransaction::factors(const QString& accountUid) {
+std::vector<cloud::FactorRecord> PostgresRows::factors(const QString& accountUid) {
     const Result rows = db_.exec("SELECT uid, display_name, factor_id, enrolled_at FROM second_factors"
                                  " WHERE account_uid = $1 ORDER BY enrolled_at, uid",
                                  {accountUid});
@@ -154,7 +163,7 @@ std::vector<cloud::FactorRecord> PostgresTransaction::factors(const QString& acc
     return all;
 }
 
-void PostgresTransaction::insertFactor(const QString& accountUid, const cloud::FactorRecord& factor,
+void PostgresRows::insertFactor(const QString& accountUid, const cloud::FactorRecord& factor,
                                        const cloud::StoredFactor& stored) {
     db_.exec("INSERT INTO second_factors (uid, account_uid, display_name, factor_id, sealed_secret, last_step,"
              " enrolled_at) VALUES ($1, $2, $3, $4, $5, $6, $7)",
@@ -162,12 +171,12 @@ void PostgresTransaction::insertFactor(const QString& accountUid, const cloud::F
               factor.enrolledAtMicros});
 }
 
-bool PostgresTransaction::removeFactor(const QString& accountUid, const QString& factorUid) {
+bool PostgresRows::removeFactor(const QString& accountUid, const QString& factorUid) {
     return db_.exec("DELETE FROM second_factors WHERE uid = $1 AND account_uid = $2", {factorUid, accountUid})
                .affectedRows() > 0;
 }
 
-std::optional<cloud::StoredFactor> PostgresTransaction::factor(const QString& accountUid, const QString& factorUid) {
+std::optional<cloud::StoredFactor> PostgresRows::factor(const QString& accountUid, const QString& factorUid) {
     const Result rows = db_.exec("SELECT sealed_secret, last_step FROM second_factors WHERE uid = $1 AND account_uid = $2",
                                  {factorUid, accountUid});
     if (rows.rows() == 0)
@@ -175,7 +184,7 @@ std::optional<cloud::StoredFactor> PostgresTransaction::factor(const QString& ac
     return cloud::StoredFactor{rows.text(0, 0), rows.integer(0, 1)};
 }
 
-bool PostgresTransaction::useStep(const QString& factorUid, qint64 step) {
+bool PostgresRows::useStep(const QString& factorUid, qint64 step) {
     return db_.exec("UPDATE second_factors SET last_step = $2 WHERE uid = $1 AND last_step < $2", {factorUid, step})
                .affectedRows() == 1;
 }

@@ -203,13 +203,24 @@ void PostgresConnection::command(const std::string& sql) {
     PQclear(result);
 }
 
-bool PostgresConnection::inTransaction() const {
+void PostgresConnection::transaction(const std::function<void()>& work) {
+    command("BEGIN ISOLATION LEVEL READ COMMITTED");
+    try {
+        work();
+        command("COMMIT");
+    } catch (...) {
+        rollbackQuietly();
+        throw;
+    }
+}
+
+bool PostgresConnection::isInTransaction() const {
     return connection_ && PQtransactionStatus(connection_) != PQTRANS_IDLE &&
            PQtransactionStatus(connection_) != PQTRANS_UNKNOWN;
 }
 
 void PostgresConnection::rollbackQuietly() noexcept {
-    if (connection_ && PQstatus(connection_) == CONNECTION_OK && inTransaction())
+    if (connection_ && PQstatus(connection_) == CONNECTION_OK && isInTransaction())
         PQclear(PQexec(connection_, "ROLLBACK"));
 }
 

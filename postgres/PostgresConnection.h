@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -73,15 +74,17 @@ public:
     Result exec(const std::string& sql, const std::vector<Parameter>& parameters = {});
     // Statements without parameters, sent as they are (transaction control, schema).
     void command(const std::string& sql);
+    // Runs the work inside BEGIN ... COMMIT (read committed), rolled back when it throws.
+    void transaction(const std::function<void()>& work);
     // Whether a transaction is open, failed or not.
-    bool inTransaction() const;
+    bool isInTransaction() const;
     // Connects when not connected, or connected to a server that was lost since.
     void open();
-    // Ends the open transaction without a word when the server is still there.
-    void rollbackQuietly() noexcept;
 
 private:
     [[noreturn]] void fail(pg_result* result);
+    // Ends the open transaction without a word when the server is still there.
+    void rollbackQuietly() noexcept;
 
     QString connectionString_;
     pg_conn* connection_ = nullptr;

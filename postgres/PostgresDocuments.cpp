@@ -1,4 +1,4 @@
-#include "PostgresTransaction.h"
+#include "PostgresRows.h"
 
 #include "PostgresConnection.h"
 #include "QueryFields.h"
@@ -92,7 +92,7 @@ void WriteFailures::count(const Path& written) {
         throw CloudError("aborted", QStringLiteral("The write was interrupted."));
 }
 
-cloud::Timestamp PostgresTransaction::now() {
+cloud::Timestamp PostgresRows::now() {
     if (!now_)
         now_ = cloud::Clock::isInstalledByTest()
                    ? cloud::Clock::timestamp()
@@ -102,7 +102,11 @@ cloud::Timestamp PostgresTransaction::now() {
     return *now_;
 }
 
-void PostgresTransaction::atomically(const std::function<void()>& step) {
+void PostgresRows::atomically(const std::function<void()>& step) {
+    if (!db_.isInTransaction()) {
+        db_.transaction(step);
+        return;
+    }
     db_.command("SAVEPOINT atomically");
     try {
         step();
@@ -118,11 +122,18 @@ void PostgresTransaction::atomically(const std::function<void()>& step) {
     db_.command("RELEASE SAVEPOINT atomically");
 }
 
-void PostgresTransaction::lockFor(LockKind kind, const QString& name) {
+void PostgresRows::together(const std::function<void()>& statements) {
+    if (db_.isInTransaction())
+        statements();
+    else
+        db_.transaction(statements);
+}
+
+void PostgresRows::lockFor(LockKind kind, const QString& name) {
     db_.exec("SELECT 1 FROM pg_advisory_xact_lock(" + std::to_string(int(kind)) + ", hashtext($1))", {name});
 }
 
-DocumentSnapshot PostgresTransaction::get(const Path& document, cloud::ReadLock lock) {
+DocumentSnapshot PostgresRows::get(const Path& document, cloud::ReadLock lock) {
     const Result row = db_.exec(lock == cloud::ReadLock::ForUpdate
                                     ? "SELECT data FROM documents WHERE collection = $1 AND id = $2 FOR UPDATE"
                                     : "SELECT data FROM documents WHERE collection = $1 AND id = $2",
@@ -135,7 +146,7 @@ DocumentSnapshot PostgresTransaction::get(const Path& document, cloud::ReadLock 
     return snapshot;
 }
 
-std::vector<DocumentSnapshot> PostgresTransaction::query(const Query& query) {
+std::vector<DocumentSnapshot> PostgresRows::query(const Query& query) {
     Parameters parameters({query.collection().text()});
     std::string sql = "SELECT id, data FROM documents WHERE collection = $1";
 
@@ -216,12 +227,12 @@ std::vector<DocumentSnapshot> PostgresTransaction::query(const Query& query) {
     return results;
 }
 
-qint64 PostgresTransaction::count(const Path& collection) {
+qint64 PostgresRows::count(const Path& collection) {
     return db_.exec("SELECT count(*) FROM documents WHERE collection = $1", {cloud::collectionPath(collection).text()})
         .integer(0, 0);
 }
 
-qint64 PostgresTransaction::countContaining(const cloud::ListCount& count) {
+qint64 PostgresRows::countContaining(const cloud::ListCount& count) {
     // Field names follow the rule of query fields, which Query enforces.
     Query(count.collection).orderBy(count.field);
     const Value& value = count.value;
@@ -253,7 +264,7 @@ qint64 PostgresTransaction::countContaining(const cloud::ListCount& count) {
     return found;
 }
 
-PostgresTransaction::Row PostgresTransaction::rowOf(const Path& document, const Map& data) {
+PostgresRows::Row PostgresRows::rowOf(const Path& document, const Map& data) {
     failures_.count(document);
     cloud::checkDocumentDepth(data);
     Row row{cloud::encodeDocument(data), queryFields(data)};
@@ -262,7 +273,7 @@ PostgresTransaction::Row PostgresTransaction::rowOf(const Path& document, const 
     return row;
 }
 
-bool PostgresTransaction::put(const Path& document, const Row& row, Put mode) {
+bool PostgresRows::put(const Path& document, const Row& row, Put mode) {
     const std::vector<Parameter> values{document.parent().text(), document.last(), Parameter::bytes(row.data),
                                         QString::fromUtf8(row.fields)};
     if (mode == Put::OnlyNew)
@@ -276,7 +287,7 @@ bool PostgresTransaction::put(const Path& document, const Row& row, Put mode) {
     return true;
 }
 
-void PostgresTransaction::apply(const cloud::Write& write) {
+void PostgresRows::apply(const cloud::Write& write) {
     using Kind = cloud::Write::Kind;
     switch (write.kind) {
     case Kind::Create: {
@@ -298,14 +309,15 @@ void PostgresTransaction::apply(const cloud::Write& write) {
         put(write.path, rowOf(write.path, data), Put::Replacing);
         break;
     }
-    case Kind::Merge: {
-        Map merged = get(write.path, cloud::ReadLock::ForUpdate).data;
-        for (const auto& [key, value] : write.data)
-            merged.set(key, value);
-        cloud::resolveServerTimestamps(merged, now());
-        put(write.path, rowOf(write.path, merged), Put::Replacing);
+    case Kind::Merge:
+        together([&] {
+            Map merged = get(write.path, cloud::ReadLock::ForUpdate).data;
+            for (const auto& [key, value] : write.data)
+                merged.set(key, value);
+            cloud::resolveServerTimestamps(merged, now());
+            put(write.path, rowOf(write.path, merged), Put::Replacing);
+        });
         break;
-    }
     case Kind::Delete:
         failures_.count(write.path);
         db_.exec("DELETE FROM documents WHERE collection = $1 AND id = $2", {write.path.parent().text(), write.path.last()});
@@ -313,7 +325,7 @@ void PostgresTransaction::apply(const cloud::Write& write) {
     }
 }
 
-QString PostgresTransaction::add(const Path& collection, const Map& data) {
+QString PostgresRows::add(const Path& collection, const Map& data) {
     const Path checked = cloud::collectionPath(collection);
     Map resolved = data;
     cloud::resolveServerTimestamps(resolved, now());
@@ -324,50 +336,56 @@ QString PostgresTransaction::add(const Path& collection, const Map& data) {
     return id;
 }
 
-void PostgresTransaction::removeCollection(const Path& collection) {
+void PostgresRows::removeCollection(const Path& collection) {
     const Path checked = cloud::collectionPath(collection);
     failures_.count(checked);
     db_.exec("DELETE FROM documents WHERE collection = $1", {checked.text()});
 }
 
-Value PostgresTransaction::increment(const Path& document, const cloud::Increment& change) {
+Value PostgresRows::increment(const Path& document, const cloud::Increment& change) {
     const Path checked = cloud::documentPath(document);
-    DocumentSnapshot current = get(checked, cloud::ReadLock::ForUpdate);
-    if (!current.exists)
-        throw CloudError("not-found", QStringLiteral("No document exists at that path."));
-    Map data = std::move(current.data);
-    const Value& held = data[change.field];
     Value raised = change.by;
-    if (const qint64* whole = held.get<qint64>()) {
-        qint64 sum = 0;
-        if (__builtin_add_overflow(*whole, change.by, &sum))
-            throw CloudError("invalid-argument", QStringLiteral("The number would leave 64 bits."));
-        raised = sum;
-    } else if (const double* real = held.get<double>()) {
-        raised = *real + double(change.by);
-    }
-    data.set(change.field, raised);
-    for (const auto& [key, value] : change.merged)
-        data.set(key, value);
-    cloud::resolveServerTimestamps(data, now());
-    put(checked, rowOf(checked, data), Put::Replacing);
+    together([&] {
+        DocumentSnapshot current = get(checked, cloud::ReadLock::ForUpdate);
+        if (!current.exists)
+            throw CloudError("not-found", QStringLiteral("No document exists at that path."));
+        Map data = std::move(current.data);
+        const Value& held = data[change.field];
+        if (const qint64* whole = held.get<qint64>()) {
+            qint64 sum = 0;
+            if (__builtin_add_overflow(*whole, change.by, &sum))
+                throw CloudError("invalid-argument", QStringLiteral("The number would leave 64 bits."));
+            raised = sum;
+        } else if (const double* real = held.get<double>()) {
+            raised = *real + double(change.by);
+        }
+        data.set(change.field, raised);
+        for (const auto& [key, value] : change.merged)
+            data.set(key, value);
+        cloud::resolveServerTimestamps(data, now());
+        put(checked, rowOf(checked, data), Put::Replacing);
+    });
     return raised;
 }
 
-bool PostgresTransaction::charge(const QString& account, const cloud::WriteCounts& call,
-                                 const cloud::WriteCounts& limits, qint64 windowMicros) {
-    lockFor(LockKind::WriteCharges, account);
-    const qint64 at = now().micros;
-    db_.exec("DELETE FROM write_charges WHERE account = $1 AND at <= $2", {account, at - windowMicros});
-    const Result spent = db_.exec("SELECT coalesce(sum(messages), 0), coalesce(sum(posts), 0),"
-                                  " coalesce(sum(writes), 0) FROM write_charges WHERE account = $1",
-                                  {account});
-    if (spent.integer(0, 0) + call.messages > limits.messages || spent.integer(0, 1) + call.posts > limits.posts ||
-        spent.integer(0, 2) + call.writes > limits.writes)
-        return false;
-    db_.exec("INSERT INTO write_charges (account, at, messages, posts, writes) VALUES ($1, $2, $3, $4, $5)",
-             {account, at, call.messages, call.posts, call.writes});
-    return true;
+bool PostgresRows::charge(const QString& account, const cloud::WriteCounts& call,
+                          const cloud::WriteCounts& limits, qint64 windowMicros) {
+    bool charged = false;
+    together([&] {
+        lockFor(LockKind::WriteCharges, account);
+        const qint64 at = now().micros;
+        db_.exec("DELETE FROM write_charges WHERE account = $1 AND at <= $2", {account, at - windowMicros});
+        const Result spent = db_.exec("SELECT coalesce(sum(messages), 0), coalesce(sum(posts), 0),"
+                                      " coalesce(sum(writes), 0) FROM write_charges WHERE account = $1",
+                                      {account});
+        if (spent.integer(0, 0) + call.messages > limits.messages ||
+            spent.integer(0, 1) + call.posts > limits.posts || spent.integer(0, 2) + call.writes > limits.writes)
+            return;
+        db_.exec("INSERT INTO write_charges (account, at, messages, posts, writes) VALUES ($1, $2, $3, $4, $5)",
+                 {account, at, call.messages, call.posts, call.writes});
+        charged = true;
+    });
+    return charged;
 }
 
 } // namespace postgres

@@ -70,7 +70,7 @@ const std::vector<std::vector<std::string>> versionSteps = {
         " uploader text NOT NULL DEFAULT '',"
         " download_token text NOT NULL,"
         " stored_at bigint NOT NULL)",
-        // Plain rows of at most PostgresTransaction::chunkBytes each, gone with their file.
+        // Plain rows of at most PostgresRows::chunkBytes each, gone with their file.
         "CREATE TABLE file_chunks ("
         " path text COLLATE \"C\" NOT NULL REFERENCES files (path) ON DELETE CASCADE,"
         " number integer NOT NULL,"
@@ -104,24 +104,20 @@ void declareIndexes(PostgresConnection& db) {
 
 } // namespace
 
-void PostgresEngine::begin() {
-    if (connection_.inTransaction())
-        throw CloudError("internal", QStringLiteral("A transaction of this engine is open already."));
+void PostgresEngine::open() {
+    if (connection_.isInTransaction())
+        throw CloudError("internal", QStringLiteral("A call of this engine is under way already."));
     connection_.open();
-    connection_.command("BEGIN ISOLATION LEVEL READ COMMITTED");
-}
-
-void PostgresEngine::commit() {
-    connection_.command("COMMIT");
 }
 
 void PostgresEngine::createSchema() {
-    begin();
-    try {
+    open();
+    connection_.transaction([&] {
         // Two programs making the tables at once would both find them missing.
         connection_.command("SELECT pg_advisory_xact_lock(" + std::to_string(int(LockKind::Schema)) + ", 0)");
         connection_.command("CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL)");
-        const int version = int(connection_.exec("SELECT coalesce(max(version), 0) FROM schema_version").integer(0, 0));
+        const int version =
+            int(connection_.exec("SELECT coalesce(max(version), 0) FROM schema_version").integer(0, 0));
         if (version > schemaVersion)
             throw CloudError("failed-precondition",
                              QStringLiteral("The database holds tables of version %1, newer than the version %2 "
@@ -134,11 +130,7 @@ void PostgresEngine::createSchema() {
         declareIndexes(connection_);
         connection_.command("DELETE FROM schema_version");
         connection_.exec("INSERT INTO schema_version (version) VALUES ($1)", {schemaVersion});
-        commit();
-    } catch (...) {
-        connection_.rollbackQuietly();
-        throw;
-    }
+    });
 }
 
 } // namespace postgres

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "PostgresConnection.h"
-#include "PostgresTransaction.h"
+#include "PostgresRows.h"
 
+#include <optional>
 #include <type_traits>
 
 namespace postgres {
 
-// The backend's rows in a PostgreSQL database, over one connection: one thread at a time, one
-// transaction at a time. Each transaction is read committed; see PostgresTransaction for how its writes
-// keep their decisions.
+// The backend's rows in a PostgreSQL database, over one connection: one thread at a time, one call at
+// a time. See PostgresRows for what a call's reads see and how its writes keep their decisions.
 class PostgresEngine {
 public:
     // The version of the tables this code makes and reads, recorded in the database.
@@ -22,40 +22,45 @@ public:
     // one transaction. Throws "failed-precondition" for a database that a newer version made.
     void createSchema();
 
-    // Runs the work inside BEGIN ... COMMIT and returns what it returns; when it throws, the transaction
-    // is rolled back and the exception passes on.
+    // Runs the work with the rows of one call and returns what it returns. Outside a step
+    // (PostgresRows::atomically) each write commits on its own.
     template <class Work>
-    auto transact(Work&& work) -> std::invoke_result_t<Work&, PostgresTransaction&>;
+    auto call(Work&& work) -> std::invoke_result_t<Work&, PostgresRows&>;
+    // Runs the work as one step: inside BEGIN ... COMMIT, rolled back when it throws.
+    template <class Work>
+    auto transact(Work&& work) -> std::invoke_result_t<Work&, PostgresRows&>;
 
     // Test switch: the Nth document write from now on fails with "aborted" (0 turns it off). Given a
     // collection, only the writes inside it count.
     void failNthWrite(int n, const QString& collection = {}) { failures_.failNth(n, collection); }
 
 private:
-    void begin();
-    void commit();
+    // Connects when needed; refuses a call inside another.
+    void open();
 
     PostgresConnection connection_;
     WriteFailures failures_;
 };
 
 template <class Work>
-auto PostgresEngine::transact(Work&& work) -> std::invoke_result_t<Work&, PostgresTransaction&> {
-    begin();
-    try {
-        PostgresTransaction transaction(connection_, failures_);
-        if constexpr (std::is_void_v<std::invoke_result_t<Work&, PostgresTransaction&>>) {
-            work(transaction);
-            commit();
+auto PostgresEngine::call(Work&& work) -> std::invoke_result_t<Work&, PostgresRows&> {
+    open();
+    PostgresRows rows(connection_, failures_);
+    return work(rows);
+}
+
+template <class Work>
+auto PostgresEngine::transact(Work&& work) -> std::invoke_result_t<Work&, PostgresRows&> {
+    using Result = std::invoke_result_t<Work&, PostgresRows&>;
+    return call([&](PostgresRows& rows) -> Result {
+        if constexpr (std::is_void_v<Result>) {
+            rows.atomically([&] { work(rows); });
         } else {
-            auto result = work(transaction);
-            commit();
-            return result;
+            std::optional<Result> result;
+            rows.atomically([&] { result.emplace(work(rows)); });
+            return std::move(*result);
         }
-    } catch (...) {
-        connection_.rollbackQuietly();
-        throw;
-    }
+    });
 }
 
 } // namespace postgres

@@ -1,50 +1,83 @@
 #include "PostgresEngineTest.h"
 
-#include "cloud/AuthStore.h"
+#include "cloud/Accounts.h"
 #include "cloud/Clock.h"
+#include "cloud/Sqlite.h"
+#include "cloud/SqliteRows.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 using namespace cloud;
-using postgres::PostgresTransaction;
 
 namespace {
 
 constexpr qint64 minute = 60LL * 1000 * 1000;
 
-class Accounts : public PostgresEngineTest {
+// Every case runs on the account rows of the embedded engine (SQLite in a temporary folder) and on
+// PostgreSQL's: both must behave as the interface says.
+class AccountRowsOfBothEngines : public ::testing::TestWithParam<const char*> {
 protected:
+    AccountRowsOfBothEngines() {
+        DocumentStore::createSchema(sqlite_);
+        SqliteRows::createSchema(sqlite_);
+        ann = call([](AccountRows& rows) { return rows.insertAccount("ann@example.com", "ann's hash", true, "Ann"); });
+    }
+
+    // The work with the rows of one call of the engine under test.
+    template <class Work>
+    auto call(const Work& work) -> std::invoke_result_t<const Work&, AccountRows&> {
+        if (GetParam() == std::string("embedded")) {
+            SqliteRows rows(sqlite_, store_);
+            return work(static_cast<AccountRows&>(rows));
+        }
+        return postgres_.call([&](postgres::PostgresRows& rows) { return work(static_cast<AccountRows&>(rows)); });
+    }
     AccountRecord insert(const QString& email) {
-        return transact([&](PostgresTransaction& rows) { return rows.insertAccount(email, "hash", false, ""); });
+        return call([&](AccountRows& rows) { return rows.insertAccount(email, "hash", false, ""); });
     }
     std::optional<qint64> attempt(const QString& email) {
-        return transact([&](PostgresTransaction& rows) {
-            return rows.recordAttempt(email, AuthStore::maximumFailures, AuthStore::failureWindowMicros);
+        return call([&](AccountRows& rows) {
+            return rows.recordAttempt(email, Accounts::maximumFailures, Accounts::failureWindowMicros);
         });
     }
     // Attempts until the address reaches its limit: how many were recorded.
     int attemptsLeft(const QString& email) {
         int recorded = 0;
-        while (attempt(email) && recorded <= AuthStore::maximumFailures)
+        while (attempt(email) && recorded <= Accounts::maximumFailures)
             ++recorded;
         return recorded;
     }
     bool requestReset(const QString& email) {
-        return transact([&](PostgresTransaction& rows) { return rows.recordResetRequest(email, minute); });
+        return call([&](AccountRows& rows) { return rows.recordResetRequest(email, minute); });
     }
 
     FixedClock clock{1'700'000'000'000'000};
     ScopedClock installed{clock};
-    const AccountRecord ann = transact(
-        [](PostgresTransaction& rows) { return rows.insertAccount("ann@example.com", "ann's hash", true, "  Ann  "); });
+
+private:
+    QTemporaryDir folder_;
+    SqliteConnection sqlite_{folder_.filePath("accounts.db")};
+    DocumentStore store_;
+    PostgresTestDatabase database_;
+    postgres::PostgresEngine postgres_{database_.connectionString()};
+
+protected:
+    AccountRecord ann;
 };
+
+INSTANTIATE_TEST_SUITE_P(, AccountRowsOfBothEngines, ::testing::Values("embedded", "postgres"),
+                         [](const auto& info) { return std::string(info.param); });
 
 } // namespace
 
-TEST_F(Accounts, AnAccountIsFoundByItsAddress) {
+TEST_P(AccountRowsOfBothEngines, AnAccountIsFoundByItsAddress) {
     EXPECT_EQ(ann.uid.size(), 28);
     EXPECT_EQ(ann.displayName, "Ann");
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{28}$").match(ann.uid).hasMatch());
     EXPECT_TRUE(ann.staff);
     EXPECT_FALSE(ann.verified);
-    transact([&](PostgresTransaction& rows) {
+    call([&](AccountRows& rows) {
         const auto found = rows.passwordOf("ann@example.com");
         ASSERT_TRUE(found);
         EXPECT_EQ(found->first.uid, ann.uid);
@@ -59,8 +92,8 @@ TEST_F(Accounts, AnAccountIsFoundByItsAddress) {
     });
 }
 
-TEST_F(Accounts, AnUnknownAddressFindsAndChangesNothing) {
-    transact([](PostgresTransaction& rows) {
+TEST_P(AccountRowsOfBothEngines, AnUnknownAddressFindsAndChangesNothing) {
+    call([](AccountRows& rows) {
         const QString nobody = "nobody@example.com";
         EXPECT_FALSE(rows.findAccount(nobody));
         EXPECT_FALSE(rows.passwordOf(nobody));
@@ -70,31 +103,33 @@ TEST_F(Accounts, AnUnknownAddressFindsAndChangesNothing) {
         EXPECT_FALSE(rows.findSession("no such token hash"));
         EXPECT_FALSE(rows.sessionExists("no such token hash"));
     });
-    EXPECT_EQ(countRows("SELECT count(*) FROM accounts"), 1);
+    EXPECT_EQ(call([](AccountRows& rows) { return rows.accounts(); }).size(), 1u);
 }
 
-TEST_F(Accounts, AnAddressHoldsOneAccountAndARefusalLeavesTheTransactionUsable) {
-    transact([](PostgresTransaction& rows) {
-        EXPECT_EQ(failureCodeOf([&] { rows.insertAccount("ann@example.com", "other hash", false, "Other"); }),
-                  "email-already-in-use");
-        rows.insertAccount("ann.b@example.com", "hash", false, "");
-        rows.insertAccount("zed@example.com", "hash", false, "");
+TEST_P(AccountRowsOfBothEngines, AnAddressHoldsOneAccountAndAStepGoesOnAfterARefusal) {
+    call([](AccountRows& rows) {
+        rows.atomically([&] {
+            EXPECT_EQ(failureCodeOf([&] { rows.insertAccount("ann@example.com", "other hash", false, "Other"); }),
+                      "email-already-in-use");
+            rows.insertAccount("ann.b@example.com", "hash", false, "");
+            rows.insertAccount("zed@example.com", "hash", false, "");
+        });
     });
     QStringList addresses;
-    for (const AccountRecord& account : transact([](PostgresTransaction& rows) { return rows.accounts(); }))
+    for (const AccountRecord& account : call([](AccountRows& rows) { return rows.accounts(); }))
         addresses << account.email;
     // By the bytes of the address: "." before "@".
     EXPECT_EQ(addresses, (QStringList{"ann.b@example.com", "ann@example.com", "zed@example.com"}));
-    EXPECT_EQ(transact([](PostgresTransaction& rows) { return rows.passwordOf("ann@example.com"); })->second,
+    EXPECT_EQ(call([](AccountRows& rows) { return rows.passwordOf("ann@example.com"); })->second,
               "ann's hash");
 }
 
-TEST_F(Accounts, SignInsNameTheirAccountAndSecondFactor) {
-    transact([&](PostgresTransaction& rows) {
+TEST_P(AccountRowsOfBothEngines, SignInsNameTheirAccountAndSecondFactor) {
+    call([&](AccountRows& rows) {
         rows.insertSession("token-1", ann.uid, "");
         rows.insertSession("token-2", ann.uid, "factor-1");
     });
-    transact([&](PostgresTransaction& rows) {
+    call([&](AccountRows& rows) {
         const auto first = rows.findSession("token-1");
         ASSERT_TRUE(first);
         EXPECT_EQ(first->account.email, "ann@example.com");
@@ -106,67 +141,70 @@ TEST_F(Accounts, SignInsNameTheirAccountAndSecondFactor) {
     });
 }
 
-TEST_F(Accounts, ANewPasswordEndsEverySignInAndForgetsTheFailures) {
-    transact([&](PostgresTransaction& rows) {
+TEST_P(AccountRowsOfBothEngines, ANewPasswordEndsEverySignInAndForgetsTheFailures) {
+    call([&](AccountRows& rows) {
         rows.insertSession("token-1", ann.uid, "");
         rows.insertSession("token-2", ann.uid, "");
     });
-    EXPECT_EQ(attemptsLeft("ann@example.com"), AuthStore::maximumFailures);
+    EXPECT_EQ(attemptsLeft("ann@example.com"), Accounts::maximumFailures);
 
-    EXPECT_TRUE(transact([](PostgresTransaction& rows) { return rows.replacePassword("ann@example.com", "new hash"); }));
-    transact([](PostgresTransaction& rows) {
+    EXPECT_TRUE(call([](AccountRows& rows) { return rows.replacePassword("ann@example.com", "new hash"); }));
+    call([](AccountRows& rows) {
         EXPECT_FALSE(rows.sessionExists("token-1"));
         EXPECT_FALSE(rows.findSession("token-2"));
         EXPECT_EQ(rows.passwordOf("ann@example.com")->second, "new hash");
     });
-    EXPECT_EQ(attemptsLeft("ann@example.com"), AuthStore::maximumFailures);
+    EXPECT_EQ(attemptsLeft("ann@example.com"), Accounts::maximumFailures);
 }
 
-TEST_F(Accounts, DeletingAnAccountTakesItsSignInsFactorsAndFailures) {
-    transact([&](PostgresTransaction& rows) {
+TEST_P(AccountRowsOfBothEngines, DeletingAnAccountTakesItsSignInsFactorsAndFailures) {
+    call([&](AccountRows& rows) {
         rows.insertSession("token-1", ann.uid, "");
         rows.insertFactor(ann.uid, FactorRecord{"factor-1", "Phone", "totp", clock.nowMicros()},
                           StoredFactor{"sealed", 1});
     });
     ASSERT_TRUE(attempt("ann@example.com"));
 
-    EXPECT_TRUE(transact([](PostgresTransaction& rows) { return rows.deleteAccount("ann@example.com"); }));
-    EXPECT_EQ(countRows("SELECT count(*) FROM sessions"), 0);
-    EXPECT_EQ(countRows("SELECT count(*) FROM second_factors"), 0);
-    EXPECT_EQ(countRows("SELECT count(*) FROM sign_in_failures"), 0);
+    EXPECT_TRUE(call([](AccountRows& rows) { return rows.deleteAccount("ann@example.com"); }));
+    call([&](AccountRows& rows) {
+        EXPECT_FALSE(rows.sessionExists("token-1"));
+        EXPECT_FALSE(rows.factor(ann.uid, "factor-1"));
+        EXPECT_FALSE(rows.findAccount("ann@example.com"));
+    });
+    EXPECT_EQ(attemptsLeft("ann@example.com"), Accounts::maximumFailures);
     const AccountRecord again = insert("ann@example.com");
     EXPECT_NE(again.uid, ann.uid);
-    EXPECT_TRUE(transact([&](PostgresTransaction& rows) { return rows.factors(again.uid); }).empty());
+    EXPECT_TRUE(call([&](AccountRows& rows) { return rows.factors(again.uid); }).empty());
 }
 
-TEST_F(Accounts, FailuresAreCountedWithinTheWindowPerAddress) {
+TEST_P(AccountRowsOfBothEngines, FailuresAreCountedWithinTheWindowPerAddress) {
     std::vector<qint64> attempts;
-    for (int i = 0; i < AuthStore::maximumFailures; ++i) {
+    for (int i = 0; i < Accounts::maximumFailures; ++i) {
         const auto recorded = attempt("ann@example.com");
         ASSERT_TRUE(recorded);
         attempts.push_back(*recorded);
         clock.advance(1);
     }
     EXPECT_FALSE(attempt("ann@example.com"));
-    EXPECT_EQ(attemptsLeft("bo@example.com"), AuthStore::maximumFailures);
+    EXPECT_EQ(attemptsLeft("bo@example.com"), Accounts::maximumFailures);
 
     // An attempt forgotten gives its place back.
-    transact([&](PostgresTransaction& rows) { rows.forgetAttempt(attempts[2]); });
+    call([&](AccountRows& rows) { rows.forgetAttempt(attempts[2]); });
     EXPECT_TRUE(attempt("ann@example.com"));
     EXPECT_FALSE(attempt("ann@example.com"));
 
     // The first failure leaves the window a full window after it was made.
-    clock.set(1'700'000'000'000'000 + AuthStore::failureWindowMicros - 1);
+    clock.set(1'700'000'000'000'000 + Accounts::failureWindowMicros - 1);
     EXPECT_FALSE(attempt("ann@example.com"));
     clock.advance(1);
     EXPECT_TRUE(attempt("ann@example.com"));
     EXPECT_FALSE(attempt("ann@example.com"));
 
-    transact([](PostgresTransaction& rows) { rows.clearFailures("ann@example.com"); });
-    EXPECT_EQ(attemptsLeft("ann@example.com"), AuthStore::maximumFailures);
+    call([](AccountRows& rows) { rows.clearFailures("ann@example.com"); });
+    EXPECT_EQ(attemptsLeft("ann@example.com"), Accounts::maximumFailures);
 }
 
-TEST_F(Accounts, AResetIsRequestedOncePerInterval) {
+TEST_P(AccountRowsOfBothEngines, AResetIsRequestedOncePerInterval) {
     EXPECT_TRUE(requestReset("ann@example.com"));
     EXPECT_FALSE(requestReset("ann@example.com"));
     EXPECT_TRUE(requestReset("bo@example.com"));
@@ -177,17 +215,17 @@ TEST_F(Accounts, AResetIsRequestedOncePerInterval) {
     EXPECT_FALSE(requestReset("ann@example.com"));
 }
 
-TEST_F(Accounts, AStepIsAcceptedOnceAndOnlyAfterTheLastOne) {
-    transact([&](PostgresTransaction& rows) {
+TEST_P(AccountRowsOfBothEngines, AStepIsAcceptedOnceAndOnlyAfterTheLastOne) {
+    call([&](AccountRows& rows) {
         rows.insertFactor(ann.uid, FactorRecord{"factor-b", "Tablet", "totp", 200}, StoredFactor{"sealed b", 10});
         rows.insertFactor(ann.uid, FactorRecord{"factor-a", "Phone", "totp", 200}, StoredFactor{"sealed a", 10});
         rows.insertFactor(ann.uid, FactorRecord{"factor-c", "Old phone", "totp", 100}, StoredFactor{"sealed c", 10});
     });
     const std::vector<std::pair<qint64, bool>> steps = {{10, false}, {11, true}, {11, false}, {9, false}, {13, true}};
     for (const auto& [step, accepted] : steps)
-        EXPECT_EQ(transact([&](PostgresTransaction& rows) { return rows.useStep("factor-a", step); }), accepted)
+        EXPECT_EQ(call([&](AccountRows& rows) { return rows.useStep("factor-a", step); }), accepted)
             << step;
-    transact([&](PostgresTransaction& rows) {
+    call([&](AccountRows& rows) {
         const auto stored = rows.factor(ann.uid, "factor-a");
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->sealedSecret, "sealed a");

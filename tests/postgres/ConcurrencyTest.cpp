@@ -7,7 +7,7 @@
 
 using namespace cloud;
 using postgres::PostgresEngine;
-using postgres::PostgresTransaction;
+using postgres::PostgresRows;
 
 namespace {
 
@@ -29,7 +29,7 @@ protected:
                 bool arrived = false;
                 try {
                     PostgresEngine own(database.connectionString());
-                    own.transact([](PostgresTransaction& rows) { rows.now(); });
+                    own.transact([](PostgresRows& rows) { rows.now(); });
                     arrived = true;
                     connected.arrive_and_wait();
                     work(own, i);
@@ -52,7 +52,7 @@ TEST_F(Concurrency, AttemptsAtOnceRecordNoMoreThanTheLimit) {
     std::atomic<int> recorded = 0;
     together(5, [&](PostgresEngine& own, int) {
         for (int i = 0; i < 10; ++i)
-            own.transact([&](PostgresTransaction& rows) {
+            own.transact([&](PostgresRows& rows) {
                 if (rows.recordAttempt("ann@example.com", 5, 15LL * 60 * 1000 * 1000))
                     ++recorded;
                 holdOpen();
@@ -63,13 +63,13 @@ TEST_F(Concurrency, AttemptsAtOnceRecordNoMoreThanTheLimit) {
 }
 
 TEST_F(Concurrency, AStepUsedAtOnceIsAcceptedOnce) {
-    transact([](PostgresTransaction& rows) {
+    transact([](PostgresRows& rows) {
         const AccountRecord ann = rows.insertAccount("ann@example.com", "hash", false, "");
         rows.insertFactor(ann.uid, FactorRecord{"factor", "Phone", "totp", 1}, StoredFactor{"sealed", 6});
     });
     std::atomic<int> accepted = 0;
     together(10, [&](PostgresEngine& own, int) {
-        own.transact([&](PostgresTransaction& rows) {
+        own.transact([&](PostgresRows& rows) {
             if (rows.useStep("factor", 7))
                 ++accepted;
             holdOpen();
@@ -83,7 +83,7 @@ TEST_F(Concurrency, ChargesAtOnceNeverPassTheLimit) {
     std::atomic<int> charged = 0;
     together(8, [&](PostgresEngine& own, int) {
         for (int i = 0; i < 3; ++i)
-            own.transact([&](PostgresTransaction& rows) {
+            own.transact([&](PostgresRows& rows) {
                 if (rows.charge("ann@example.com", WriteCounts{0, 0, 1}, limits, 60LL * 1000 * 1000))
                     ++charged;
                 holdOpen();
@@ -96,7 +96,7 @@ TEST_F(Concurrency, ChargesAtOnceNeverPassTheLimit) {
 TEST_F(Concurrency, ResetRequestsAtOncePassOnce) {
     std::atomic<int> passed = 0;
     together(10, [&](PostgresEngine& own, int) {
-        own.transact([&](PostgresTransaction& rows) {
+        own.transact([&](PostgresRows& rows) {
             if (rows.recordResetRequest("ann@example.com", 60LL * 1000 * 1000))
                 ++passed;
             holdOpen();
@@ -107,16 +107,16 @@ TEST_F(Concurrency, ResetRequestsAtOncePassOnce) {
 
 TEST_F(Concurrency, IncrementsAndMergesAtOnceLoseNothing) {
     const Path counter{"counters", "visits"};
-    transact([&](PostgresTransaction& rows) { rows.apply({Write::Kind::Set, counter, Map{{"n", 0}}}); });
+    transact([&](PostgresRows& rows) { rows.apply({Write::Kind::Set, counter, Map{{"n", 0}}}); });
     together(2, [&](PostgresEngine& own, int thread) {
         for (int i = 0; i < 20; ++i)
-            own.transact([&](PostgresTransaction& rows) {
+            own.transact([&](PostgresRows& rows) {
                 rows.increment(counter, Increment{"n", 1});
                 rows.apply({Write::Kind::Merge, counter, Map{{QStringLiteral("k%1_%2").arg(thread).arg(i), i}}});
                 holdOpen();
             });
     });
-    const Map data = transact([&](PostgresTransaction& rows) { return rows.get(counter).data; });
+    const Map data = transact([&](PostgresRows& rows) { return rows.get(counter).data; });
     EXPECT_EQ(data["n"], Value(40));
     EXPECT_EQ(data.size(), 41);
 }
@@ -126,7 +126,7 @@ TEST_F(Concurrency, ACreateAtOnceSucceedsOnce) {
     std::atomic<int> refused = 0;
     together(10, [&](PostgresEngine& own, int thread) {
         const QString failure = failureCodeOf([&] {
-            own.transact([&](PostgresTransaction& rows) {
+            own.transact([&](PostgresRows& rows) {
                 rows.apply({Write::Kind::Create, Path{"things", "one"}, Map{{"by", thread}}});
                 holdOpen();
             });

@@ -9,22 +9,22 @@
 
 using namespace cloud;
 using postgres::Parameter;
-using postgres::PostgresTransaction;
+using postgres::PostgresRows;
 
 namespace {
 
 class Documents : public PostgresEngineTest {
 protected:
     void apply(const Write& write) {
-        transact([&](PostgresTransaction& rows) { rows.apply(write); });
+        transact([&](PostgresRows& rows) { rows.apply(write); });
     }
     void set(const QString& id, Map data) { apply({Write::Kind::Set, things.child(id), std::move(data)}); }
     DocumentSnapshot get(const QString& id) {
-        return transact([&](PostgresTransaction& rows) { return rows.get(things.child(id)); });
+        return transact([&](PostgresRows& rows) { return rows.get(things.child(id)); });
     }
     QStringList ids(const Query& query) {
         QStringList result;
-        for (const auto& document : transact([&](PostgresTransaction& rows) { return rows.query(query); }))
+        for (const auto& document : transact([&](PostgresRows& rows) { return rows.query(query); }))
             result << document.id();
         return result;
     }
@@ -60,13 +60,13 @@ TEST_F(Documents, ADamagedDocumentIsNamedAndTheOthersStillRead) {
         EXPECT_EQ(failureOf([&] { get("b"); }), named) << damage.toStdString();
         EXPECT_EQ(failureOf([&] { ids(Query(things)); }), named);
         EXPECT_EQ(failureOf([&] {
-                      transact([&](PostgresTransaction& rows) { rows.countContaining({things, "items", Map{}}); });
+                      transact([&](PostgresRows& rows) { rows.countContaining({things, "items", Map{}}); });
                   }),
                   named);
         EXPECT_EQ(get("a").data["v"], Value(1));
         EXPECT_EQ(ids(Query(things).where("v", 3)), QStringList{"c"});
         EXPECT_EQ(ids(Query(things).orderBy("v").limit(1)), QStringList{"a"});
-        EXPECT_EQ(transact([&](PostgresTransaction& rows) { return rows.count(things); }), 3);
+        EXPECT_EQ(transact([&](PostgresRows& rows) { return rows.count(things); }), 3);
     }
     set("b", Map{{"v", 2}});
     EXPECT_EQ(ids(Query(things)), (QStringList{"a", "b", "c"}));
@@ -82,7 +82,7 @@ TEST_F(Documents, EveryWriteIsCheckedForDepthAndSizeAfterItJoinsWhatIsStored) {
     for (const auto& [name, write] : refused)
         EXPECT_EQ(failureCodeOf([&] { apply(write); }), "invalid-argument") << name;
     EXPECT_EQ(failureCodeOf([&] {
-                  transact([&](PostgresTransaction& rows) { rows.add(things, nested(maximumDocumentDepth + 1)); });
+                  transact([&](PostgresRows& rows) { rows.add(things, nested(maximumDocumentDepth + 1)); });
               }),
               "invalid-argument");
 
@@ -91,7 +91,7 @@ TEST_F(Documents, EveryWriteIsCheckedForDepthAndSizeAfterItJoinsWhatIsStored) {
     EXPECT_EQ(failureCodeOf([&] { apply({Write::Kind::Merge, things.child("merged"), Map{{"b", half}}}); }),
               "invalid-argument");
     EXPECT_EQ(failureCodeOf([&] {
-                  transact([&](PostgresTransaction& rows) {
+                  transact([&](PostgresRows& rows) {
                       rows.increment(things.child("merged"), Increment{"n", 1, Map{{"b", half}}});
                   });
               }),
@@ -103,7 +103,7 @@ TEST_F(Documents, EveryWriteIsCheckedForDepthAndSizeAfterItJoinsWhatIsStored) {
 
 TEST_F(Documents, ACreateOverAStoredDocumentIsRefusedAndTheTransactionGoesOn) {
     set("one", Map{{"v", 1}});
-    transact([&](PostgresTransaction& rows) {
+    transact([&](PostgresRows& rows) {
         EXPECT_EQ(failureCodeOf([&] { rows.apply({Write::Kind::Create, things.child("one"), Map{{"v", 2}}}); }),
                   "already-exists");
         rows.apply({Write::Kind::Create, things.child("two"), Map{{"v", 2}}});
@@ -114,7 +114,7 @@ TEST_F(Documents, ACreateOverAStoredDocumentIsRefusedAndTheTransactionGoesOn) {
 
 TEST_F(Documents, AddDrawsTwentyLettersAndDigits) {
     QStringList drawn;
-    transact([&](PostgresTransaction& rows) {
+    transact([&](PostgresRows& rows) {
         for (int i = 0; i < 50; ++i)
             drawn << rows.add(things, Map{{"i", i}});
     });
@@ -128,7 +128,7 @@ TEST_F(Documents, AddDrawsTwentyLettersAndDigits) {
 TEST_F(Documents, IncrementRaisesWhatIsThereAndMergesTheRest) {
     set("counter", Map{{"whole", 5}, {"real", 0.5}, {"text", "x"}, {"top", std::numeric_limits<qint64>::max()}});
     const auto raise = [&](const QString& field, qint64 by) {
-        return transact([&](PostgresTransaction& rows) {
+        return transact([&](PostgresRows& rows) {
             return rows.increment(things.child("counter"), Increment{field, by, Map{{"last", field}}});
         });
     };
@@ -141,7 +141,7 @@ TEST_F(Documents, IncrementRaisesWhatIsThereAndMergesTheRest) {
               encodeDocument(Map{{"whole", 7}, {"real", 1.5}, {"text", 3},
                                  {"top", std::numeric_limits<qint64>::max()}, {"last", "missing"}, {"missing", -1}}));
     EXPECT_EQ(failureCodeOf([&] {
-                  transact([&](PostgresTransaction& rows) { rows.increment(things.child("none"), Increment{"n"}); });
+                  transact([&](PostgresRows& rows) { rows.increment(things.child("none"), Increment{"n"}); });
               }),
               "not-found");
 }
@@ -151,14 +151,14 @@ TEST_F(Documents, RemovingACollectionLeavesItsSubcollectionsAndOthers) {
     set("b", Map{});
     apply({Write::Kind::Set, Path{"things", "a", "notes", "n"}, Map{}});
     apply({Write::Kind::Set, Path{"thingsToo", "c"}, Map{}});
-    transact([&](PostgresTransaction& rows) { rows.removeCollection(things); });
-    transact([&](PostgresTransaction& rows) {
+    transact([&](PostgresRows& rows) { rows.removeCollection(things); });
+    transact([&](PostgresRows& rows) {
         EXPECT_EQ(rows.count(things), 0);
         EXPECT_EQ(rows.count(Path{"things", "a", "notes"}), 1);
         EXPECT_EQ(rows.count(Path{"thingsToo"}), 1);
     });
     apply({Write::Kind::Delete, Path{"things", "a", "notes", "n"}, {}});
-    EXPECT_EQ(transact([&](PostgresTransaction& rows) { return rows.count(Path{"things", "a", "notes"}); }), 0);
+    EXPECT_EQ(transact([&](PostgresRows& rows) { return rows.count(Path{"things", "a", "notes"}); }), 0);
 }
 
 TEST_F(Documents, AReadForUpdateLocksTheDocumentUntilTheTransactionEnds) {
@@ -168,7 +168,7 @@ TEST_F(Documents, AReadForUpdateLocksTheDocumentUntilTheTransactionEnds) {
                    tables().exec("SELECT 1 FROM documents WHERE collection = 'things' AND id = 'a' FOR UPDATE NOWAIT");
                }).contains("55P03");
     };
-    transact([&](PostgresTransaction& rows) {
+    transact([&](PostgresRows& rows) {
         rows.get(things.child("a"));
         EXPECT_FALSE(lockedElsewhere());
         rows.get(things.child("a"), ReadLock::ForUpdate);
@@ -180,7 +180,7 @@ TEST_F(Documents, AReadForUpdateLocksTheDocumentUntilTheTransactionEnds) {
 TEST_F(Documents, TheNthWriteFailsOnceAndOnlyInsideItsCollection) {
     engine.failNthWrite(2);
     const auto batch = [&] {
-        transact([&](PostgresTransaction& rows) {
+        transact([&](PostgresRows& rows) {
             rows.apply({Write::Kind::Set, things.child("a"), Map{{"v", 1}}});
             rows.apply({Write::Kind::Set, things.child("b"), Map{{"v", 2}}});
         });
@@ -201,11 +201,11 @@ TEST_F(Documents, TheNthWriteFailsOnceAndOnlyInsideItsCollection) {
 
 TEST_F(Documents, QueryFieldsFollowTheQueryRule) {
     EXPECT_EQ(failureCodeOf([&] {
-                  transact([&](PostgresTransaction& rows) { rows.countContaining({things, "a'b", 1}); });
+                  transact([&](PostgresRows& rows) { rows.countContaining({things, "a'b", 1}); });
               }),
               "invalid-argument");
     EXPECT_EQ(failureCodeOf([&] {
-                  transact([&](PostgresTransaction& rows) { rows.countContaining({things, "items", ServerTimestamp{}}); });
+                  transact([&](PostgresRows& rows) { rows.countContaining({things, "items", ServerTimestamp{}}); });
               }),
               "invalid-argument");
 }

@@ -32,7 +32,7 @@ protected:
         auto embedded = work(static_cast<DocumentRows&>(embeddedRows));
         transaction.commit();
         auto server = postgres_.transact(
-            [&](postgres::PostgresTransaction& rows) { return work(static_cast<DocumentRows&>(rows)); });
+            [&](postgres::PostgresRows& rows) { return work(static_cast<DocumentRows&>(rows)); });
         return std::pair{std::move(embedded), std::move(server)};
     }
 

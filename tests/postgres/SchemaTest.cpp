@@ -4,7 +4,7 @@
 
 using namespace cloud;
 using postgres::PostgresEngine;
-using postgres::PostgresTransaction;
+using postgres::PostgresRows;
 
 namespace {
 
@@ -27,10 +27,10 @@ protected:
         return names;
     }
     void setThing() {
-        transact([](PostgresTransaction& rows) { rows.apply({Write::Kind::Set, Path{"things", "kept"}, Map{{"v", 1}}}); });
+        transact([](PostgresRows& rows) { rows.apply({Write::Kind::Set, Path{"things", "kept"}, Map{{"v", 1}}}); });
     }
     Map thing() {
-        return transact([](PostgresTransaction& rows) { return rows.get(Path{"things", "kept"}).data; });
+        return transact([](PostgresRows& rows) { return rows.get(Path{"things", "kept"}).data; });
     }
 };
 

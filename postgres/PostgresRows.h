@@ -29,12 +29,14 @@ private:
     std::atomic<int> countdown_{0};
 };
 
-// The rows of one transaction of a PostgresEngine, open between its BEGIN and COMMIT. Reads see what
-// other transactions committed before each statement (read committed); the reads that decide a write
-// lock what they read, and the counted limits take a lock of their own per account or address.
-class PostgresTransaction final : public cloud::DocumentRows, public cloud::AccountRows, public cloud::FileRows {
+// The rows of one call of a PostgresEngine. Outside a step each statement commits on its own; a step
+// (atomically) is a transaction (read committed) or a savepoint of the one already open. Reads see what
+// other transactions committed before each statement; a read that decides a write locks what it read,
+// and the counted limits take a lock of their own per account or address, so that the writes that
+// follow from a decision commit with it.
+class PostgresRows final : public cloud::DocumentRows, public cloud::AccountRows, public cloud::FileRows {
 public:
-    PostgresTransaction(PostgresConnection& db, WriteFailures& failures) : db_(db), failures_(failures) {}
+    PostgresRows(PostgresConnection& db, WriteFailures& failures) : db_(db), failures_(failures) {}
 
     // The rows of a file are at most this large, so no statement carries all of a large file at once.
     static constexpr qsizetype chunkBytes = 1024 * 1024;
@@ -96,6 +98,10 @@ private:
     enum class Put { Replacing, OnlyNew };
     // With OnlyNew, writes nothing and returns false when a document is stored at the path.
     bool put(const cloud::Path& document, const Row& row, Put mode);
+    // Runs statements that must commit together (a read and the write it decides, a lock and what it
+    // guards): inside the open transaction, or in one of their own. Unlike a step, no savepoint: a
+    // failure among them fails the transaction they are in.
+    void together(const std::function<void()>& statements);
     // Serialises the transactions that take the same lock: each holds it until it ends.
     void lockFor(LockKind kind, const QString& name);
 
