@@ -1,6 +1,7 @@
 # The include rule of the source folders: a folder includes its own headers and those of the folders
 # below it, never one above. The window's folders stand app/ > staff/ > student/ > shell/ > ui/; the
-# core (store/, records/, cloud/) includes none of the screen folders, and ui/ does not include the store.
+# core (store/ over records/ over cloud/) includes none of the screen folders, cloud/ includes neither
+# records/ nor store/, and ui/ does not include the store.
 # admin/ (velmora-admin) stands on the core alone; nothing includes it. postgres/ (the PostgreSQL engine)
 # stands on cloud/ alone, and only admin/ may include it: the application never does.
 # Run as a test: cmake -DROOT=<source folder> -P IncludeRule.cmake
@@ -14,7 +15,7 @@ set(forbidden_ui app staff student shell store admin postgres)
 set(forbidden_store app staff student shell admin postgres)
 set(forbidden_records app staff student shell admin postgres)
 set(forbidden_postgres app staff student shell ui store records admin)
-set(forbidden_cloud app staff student shell admin postgres)
+set(forbidden_cloud app staff student shell ui store records admin postgres)
 
 set(violations "")
 foreach(folder app admin staff student shell ui store records postgres cloud)
