@@ -1,20 +1,24 @@
 # The include rule of the source folders: a folder includes its own headers and those of the folders
 # below it, never one above. The window's folders stand app/ > staff/ > student/ > shell/ > ui/; the
-# core (store/, records/, cloud/) includes none of the screen folders, and ui/ does not include the store.
-# admin/ (velmora-admin) stands on the core alone; nothing includes it.
+# core (store/ over records/ over cloud/) includes none of the screen folders, cloud/ includes neither
+# records/ nor store/, and ui/ does not include the store.
+# admin/ (velmora-admin) stands on the core alone; nothing includes it. postgres/ (the PostgreSQL engine)
+# stands on cloud/ alone, and only admin/ may include it: the application never does.
 # Run as a test: cmake -DROOT=<source folder> -P IncludeRule.cmake
 cmake_minimum_required(VERSION 3.25)
+set(forbidden_app postgres)
 set(forbidden_admin app staff student shell ui)
-set(forbidden_staff app admin)
-set(forbidden_student app staff admin)
-set(forbidden_shell app staff student admin)
-set(forbidden_ui app staff student shell store admin)
-set(forbidden_store app staff student shell admin)
-set(forbidden_records app staff student shell admin)
-set(forbidden_cloud app staff student shell admin)
+set(forbidden_staff app admin postgres)
+set(forbidden_student app staff admin postgres)
+set(forbidden_shell app staff student admin postgres)
+set(forbidden_ui app staff student shell store admin postgres)
+set(forbidden_store app staff student shell admin postgres)
+set(forbidden_records app staff student shell admin postgres)
+set(forbidden_postgres app staff student shell ui store records admin)
+set(forbidden_cloud app staff student shell ui store records admin postgres)
 
 set(violations "")
-foreach(folder admin staff student shell ui store records cloud)
+foreach(folder app admin staff student shell ui store records postgres cloud)
     file(GLOB_RECURSE sources ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
     foreach(source IN LISTS sources)
         file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
