@@ -209,6 +209,24 @@ void resolveServerTimestamps(Map& map, Timestamp time) {
         resolveInValue(value, time);
 }
 
+Value applyIncrement(Map& data, const Increment& change, Timestamp commitTime) {
+    const Value& held = data[change.field];
+    Value raised = change.by;
+    if (const qint64* whole = held.get<qint64>()) {
+        qint64 sum = 0;
+        if (__builtin_add_overflow(*whole, change.by, &sum))
+            throw CloudError("invalid-argument", QStringLiteral("The number would leave 64 bits."));
+        raised = sum;
+    } else if (const double* real = held.get<double>()) {
+        raised = *real + double(change.by);
+    }
+    data.set(change.field, raised);
+    for (const auto& [key, value] : change.merged)
+        data.set(key, value);
+    resolveServerTimestamps(data, commitTime);
+    return raised;
+}
+
 Query::Query(Path collection)
     : collection_(collectionPath(collection)) {}
 
@@ -486,20 +504,7 @@ Value DocumentStore::increment(SqliteConnection& db, const Path& document, const
     if (!current.exists)
         throw CloudError("not-found", QStringLiteral("No document exists at that path."));
     Map data = std::move(current.data);
-    const Value& held = data[change.field];
-    Value raised = change.by;
-    if (const qint64* whole = held.get<qint64>()) {
-        qint64 sum = 0;
-        if (__builtin_add_overflow(*whole, change.by, &sum))
-            throw CloudError("invalid-argument", QStringLiteral("The number would leave 64 bits."));
-        raised = sum;
-    } else if (const double* real = held.get<double>()) {
-        raised = *real + double(change.by);
-    }
-    data.set(change.field, raised);
-    for (const auto& [key, value] : change.merged)
-        data.set(key, value);
-    resolveServerTimestamps(data, commitTime);
+    Value raised = applyIncrement(data, change, commitTime);
     put(db, checked, data);
     transaction.commit();
     return raised;
