@@ -59,8 +59,10 @@ int rankOf(const Value& value) {
     case Value::Kind::Bool:
         return 1;
     case Value::Kind::Integer:
-    case Value::Kind::Double:
         return 2;
+    case Value::Kind::Double:
+        // NaN and the infinities are stored as tagged maps, and order among the maps.
+        return std::isfinite(*value.get<double>()) ? 2 : 9;
     case Value::Kind::Timestamp:
         return 3;
     case Value::Kind::Text:
@@ -89,15 +91,18 @@ SortKey sortKeyOf(const Value& value) {
     case Value::Kind::Integer:
         key.value = *value.get<qint64>();
         break;
-    case Value::Kind::Double:
-        key.value = *value.get<double>();
-        break;
     case Value::Kind::Timestamp:
         key.value = value.get<Timestamp>()->micros;
         break;
     case Value::Kind::Text:
         key.value = value.get<QString>()->toUtf8();
         break;
+    case Value::Kind::Double:
+        if (key.rank == 2) {
+            key.value = *value.get<double>();
+            break;
+        }
+        [[fallthrough]];
     case Value::Kind::List:
     case Value::Kind::Map:
         key.value = QByteArray::fromStdString(toJson(value).dump());
@@ -129,20 +134,37 @@ int compareBytes(const QByteArray& a, const QByteArray& b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+template <class T> int threeWay(T a, T b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// An integer against a finite double by their exact values, as SQLite compares them: converting the
+// integer to a double would make 2^53 + 1 equal to 2^53.
+int compareExactly(qint64 integer, double real) {
+    constexpr double twoTo63 = 9223372036854775808.0;
+    if (real >= twoTo63)
+        return -1;
+    if (real < -twoTo63)
+        return 1;
+    const double whole = std::trunc(real);
+    if (const int c = threeWay(integer, qint64(whole)); c != 0)
+        return c;
+    return threeWay(whole, real);
+}
+
 int compare(const SortKey& a, const SortKey& b) {
     if (a.rank != b.rank)
         return a.rank < b.rank ? -1 : 1;
-    auto asDouble = [](const SortKey& k) -> std::optional<double> {
-        if (auto i = std::get_if<qint64>(&k.value))
-            return double(*i);
-        if (auto d = std::get_if<double>(&k.value))
-            return *d;
-        return std::nullopt;
-    };
-    if (auto ia = std::get_if<qint64>(&a.value), ib = std::get_if<qint64>(&b.value); ia && ib)
-        return *ia < *ib ? -1 : (*ia > *ib ? 1 : 0);
-    if (auto da = asDouble(a), db = asDouble(b); da && db)
-        return *da < *db ? -1 : (*da > *db ? 1 : 0);
+    const auto ia = std::get_if<qint64>(&a.value), ib = std::get_if<qint64>(&b.value);
+    const auto da = std::get_if<double>(&a.value), db = std::get_if<double>(&b.value);
+    if (ia && ib)
+        return threeWay(*ia, *ib);
+    if (da && db)
+        return threeWay(*da, *db);
+    if (ia && db)
+        return compareExactly(*ia, *db);
+    if (da && ib)
+        return -compareExactly(*ib, *da);
     auto ba = std::get_if<QByteArray>(&a.value), bb = std::get_if<QByteArray>(&b.value);
     if (ba && bb)
         return compareBytes(*ba, *bb);
@@ -206,6 +228,24 @@ void checkDocumentDepth(const Map& data) {
 void resolveServerTimestamps(Map& map, Timestamp time) {
     for (auto& [key, value] : map)
         resolveInValue(value, time);
+}
+
+Value applyIncrement(Map& data, const Increment& change, Timestamp commitTime) {
+    const Value& held = data[change.field];
+    Value raised = change.by;
+    if (const qint64* whole = held.get<qint64>()) {
+        qint64 sum = 0;
+        if (__builtin_add_overflow(*whole, change.by, &sum))
+            throw CloudError("invalid-argument", QStringLiteral("The number would leave 64 bits."));
+        raised = sum;
+    } else if (const double* real = held.get<double>()) {
+        raised = *real + double(change.by);
+    }
+    data.set(change.field, raised);
+    for (const auto& [key, value] : change.merged)
+        data.set(key, value);
+    resolveServerTimestamps(data, commitTime);
+    return raised;
 }
 
 Query::Query(Path collection)
@@ -485,20 +525,7 @@ Value DocumentStore::increment(SqliteConnection& db, const Path& document, const
     if (!current.exists)
         throw CloudError("not-found", QStringLiteral("No document exists at that path."));
     Map data = std::move(current.data);
-    const Value& held = data[change.field];
-    Value raised = change.by;
-    if (const qint64* whole = held.get<qint64>()) {
-        qint64 sum = 0;
-        if (__builtin_add_overflow(*whole, change.by, &sum))
-            throw CloudError("invalid-argument", QStringLiteral("The number would leave 64 bits."));
-        raised = sum;
-    } else if (const double* real = held.get<double>()) {
-        raised = *real + double(change.by);
-    }
-    data.set(change.field, raised);
-    for (const auto& [key, value] : change.merged)
-        data.set(key, value);
-    resolveServerTimestamps(data, commitTime);
+    Value raised = applyIncrement(data, change, commitTime);
     put(db, checked, data);
     transaction.commit();
     return raised;

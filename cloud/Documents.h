@@ -90,6 +90,10 @@ struct Increment {
     Map merged = {};
 };
 
+// Makes the change on a stored document's data, with server-time placeholders as the commit time, and
+// returns the raised number. Throws "invalid-argument" when an integer would leave 64 bits.
+Value applyIncrement(Map& data, const Increment& change, Timestamp commitTime);
+
 struct Write {
     // Create writes a new document and fails with "already-exists" when one is stored at the path.
     enum class Kind { Set, Merge, Delete, Create };

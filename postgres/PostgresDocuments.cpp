@@ -344,25 +344,13 @@ void PostgresRows::removeCollection(const Path& collection) {
 
 Value PostgresRows::increment(const Path& document, const cloud::Increment& change) {
     const Path checked = cloud::documentPath(document);
-    Value raised = change.by;
+    Value raised;
     together([&] {
         DocumentSnapshot current = get(checked, cloud::ReadLock::ForUpdate);
         if (!current.exists)
             throw CloudError("not-found", QStringLiteral("No document exists at that path."));
         Map data = std::move(current.data);
-        const Value& held = data[change.field];
-        if (const qint64* whole = held.get<qint64>()) {
-            qint64 sum = 0;
-            if (__builtin_add_overflow(*whole, change.by, &sum))
-                throw CloudError("invalid-argument", QStringLiteral("The number would leave 64 bits."));
-            raised = sum;
-        } else if (const double* real = held.get<double>()) {
-            raised = *real + double(change.by);
-        }
-        data.set(change.field, raised);
-        for (const auto& [key, value] : change.merged)
-            data.set(key, value);
-        cloud::resolveServerTimestamps(data, now());
+        raised = cloud::applyIncrement(data, change, now());
         put(checked, rowOf(checked, data), Put::Replacing);
     });
     return raised;

@@ -182,6 +182,11 @@ TEST_F(EngineComparison, NumbersMatchAndOrderByTheirExactValues) {
         descending.prepend(id);
     // Descending ties fall back to descending identifiers: the order read backwards is the ascending one.
     EXPECT_EQ(descending, ascending);
+    // A cursor on any of them goes on exactly where it stands, big integers beside doubles included.
+    const std::vector<DocumentSnapshot> ordered = query(Query(things).orderBy("v"));
+    for (size_t i = 0; i < ordered.size(); ++i)
+        EXPECT_EQ(ids(Query(things).orderBy("v").startAfter(ordered[i])), ascending.mid(qsizetype(i) + 1))
+            << ordered[i].id().toStdString();
 
     for (const auto& [id, value] : numbers)
         EXPECT_EQ(stored(id), encodeDocument(Map{{"v", value}})) << id.toStdString();
