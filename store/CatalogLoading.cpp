@@ -10,6 +10,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QPointer>
 
 #include <coroutine>
@@ -133,16 +134,22 @@ void VelmoraStore::narrowCatalogToReader() {
     catalogPublished();
 }
 
-QFuture<void> VelmoraStore::catalogPublished(SearchIndex index) {
+void VelmoraStore::catalogPublished(SearchIndex index) {
     const quint64 revision = ++catalogRevision_;
     catalogIndex_.reset();
     if (index == SearchIndex::none)
-        return QtFuture::makeReadyFuture();
-    return CatalogSearchIndex::build(universities_)
-        .then(this, [this, revision](std::shared_ptr<const CatalogSearchIndex> built) {
-            if (catalogRevision_ == revision)
-                catalogIndex_ = std::move(built);
-        });
+        return;
+    // A watcher the store owns, not a continuation with the store as its context: the build ends on a
+    // pool thread, and the continuation would post to a store the UI thread may be destroying, while
+    // the watcher leaves the build safely when it goes with the store.
+    using Watcher = QFutureWatcher<std::shared_ptr<const CatalogSearchIndex>>;
+    auto* watcher = new Watcher(this);
+    connect(watcher, &Watcher::finished, this, [this, watcher, revision] {
+        if (catalogRevision_ == revision)
+            catalogIndex_ = watcher->result();
+        watcher->deleteLater();
+    });
+    watcher->setFuture(CatalogSearchIndex::build(universities_));
 }
 
 QCoro::Task<void> VelmoraStore::loadCatalogFromCloud() {

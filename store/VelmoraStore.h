@@ -41,7 +41,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -995,9 +994,9 @@ private:
     bool catalogReaderSeesAll() const;
     // Marks a change of the catalogue lists: a new revision, and the search index of the universities
     // and their courses built off the UI thread (unless the caller brings one or builds none), so the
-    // first search after a change finds it ready. Answers when it is built.
+    // first search after a change finds it ready.
     enum class SearchIndex { build, none };
-    QFuture<void> catalogPublished(SearchIndex index = SearchIndex::build);
+    void catalogPublished(SearchIndex index = SearchIndex::build);
     // Session changes call this: when the reader may no longer see unpublished entries, they leave the
     // lists at once and the next ensureCatalogLoaded loads again.
     void narrowCatalogToReader();
