@@ -2,6 +2,7 @@
 
 #include "PostgresConnection.h"
 
+#include "cloud/CheckedFiles.h"
 #include "cloud/CloudError.h"
 #include "cloud/Passwords.h"
 
@@ -51,7 +52,7 @@ QByteArray PostgresRows::readFile(const QString& path) {
                                  " WHERE f.path = $1 ORDER BY c.number",
                                  {path});
     if (rows.rows() == 0)
-        throw cloud::CloudError("not-found", QStringLiteral("No file is stored at that path."));
+        throw cloud::noStoredFile();
     QByteArray whole;
     for (int row = 0; row < rows.rows(); ++row)
         if (!rows.isNull(row, 0))
