@@ -22,6 +22,10 @@ StoredFile fileAt(const Result& rows, int row) {
 } // namespace
 
 std::optional<StoredFile> PostgresRows::file(const QString& path) {
+    // Inside a step, what a call decides from the file holds until the step ends: another call on the
+    // path waits for it, even when no row is there to lock.
+    if (db_.isInTransaction())
+        lockFor(LockKind::Files, path);
     const Result rows = db_.exec("SELECT " + fileColumns + " FROM files WHERE path = $1", {path});
     if (rows.rows() == 0)
         return std::nullopt;
