@@ -195,8 +195,10 @@ void FolderFiles::removeFolder(const QString& folder) {
         throw storagePathNamesAFile();
     if (!QDir(absolute).removeRecursively())
         throw CloudError("unavailable", QStringLiteral("The folder could not be deleted."));
-    const QString below = folder + u'/';
-    db_.prepare("DELETE FROM stored_files WHERE substr(path, 1, ?1) = ?2")
+    // Compared as UTF-8 bytes: SQLite counts a text's length in characters and Qt in UTF-16 units, which
+    // differ for a name beyond the Basic Multilingual Plane.
+    const QByteArray below = (folder + u'/').toUtf8();
+    db_.prepare("DELETE FROM stored_files WHERE substr(CAST(path AS BLOB), 1, ?1) = CAST(?2 AS BLOB)")
         .bind(1, qint64(below.size()))
         .bind(2, below)
         .run();
@@ -219,7 +221,7 @@ std::vector<StoredFile> FolderFiles::filesBelow(const QString& folder) {
                                  modifiedMicros(info)});
     }
     std::sort(all.begin(), all.end(),
-              [](const StoredFile& a, const StoredFile& b) { return a.path < b.path; });
+              [](const StoredFile& a, const StoredFile& b) { return a.path.toUtf8() < b.path.toUtf8(); });
     return all;
 }
 

@@ -163,6 +163,23 @@ TEST(Storage, TheFolderRowsReadAndListNoLink) {
         Statement recorded = db.prepare("SELECT count(*) FROM stored_files WHERE stored_by = 'ann'");
         ASSERT_TRUE(recorded.step());
         EXPECT_EQ(recorded.integer(0), 0);
+
+        // A folder's removal takes the uploaders of its files with them, whatever characters its name
+        // holds, and only theirs.
+        for (const QString name : {QStringLiteral("plain"), QStringLiteral("émoji 😀 folder")}) {
+            const QString below = "students/bob@example.com/" + name;
+            rows.atomically([&] {
+                rows.putFile(below + "/a.pdf", "carl", "a");
+                rows.putFile(below + " kept/b.pdf", "carl", "b");
+            });
+            rows.atomically([&] { rows.removeFolder(below); });
+            Statement left = db.prepare("SELECT path FROM stored_files WHERE stored_by = 'carl'");
+            QStringList paths;
+            while (left.step())
+                paths << left.text(0);
+            EXPECT_EQ(paths, QStringList{below + " kept/b.pdf"});
+            rows.atomically([&] { rows.removeFolder(below + " kept"); });
+        }
     });
 }
 
