@@ -1,17 +1,19 @@
 #pragma once
 
 #include "AccessRequest.h"
+#include "CheckedFiles.h"
+#include "FolderFiles.h"
 #include "Storage.h"
 #include "Worker.h"
 
 namespace cloud {
 
-// File storage below the data folder's storage/ folder. The resolved file of a storage path must lie
-// inside storage/, so no name can reach another place on disk, and no call follows a symbolic link
-// inside storage/ (a link on the way is refused with "permission-denied"). Folders are made private to
-// the user. Files are written and deleted on the backend's worker, in order
-// with the document writes. The database remembers who stored each file, for the rules that let a
-// student delete only their own files.
+// File storage below the data folder's storage/ folder (FolderFiles). The resolved file of a storage
+// path must lie inside storage/, so no name can reach another place on disk, and no call follows a
+// symbolic link inside storage/ (a link on the way is refused with "permission-denied"). Folders are
+// made private to the user. Every call runs on the backend's worker, in order with the document writes,
+// and is checked there by the core (CheckedFiles). The database remembers who stored each file, for the
+// rules that let a student delete only their own files.
 class EmbeddedStorage : public Storage {
 public:
     EmbeddedStorage(Worker& worker, QString root);
@@ -33,7 +35,7 @@ public:
 
     // Decides one call on the worker, in order with the other calls, as it reaches the worker (with the
     // file stored at the path then); throws "permission-denied" to refuse it.
-    using RequestCheck = std::function<void(const FileRequest&)>;
+    using RequestCheck = FileCheck;
     // Who a call is made by (recorded as the file's uploader) and its check, taken on the calling thread
     // when the call is made.
     struct Caller {
@@ -45,14 +47,18 @@ public:
     // Where each call takes the check of the sign-in it is made under (EmbeddedAuth::sessionCheck).
     void setSessionCheck(SessionCheckSource source) { session_ = std::move(source); }
 
-    // Who stored the file at the storage path, read on the worker; "" when the backend does not know
-    // (a file stored before it kept track, or by velmora-admin).
-    static QString uploaderOf(SqliteConnection& db, const QString& path);
-
 private:
     QCoro::Task<QString> admit(const QString& path);
+    // The job as the worker runs it for a call made now: after the check of the caller's sign-in, with
+    // the files as that caller may use them. Name the result before it reaches a co_await.
     template <class F> auto onWorker(F job) const {
-        return checkedJob(session_ ? session_() : SessionCheck(), std::move(job));
+        auto files = [root = root_, caller = check_ ? check_() : Caller{},
+                      job = std::move(job)](SqliteConnection& db) mutable {
+            FolderFiles rows(db, root);
+            CheckedFiles checked(rows, caller.email, caller.check);
+            return job(checked);
+        };
+        return checkedJob(session_ ? session_() : SessionCheck(), std::move(files));
     }
 
     Worker& worker_;

@@ -1,7 +1,7 @@
 #include "UnreferencedFiles.h"
 
 #include "Documents.h"
-#include "EmbeddedStorage.h"
+#include "FolderFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,6 +65,7 @@ std::vector<UnreferencedFile> unreferencedFiles(SqliteConnection& db, DocumentSt
         students = QDir(studentsRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 
     std::vector<UnreferencedFile> found;
+    FolderFiles stored(db, storageRoot);
     const QDateTime youngest = now.addSecs(-unreferencedFileGraceSeconds);
     for (const QString& student : students) {
         if (!Path::isValidSegment(student) || !isRealFolder(QFileInfo(studentsRoot + u'/' + student)))
@@ -83,7 +84,8 @@ std::vector<UnreferencedFile> unreferencedFiles(SqliteConnection& db, DocumentSt
                     continue;
                 const QString path = QStringLiteral("students/") + student + u'/' +
                                      QString::fromLatin1(naming.folder) + u'/' + file.fileName();
-                found.push_back(UnreferencedFile{path, EmbeddedStorage::uploaderOf(db, path)});
+                const std::optional<StoredFile> kept = stored.file(path);
+                found.push_back(UnreferencedFile{path, kept ? kept->uploader : QString()});
             }
         }
     }

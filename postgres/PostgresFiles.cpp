@@ -2,6 +2,7 @@
 
 #include "PostgresConnection.h"
 
+#include "cloud/CheckedFiles.h"
 #include "cloud/CloudError.h"
 #include "cloud/Passwords.h"
 
@@ -21,6 +22,10 @@ StoredFile fileAt(const Result& rows, int row) {
 } // namespace
 
 std::optional<StoredFile> PostgresRows::file(const QString& path) {
+    // Inside a step, what a call decides from the file holds until the step ends: another call on the
+    // path waits for it, even when no row is there to lock.
+    if (db_.isInTransaction())
+        lockFor(LockKind::Files, path);
     const Result rows = db_.exec("SELECT " + fileColumns + " FROM files WHERE path = $1", {path});
     if (rows.rows() == 0)
         return std::nullopt;
@@ -51,7 +56,7 @@ QByteArray PostgresRows::readFile(const QString& path) {
                                  " WHERE f.path = $1 ORDER BY c.number",
                                  {path});
     if (rows.rows() == 0)
-        throw cloud::CloudError("not-found", QStringLiteral("No file is stored at that path."));
+        throw cloud::noStoredFile();
     QByteArray whole;
     for (int row = 0; row < rows.rows(); ++row)
         if (!rows.isNull(row, 0))

@@ -10,7 +10,7 @@ namespace postgres {
 class PostgresConnection;
 
 // The first key of a transaction's advisory locks, naming what the second (a hash of a name) locks.
-enum class LockKind { Schema = 0, SignInAttempts = 1, WriteCharges = 2 };
+enum class LockKind { Schema = 0, SignInAttempts = 1, WriteCharges = 2, Files = 3 };
 
 // The test switch of PostgresEngine::failNthWrite: the document writes of the engine's calls
 // count down to the one that fails.

@@ -3,10 +3,13 @@
 #include "cloud/CloudError.h"
 #include "cloud/EmbeddedOwner.h"
 #include "cloud/FileKinds.h"
+#include "cloud/FolderFiles.h"
+#include "cloud/Sqlite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -116,6 +119,68 @@ TEST(Storage, NeverFollowsASymbolicLink) {
     // The real file beside the link is served as before.
     EXPECT_EQ(storageCode([&]() -> QCoro::Task<void> { co_await storage.downloadUrl("catalog/logo.png"); }()),
               "ok");
+}
+
+TEST(Storage, TheFolderRowsReadAndListNoLink) {
+    TempDataDir folder;
+    auto backend = folder.open();
+    EmbeddedStorage& storage = backend->storage();
+    await(storage.put("catalog/logo.png", "png"));
+    await(storage.put("students/bob@example.com/documents/cv.pdf", "cv"));
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile(outside.filePath("keep.txt")).open(QIODevice::WriteOnly));
+    const QString root = storage.root();
+    ASSERT_TRUE(QFile::link(folder.path() + "/velmora.db", root + "/catalog/db.png"));
+    ASSERT_TRUE(QFile::link(outside.path(), root + "/students/linked"));
+    ASSERT_TRUE(QFile::link(outside.path(), root + "/students/bob@example.com/documents/inner"));
+
+    backend->worker().runBlocking([&](SqliteConnection& db) {
+        FolderFiles rows(db, root);
+        EXPECT_EQ(rows.readFile("catalog/logo.png"), "png");
+        auto code = [](const std::function<void()>& call) -> QString {
+            try {
+                call();
+            } catch (const CloudError& error) {
+                return error.code();
+            }
+            return "ok";
+        };
+        EXPECT_EQ(code([&] { rows.readFile("catalog/db.png"); }), "permission-denied");
+        EXPECT_EQ(code([&] { rows.readFile("students/linked/keep.txt"); }), "permission-denied");
+        EXPECT_EQ(code([&] { rows.filesBelow("students/linked"); }), "permission-denied");
+        QStringList listed;
+        for (const StoredFile& file : rows.filesBelow("students"))
+            listed << file.path;
+        EXPECT_EQ(listed, QStringList{"students/bob@example.com/documents/cv.pdf"});
+        EXPECT_EQ(rows.filesBelow("catalog").size(), 1u);
+
+        // A put that cannot take its place records no uploader.
+        EXPECT_EQ(code([&] {
+                      rows.atomically(
+                          [&] { rows.putFile("students/bob@example.com/documents", "ann", "x"); });
+                  }),
+                  "unavailable");
+        Statement recorded = db.prepare("SELECT count(*) FROM stored_files WHERE stored_by = 'ann'");
+        ASSERT_TRUE(recorded.step());
+        EXPECT_EQ(recorded.integer(0), 0);
+
+        // A folder's removal takes the uploaders of its files with them, whatever characters its name
+        // holds, and only theirs.
+        for (const QString name : {QStringLiteral("plain"), QStringLiteral("émoji 😀 folder")}) {
+            const QString below = "students/bob@example.com/" + name;
+            rows.atomically([&] {
+                rows.putFile(below + "/a.pdf", "carl", "a");
+                rows.putFile(below + " kept/b.pdf", "carl", "b");
+            });
+            rows.atomically([&] { rows.removeFolder(below); });
+            Statement left = db.prepare("SELECT path FROM stored_files WHERE stored_by = 'carl'");
+            QStringList paths;
+            while (left.step())
+                paths << left.text(0);
+            EXPECT_EQ(paths, QStringList{below + " kept/b.pdf"});
+            rows.atomically([&] { rows.removeFolder(below + " kept"); });
+        }
+    });
 }
 
 TEST(Storage, FoldersItMakesArePrivate) {

@@ -1,5 +1,7 @@
 #include "PostgresEngineTest.h"
 
+#include "cloud/CheckedFiles.h"
+
 #include <atomic>
 #include <chrono>
 #include <latch>
@@ -138,4 +140,33 @@ TEST_F(Concurrency, ACreateAtOnceSucceedsOnce) {
     });
     EXPECT_EQ(created, 1);
     EXPECT_EQ(refused, 9);
+}
+
+TEST_F(Concurrency, AFileThatMayNotBeReplacedIsStoredOnceWhenPutAtOnce) {
+    const QString path = QStringLiteral("students/ann@example.com/direct_messages/1-cv.pdf");
+    // As the rules judge a student's put: never over a stored file.
+    const FileCheck check = [](const FileRequest& request) {
+        if (request.storedBy)
+            throw permissionDenied();
+        holdOpen();
+    };
+    std::atomic<int> stored = 0;
+    std::atomic<int> refused = 0;
+    std::atomic<int> winner = -1;
+    together(10, [&](PostgresEngine& own, int thread) {
+        const QString failure = failureCodeOf([&] {
+            own.call([&](PostgresRows& rows) {
+                CheckedFiles(rows, "ann@example.com", check).put(path, QByteArray::number(thread));
+            });
+        });
+        if (failure.isEmpty()) {
+            ++stored;
+            winner = thread;
+        } else if (failure == "permission-denied") {
+            ++refused;
+        }
+    });
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(refused, 9);
+    EXPECT_EQ(transact([&](PostgresRows& rows) { return rows.readFile(path); }), QByteArray::number(winner));
 }
