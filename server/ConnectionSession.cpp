@@ -41,6 +41,14 @@ CloudError unimplemented() {
     return CloudError("unimplemented", QStringLiteral("This server does not serve file calls yet."));
 }
 
+// The database's own sentence names its host and database: the client learns only that it is away.
+CloudError forClient(const CloudError& error) {
+    if (error.code() == "unavailable")
+        return CloudError("unavailable",
+                          QStringLiteral("The server's database cannot be reached right now."));
+    return error;
+}
+
 bool isFileCall(Operation operation) {
     switch (operation) {
     case Operation::BeginPut:
@@ -99,6 +107,67 @@ Value null() {
     return Value();
 }
 
+// A transaction's step as the call outside a transaction that it mirrors.
+Operation plainOf(Operation step) {
+    switch (step) {
+    case Operation::TransactionGet:
+        return Operation::Get;
+    case Operation::TransactionQuery:
+        return Operation::Query;
+    case Operation::TransactionCountContaining:
+        return Operation::CountContaining;
+    case Operation::TransactionSet:
+        return Operation::Set;
+    case Operation::TransactionCreate:
+        return Operation::Create;
+    case Operation::TransactionMerge:
+        return Operation::Merge;
+    case Operation::TransactionRemove:
+        return Operation::Remove;
+    case Operation::TransactionIncrement:
+        return Operation::Increment;
+    default:
+        return step;
+    }
+}
+
+// The document calls that a transaction's steps and the calls outside one share; none for the others.
+std::optional<Value> runDocumentCall(Operation operation, const Arguments& arguments,
+                                     DocumentTransaction& documents) {
+    switch (plainOf(operation)) {
+    case Operation::Get:
+        return encodeResult(documents.get(std::get<Path>(arguments)));
+    case Operation::Query:
+        return encodeResult(documents.query(std::get<Query>(arguments)));
+    case Operation::CountContaining:
+        return Value(documents.countContaining(std::get<ListCount>(arguments)));
+    case Operation::Set: {
+        const auto& [path, data] = std::get<PathAndData>(arguments);
+        documents.set(path, data);
+        return null();
+    }
+    case Operation::Create: {
+        const auto& [path, data] = std::get<PathAndData>(arguments);
+        documents.create(path, data);
+        return null();
+    }
+    case Operation::Merge: {
+        const auto& [path, data] = std::get<PathAndData>(arguments);
+        documents.merge(path, data);
+        return null();
+    }
+    case Operation::Remove:
+        documents.remove(std::get<Path>(arguments));
+        return null();
+    case Operation::Increment: {
+        const auto& [path, change] = std::get<DocumentIncrement>(arguments);
+        return documents.increment(path, change);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 ServerContext::ServerContext(Settings settings, SecretBox box)
@@ -136,7 +205,7 @@ bool ConnectionSession::handle(const QByteArray& frame, PostgresEngine& engine, 
         if (decoded->operation == Operation::BeginTransaction)
             return !ended_;
     } catch (const CloudError& error) {
-        answer.outcome = error;
+        answer.outcome = forClient(error);
     } catch (const std::exception&) {
         answer.outcome = CloudError("internal", QStringLiteral("The server failed the call."));
     }
@@ -179,7 +248,8 @@ void ConnectionSession::open(const QByteArray& frame, PostgresEngine& engine, co
                 answer.account = SessionAccount{*user_, secondFactorUid_};
             }
         } catch (const CloudError& error) {
-            send(Close{1011, QStringLiteral("The sign-in could not be looked up: ") + error.message()});
+            send(Close{1011,
+                       QStringLiteral("The sign-in could not be looked up: ") + forClient(error).message()});
             return;
         }
     }
@@ -188,7 +258,16 @@ void ConnectionSession::open(const QByteArray& frame, PostgresEngine& engine, co
 }
 
 std::optional<Request> ConnectionSession::request(const QByteArray& frame, const Send& send) {
-    const std::optional<quint64> id = identifierOfWellFormed(frame);
+    std::optional<Request> decoded;
+    std::optional<CloudError> refusal;
+    std::optional<quint64> id;
+    try {
+        decoded = decodeRequest(frame);
+        id = decoded->id;
+    } catch (const CloudError& error) {
+        refusal = error;
+        id = identifierOfWellFormed(frame);
+    }
     if (!id) {
         send(Close{protocolError, QStringLiteral("The message is not a request.")});
         return std::nullopt;
@@ -201,12 +280,9 @@ std::optional<Request> ConnectionSession::request(const QByteArray& frame, const
         return std::nullopt;
     }
     lastRequestId_ = *id;
-    try {
-        return decodeRequest(frame);
-    } catch (const CloudError& error) {
-        send(encodeAnswer(Answer{*id, error}));
-        return std::nullopt;
-    }
+    if (refusal)
+        send(encodeAnswer(Answer{*id, *refusal}));
+    return decoded;
 }
 
 const AuthUser& ConnectionSession::currentUser() const {
@@ -281,49 +357,23 @@ Value ConnectionSession::run(const Request& request, PostgresEngine& engine, con
             WriteBudget::charge(documents, who, writes);
         };
         CheckedTransaction documents(rows, check, charge);
+        if (std::optional<Value> result = runDocumentCall(request.operation, arguments, documents))
+            return std::move(*result);
         switch (request.operation) {
-        case Operation::Get:
-            return encodeResult(documents.get(std::get<Path>(arguments)));
-        case Operation::Set: {
-            const auto& [path, data] = std::get<PathAndData>(arguments);
-            documents.set(path, data);
-            return null();
-        }
-        case Operation::Create: {
-            const auto& [path, data] = std::get<PathAndData>(arguments);
-            documents.create(path, data);
-            return null();
-        }
         case Operation::CreateUnderNewId: {
             const auto& [path, data] = std::get<PathAndData>(arguments);
             return documents.createUnderNewId(path, data);
-        }
-        case Operation::Merge: {
-            const auto& [path, data] = std::get<PathAndData>(arguments);
-            documents.merge(path, data);
-            return null();
         }
         case Operation::Add: {
             const auto& [path, data] = std::get<PathAndData>(arguments);
             return documents.add(path, data);
         }
-        case Operation::Remove:
-            documents.remove(std::get<Path>(arguments));
-            return null();
         case Operation::RemoveCollection:
             documents.removeCollection(std::get<Path>(arguments));
             return null();
-        case Operation::Query:
-            return encodeResult(documents.query(std::get<Query>(arguments)));
         case Operation::Commit:
             documents.write(std::get<WriteBatch>(arguments));
             return null();
-        case Operation::CountContaining:
-            return documents.countContaining(std::get<ListCount>(arguments));
-        case Operation::Increment: {
-            const auto& [path, change] = std::get<DocumentIncrement>(arguments);
-            return documents.increment(path, change);
-        }
         case Operation::ReadBatch: {
             const auto& queries = std::get<std::vector<Query>>(arguments);
             std::vector<std::vector<DocumentSnapshot>> results;
@@ -506,50 +556,25 @@ void ConnectionSession::transaction(PostgresEngine& engine, const NextFrame& nex
                     Answer answer{step->id, null()};
                     try {
                         checkSession(rows);
-                        const Arguments& arguments = step->arguments;
-                        switch (step->operation) {
-                        case Operation::TransactionGet:
-                            answer.outcome = encodeResult(steps.get(std::get<Path>(arguments)));
-                            break;
-                        case Operation::TransactionQuery:
-                            answer.outcome = encodeResult(steps.query(std::get<Query>(arguments)));
-                            break;
-                        case Operation::TransactionCountContaining:
-                            answer.outcome = Value(steps.countContaining(std::get<ListCount>(arguments)));
-                            break;
-                        case Operation::TransactionSet: {
-                            const auto& [path, data] = std::get<PathAndData>(arguments);
-                            steps.set(path, data);
-                            break;
-                        }
-                        case Operation::TransactionCreate: {
-                            const auto& [path, data] = std::get<PathAndData>(arguments);
-                            steps.create(path, data);
-                            break;
-                        }
-                        case Operation::TransactionMerge: {
-                            const auto& [path, data] = std::get<PathAndData>(arguments);
-                            steps.merge(path, data);
-                            break;
-                        }
-                        case Operation::TransactionRemove:
-                            steps.remove(std::get<Path>(arguments));
-                            break;
-                        case Operation::TransactionIncrement: {
-                            const auto& [path, change] = std::get<DocumentIncrement>(arguments);
-                            answer.outcome = steps.increment(path, change);
-                            break;
-                        }
-                        default:
-                            answer.outcome = CloudError(
+                        std::optional<Value> result =
+                            isTransactionStep(step->operation)
+                                ? runDocumentCall(step->operation, step->arguments, steps)
+                                : std::nullopt;
+                        if (!result)
+                            throw CloudError(
                                 "failed-precondition",
-                                QStringLiteral("A transaction is open: only its steps, its commit or its "
-                                               "rollback may follow."));
-                        }
+                                QStringLiteral("A transaction is open: only its steps, its commit or "
+                                               "its rollback may follow."));
+                        answer.outcome = std::move(*result);
                     } catch (const CloudError& error) {
+                        // A sign-in ended elsewhere commits nothing more either.
                         broken = broken || error.code() == "unavailable" || error.code() == "aborted" ||
-                                 error.code() == "internal";
-                        answer.outcome = error;
+                                 error.code() == "internal" || error.code() == "user-token-expired";
+                        answer.outcome = forClient(error);
+                    } catch (const std::exception&) {
+                        broken = true;
+                        answer.outcome =
+                            CloudError("internal", QStringLiteral("The server failed the call."));
                     }
                     send(encodeAnswer(answer));
                 }
@@ -562,9 +587,9 @@ void ConnectionSession::transaction(PostgresEngine& engine, const NextFrame& nex
     } catch (const CloudError& error) {
         // The commit failed, or the database went away under the transaction.
         if (endingId && !ended_)
-            send(encodeAnswer(Answer{*endingId, error}));
+            send(encodeAnswer(Answer{*endingId, forClient(error)}));
         else if (!ended_)
-            send(Close{1011, QStringLiteral("The transaction failed: ") + error.message()});
+            send(Close{1011, QStringLiteral("The transaction failed: ") + forClient(error).message()});
         return;
     }
     if (endingId)

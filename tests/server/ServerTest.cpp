@@ -12,6 +12,7 @@
 #include "server/Server.h"
 
 #include <QDateTime>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -405,8 +406,9 @@ TEST_F(ServerTest, BadInputIsAnsweredOrEndsItsConnectionAndTheServerServesOthers
             const auto* error = std::get_if<CloudError>(&decoded.outcome);
             ASSERT_NE(error, nullptr);
             EXPECT_EQ(error->code(), "invalid-argument");
-            if (c.sentence)
+            if (c.sentence) {
                 EXPECT_TRUE(error->message().contains(c.sentence)) << error->message().toStdString();
+            }
             // The connection stays and serves the next request.
             bad.sentId(1);
             EXPECT_EQ(
@@ -420,6 +422,75 @@ TEST_F(ServerTest, BadInputIsAnsweredOrEndsItsConnectionAndTheServerServesOthers
         const auto own = control->result<DocumentSnapshot>(Operation::Get, anaDocument);
         EXPECT_EQ(own.data["name"], Value("Ana"));
     }
+}
+
+TEST_F(ServerTest, ALostDatabaseIsAnsweredUnavailableAndFoundAgainAtTheNextCall) {
+    auto staff = client(staffMember);
+    ASSERT_EQ(staff->failureOf(Operation::Get, anaDocument), "");
+    // Every connection of the server's workers ends, as when the database restarts.
+    postgres::PostgresConnection tables(database.connectionString());
+    tables.open();
+    tables.exec("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity"
+                " WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    // Each of the three workers finds its connection lost at most once, and serves again after it.
+    int unavailable = 0;
+    int served = 0;
+    for (int i = 0; i < 12; ++i) {
+        const QString failure = staff->failureOf(Operation::Get, anaDocument);
+        EXPECT_TRUE(failure == "" || failure == "unavailable") << failure.toStdString();
+        (failure.isEmpty() ? served : unavailable) += 1;
+    }
+    EXPECT_LE(unavailable, 3);
+    EXPECT_GE(served, 9);
+
+    // A server whose database cannot be reached answers, and stays.
+    Settings settings = dataDir.settings();
+    settings.set("server/database", "host=127.0.0.1 port=1 dbname=none connect_timeout=5");
+    settings.set("server/port", "0");
+    server::Server unreachable(settings);
+    unreachable.listen();
+    ServerClient client(unreachable.port());
+    client.open();
+    EXPECT_EQ(client.failureOf(Operation::Get, anaDocument), "unavailable");
+    EXPECT_EQ(client.failureOf(Operation::SignIn, Credentials{ana, password}), "unavailable");
+    // Without naming where the database is.
+    const Answer answer = client.call(Operation::Get, anaDocument);
+    ASSERT_TRUE(std::holds_alternative<CloudError>(answer.outcome));
+    EXPECT_FALSE(std::get<CloudError>(answer.outcome).message().contains("dbname"))
+        << std::get<CloudError>(answer.outcome).message().toStdString();
+    EXPECT_FALSE(client.isClosed());
+}
+
+// The program itself: the exit code and the one line of `velmora-server init` over a fresh database
+// and over one a newer version made.
+TEST_F(ServerTest, InitMakesTheSchemaAndRefusesANewerOne) {
+    PostgresTestDatabase empty;
+    const auto init = [&](const QString& connectionString) {
+        QProcess program;
+        QProcessEnvironment environment;
+        environment.insert("VELMORA_SERVER_DATABASE", connectionString);
+        environment.insert("VELMORA_CONFIG", dataDir.path() + "/none.ini");
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(VELMORA_SERVER_PROGRAM), {"init"});
+        EXPECT_TRUE(program.waitForFinished(60'000));
+        return std::make_pair(program.exitCode(), QString::fromUtf8(program.readAllStandardError()));
+    };
+    postgres::PostgresConnection tables(empty.connectionString());
+    tables.open();
+    tables.command("DROP TABLE IF EXISTS schema_version, documents, accounts, sessions, second_factors, "
+                   "sign_in_failures, password_reset_requests, write_charges, file_chunks, files CASCADE");
+
+    EXPECT_EQ(init(empty.connectionString()).first, 0);
+    EXPECT_EQ(tables.exec("SELECT max(version) FROM schema_version").integer(0, 0),
+              PostgresEngine::schemaVersion);
+    // Run again, it changes nothing.
+    EXPECT_EQ(init(empty.connectionString()).first, 0);
+
+    tables.command("UPDATE schema_version SET version = 99");
+    const auto [code, output] = init(empty.connectionString());
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(output.count('\n'), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains("newer")) << output.toStdString();
 }
 
 TEST(ServerOptionsTest, RefusesSettingsThatCannotServeSafely) {
