@@ -341,7 +341,7 @@ TEST_F(ServerTest, BadInputIsAnsweredOrEndsItsConnectionAndTheServerServesOthers
         // connection stays.
         int closeCode;
         bool opens = true;
-        // A part of the answer's sentence, when the case names one.
+        // Words the answer's sentence holds, when the case names them.
         const char* sentence = nullptr;
     };
     const auto raw = [](QByteArray frame) { return [frame](ServerClient& c) { c.sendRaw(frame); }; };
@@ -506,7 +506,7 @@ TEST(ServerOptionsTest, RefusesSettingsThatCannotServeSafely) {
     struct Case {
         const char* name;
         std::vector<std::pair<const char*, QString>> values;
-        const char* sentence; // a part of the refusal; nullptr when accepted
+        const char* sentence; // words the refusal holds; nullptr when accepted
     };
     const std::vector<Case> cases = {
         {"loopback without TLS", {}, nullptr},
