@@ -31,11 +31,11 @@ public:
     explicit ServerClient(quint16 port) {
         QObject::connect(&socket_, &QWebSocket::binaryMessageReceived,
                          [this](const QByteArray& message) { received_.push_back(message); });
+        QObject::connect(&socket_, &QWebSocket::connected, [this] { connected_ = true; });
         QObject::connect(&socket_, &QWebSocket::disconnected, [this] { closed_ = true; });
         socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-        connected_ =
-            turnUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState || closed_; }) &&
-            !closed_;
+        // The server may close a connection it refuses as soon as the handshake is done.
+        turnUntil([this] { return connected_ || closed_; });
         EXPECT_TRUE(connected_) << "the client did not connect";
     }
 

@@ -424,6 +424,28 @@ TEST_F(ServerTest, BadInputIsAnsweredOrEndsItsConnectionAndTheServerServesOthers
     }
 }
 
+TEST_F(ServerTest, OneAddressHoldsABoundedNumberOfConnections) {
+    std::vector<std::unique_ptr<ServerClient>> held;
+    for (int i = 0; i < server::Server::maximumConnectionsPerAddress; ++i)
+        held.push_back(client());
+    ServerClient refused(server->port());
+    ASSERT_TRUE(refused.waitClosed());
+    EXPECT_EQ(refused.closeCode(), 1008);
+    // A connection that ends makes room for the next one.
+    held.back()->socket().close();
+    ASSERT_TRUE(held.back()->waitClosed());
+    held.pop_back();
+    EXPECT_TRUE(turnUntil([&] {
+        ServerClient again(server->port());
+        try {
+            again.open();
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+        return again.failureOf(Operation::Get, Path{"publicConfig", "runtimeServices"}).isEmpty();
+    }));
+}
+
 TEST_F(ServerTest, ALostDatabaseIsAnsweredUnavailableAndFoundAgainAtTheNextCall) {
     auto staff = client(staffMember);
     ASSERT_EQ(staff->failureOf(Operation::Get, anaDocument), "");
