@@ -173,6 +173,29 @@ std::vector<FactorRecord> factors(AccountRows& rows, const QString& accountUid) 
     return rows.factors(accountUid);
 }
 
+AuthUser userOf(const AccountRecord& account) {
+    return AuthUser{account.uid, account.email, account.displayName, account.verified, account.staff};
+}
+
+MultiFactorInfo factorInfo(const FactorRecord& factor) {
+    return MultiFactorInfo{factor.uid, factor.displayName, factor.factorId,
+                           double(factor.enrolledAtMicros) / 1e6};
+}
+
+IdTokenResult idToken(const AuthUser& user, const QString& secondFactorUid) {
+    Map firebase{{"sign_in_provider", "password"}};
+    if (!secondFactorUid.isEmpty()) {
+        firebase.set("sign_in_second_factor", "totp");
+        firebase.set("second_factor_identifier", secondFactorUid);
+    }
+    IdTokenResult result;
+    result.claims = Map{{"email", user.email},
+                        {"email_verified", user.emailVerified},
+                        {"staff", user.staff},
+                        {"firebase", firebase}};
+    return result;
+}
+
 FactorRecord enrollTotp(AccountRows& rows, const SecretBox& box, const QString& accountUid,
                         const QString& secret, const QString& code, const QString& displayName) {
     const qint64 now = rows.now().micros;

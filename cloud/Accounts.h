@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Auth.h"
 #include "Engine.h"
 
 #include <QByteArray>
@@ -72,6 +73,12 @@ QByteArray startSession(AccountRows& rows, const QString& accountUid, const QStr
 void requestPasswordReset(AccountRows& accounts, DocumentRows& documents, const QString& email);
 
 std::vector<FactorRecord> factors(AccountRows& rows, const QString& accountUid);
+
+// The records as the application and the wire see them.
+AuthUser userOf(const AccountRecord& account);
+MultiFactorInfo factorInfo(const FactorRecord& factor);
+// The claims of a sign-in of the account, with the second factor it passed ("" for none).
+IdTokenResult idToken(const AuthUser& user, const QString& secondFactorUid);
 // Enrols the authenticator secret once a current code of it is given; throws "invalid-verification-code".
 FactorRecord enrollTotp(AccountRows& rows, const SecretBox& box, const QString& accountUid,
                         const QString& secret, const QString& code, const QString& displayName);

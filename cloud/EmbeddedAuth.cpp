@@ -53,15 +53,8 @@ void removeTokenFile(const QString& file) {
     QFile::remove(file);
 }
 
-// Values handed to co_return are copies: QCoro's return_value moves from a non-const lvalue.
-MultiFactorInfo factorInfo(const FactorRecord& factor) {
-    return MultiFactorInfo{factor.uid, factor.displayName, factor.factorId,
-                           double(factor.enrolledAtMicros) / 1e6};
-}
-
-AuthUser userOf(const AccountRecord& account) {
-    return AuthUser{account.uid, account.email, account.displayName, account.verified, account.staff};
-}
+using Accounts::factorInfo;
+using Accounts::userOf;
 
 // A window's own sign-in, and the folder's persisted one that the next window on the folder starts from.
 struct SessionTokens {
@@ -345,16 +338,8 @@ QCoro::Task<IdTokenResult> EmbeddedAuth::idTokenResult(bool forceRefresh) {
     }
     if (!user_)
         throw noCurrentUser();
-    Map firebase{{"sign_in_provider", "password"}};
-    if (!secondFactorUid_.isEmpty()) {
-        firebase.set("sign_in_second_factor", "totp");
-        firebase.set("second_factor_identifier", secondFactorUid_);
-    }
-    IdTokenResult result;
-    result.claims = Map{{"email", user_->email},
-                        {"email_verified", user_->emailVerified},
-                        {"staff", user_->staff},
-                        {"firebase", firebase}};
+    // Values handed to co_return are copies: QCoro's return_value moves from a non-const lvalue.
+    IdTokenResult result = Accounts::idToken(*user_, secondFactorUid_);
     co_return result;
 }
 

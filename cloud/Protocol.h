@@ -28,6 +28,7 @@ namespace cloud {
 //   opening answer  [version, account or null, {settings}]
 //   request         [id, operation name, {arguments}] or, for PutChunk only, [id, name, {arguments}, bytes]
 //   answer          [id, result] or [id, error code, error sentence]
+// Request identifiers rise within a connection, so that an answer names one request only.
 //
 // Decoding is strict: a refusal is a CloudError "invalid-argument" whose sentence names what was wrong,
 // never what the message held. A server ends the connection of a client whose message it refuses, so the

@@ -30,6 +30,13 @@ Settings Settings::defaults() {
     s.set("partner/inventory_base_url", "https://api.amber.example");
     s.set("partner/asset_base_url", "https://assets.amber.example");
     s.set("partner/landing_page_url", "https://amber.example");
+    // velmora-server (server/Server.h)
+    s.set("server/database", "");
+    s.set("server/listen", "127.0.0.1");
+    s.set("server/port", "8765");
+    s.set("server/tls_certificate", "");
+    s.set("server/tls_key", "");
+    s.set("server/database_connections", "4");
     return s;
 }
 

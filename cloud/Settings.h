@@ -8,7 +8,9 @@ namespace cloud {
 // The application's settings: compiled defaults, overridden by an INI file, overridden by environment
 // variables. A key "group/name" is read from the INI file's [group] section and from the variable
 // VELMORA_GROUP_NAME (upper case, "/" as "_"). The INI file is $VELMORA_CONFIG, else velmora.ini in
-// the user's configuration folder. Nothing secret has a built-in value.
+// the user's configuration folder. Nothing secret has a built-in value. The keys of the group "server"
+// are velmora-server's own: server/database (libpq connection string), server/listen, server/port,
+// server/tls_certificate, server/tls_key and server/database_connections (server/Server.h).
 class Settings {
 public:
     // The defaults alone, without INI file or environment (tests start from here).
