@@ -20,8 +20,8 @@ namespace server {
 //   server/listen                the address to listen on (default 127.0.0.1); any other than a loopback
 //                                address needs TLS
 //   server/port                  the port (default 8765; 0 takes a free one)
-//   server/tls_certificate       PEM certificate chain; with server/tls_key, the server speaks TLS 1.2 or
-//   later server/tls_key               PEM private key, readable by its owner alone
+//   server/tls_certificate       PEM certificate chain: with the key, the server speaks TLS 1.2 or later
+//   server/tls_key               PEM private key, readable by its owner alone
 //   server/database_connections  worker threads, each with its own database connection (default 4)
 // The authenticator secrets are sealed with the key in data_dir (SecretBox).
 struct ServerOptions {
