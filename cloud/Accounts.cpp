@@ -22,11 +22,6 @@ CloudError invalidCredential() {
     return CloudError("invalid-credential", QStringLiteral("The email or password is incorrect."));
 }
 
-CloudError tooManyRequests() {
-    return CloudError("too-many-requests",
-                      QStringLiteral("Too many attempts. Please wait a moment and try again."));
-}
-
 CloudError invalidCode() {
     return CloudError(
         "invalid-verification-code",
@@ -54,6 +49,19 @@ std::optional<AccountRecord> withPassword(AccountRows& rows, const QString& emai
 }
 
 } // namespace
+
+CloudError noCurrentUser() {
+    return CloudError("no-current-user", QStringLiteral("No user is signed in."));
+}
+
+CloudError tokenExpired() {
+    return CloudError("user-token-expired", QStringLiteral("The sign-in has ended. Please sign in again."));
+}
+
+CloudError tooManyRequests() {
+    return CloudError("too-many-requests",
+                      QStringLiteral("Too many attempts. Please wait a moment and try again."));
+}
 
 QString normalizedEmail(const QString& email) {
     return email.trimmed().toLower();

@@ -33,6 +33,12 @@ void checkEmail(const QString& email);
 // What is stored of a sign-in token: its SHA-256, hex.
 QString tokenHash(const QByteArray& token);
 
+// The refusals of account calls that the sides serving them give too: "no-current-user",
+// "user-token-expired" for a sign-in ended elsewhere, and "too-many-requests".
+CloudError noCurrentUser();
+CloudError tokenExpired();
+CloudError tooManyRequests();
+
 // The owner's calls. The address must be normalized and checked.
 // Throws "email-already-in-use" when the address has an account.
 AccountRecord create(AccountRows& rows, const QString& email, const QString& password, bool staff,

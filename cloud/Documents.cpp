@@ -171,15 +171,6 @@ int compare(const SortKey& a, const SortKey& b) {
     return 0;
 }
 
-QString generatedId() {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString id;
-    id.reserve(20);
-    for (int i = 0; i < 20; ++i)
-        id += QChar(alphabet[QRandomGenerator::system()->bounded(62)]);
-    return id;
-}
-
 QString collectionKey(const Path& document) {
     return document.parent().text();
 }
@@ -228,6 +219,15 @@ void checkDocumentDepth(const Map& data) {
 void resolveServerTimestamps(Map& map, Timestamp time) {
     for (auto& [key, value] : map)
         resolveInValue(value, time);
+}
+
+QString generatedId() {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString id;
+    id.reserve(20);
+    for (int i = 0; i < 20; ++i)
+        id += QChar(alphabet[QRandomGenerator::system()->bounded(62)]);
+    return id;
 }
 
 Value applyIncrement(Map& data, const Increment& change, Timestamp commitTime) {

@@ -90,6 +90,9 @@ struct Increment {
     Map merged = {};
 };
 
+// A new document identifier for add: 20 letters and digits drawn from the system's random source.
+QString generatedId();
+
 // Makes the change on a stored document's data, with server-time placeholders as the commit time, and
 // returns the raised number. Throws "invalid-argument" when an integer would leave 64 bits.
 Value applyIncrement(Map& data, const Increment& change, Timestamp commitTime);

@@ -17,13 +17,8 @@ namespace cloud {
 
 namespace {
 
-CloudError noCurrentUser() {
-    return CloudError("no-current-user", QStringLiteral("No user is signed in."));
-}
-
-CloudError tokenExpired() {
-    return CloudError("user-token-expired", QStringLiteral("The sign-in has ended. Please sign in again."));
-}
+using Accounts::noCurrentUser;
+using Accounts::tokenExpired;
 
 // Written to a private temporary file and renamed over the old one, so no other user can read it and
 // a crash never leaves half a token.

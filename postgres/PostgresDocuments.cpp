@@ -6,7 +6,6 @@
 #include "cloud/Clock.h"
 #include "cloud/CloudError.h"
 
-#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -21,15 +20,6 @@ using cloud::Value;
 using Rank = FieldKey::Rank;
 
 namespace {
-
-QString drawnId() {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString id;
-    id.reserve(20);
-    for (int i = 0; i < 20; ++i)
-        id += QChar(alphabet[QRandomGenerator::system()->bounded(62)]);
-    return id;
-}
 
 Map decoded(const Path& document, const QByteArray& stored) {
     try {
@@ -329,10 +319,10 @@ QString PostgresRows::add(const Path& collection, const Map& data) {
     const Path checked = cloud::collectionPath(collection);
     Map resolved = data;
     cloud::resolveServerTimestamps(resolved, now());
-    QString id = drawnId();
+    QString id = cloud::generatedId();
     const Row row = rowOf(checked.child(id), resolved);
     while (!put(checked.child(id), row, Put::OnlyNew))
-        id = drawnId();
+        id = cloud::generatedId();
     return id;
 }
 

@@ -23,13 +23,8 @@ namespace {
 constexpr quint16 protocolError = 1002;
 constexpr quint16 policyViolation = 1008;
 
-CloudError noCurrentUser() {
-    return CloudError("no-current-user", QStringLiteral("No user is signed in."));
-}
-
-CloudError tokenExpired() {
-    return CloudError("user-token-expired", QStringLiteral("The sign-in has ended. Please sign in again."));
-}
+using Accounts::noCurrentUser;
+using Accounts::tokenExpired;
 
 CloudError challengeExpired() {
     return CloudError("session-expired",
@@ -311,8 +306,7 @@ void ConnectionSession::checkSession(PostgresRows& rows) {
 
 void ConnectionSession::countSignInAttempt() {
     if (++signInAttempts_ > maximumSignInAttempts)
-        throw CloudError("too-many-requests",
-                         QStringLiteral("Too many attempts. Please wait a moment and try again."));
+        throw Accounts::tooManyRequests();
 }
 
 Session ConnectionSession::startSession(PostgresRows& rows, const AccountRecord& account,
