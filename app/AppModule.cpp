@@ -116,13 +116,16 @@ std::unique_ptr<SystemThemeFilter> prepareNativeWindow(QWidget& window) {
 
 #endif
 
-// One line on standard error when the data folder could not be opened; the app then runs offline.
+// One line on standard error when the backend could not be opened; the app then runs offline.
 void reportOfflineStart(const VelmoraStore& store) {
-    const auto& failure = store.dataFolderFailure();
+    const auto& failure = store.backendFailure();
     if (!failure)
         return;
-    const QString line = QStringLiteral("velmora: cannot open the data folder %1: %2 Running offline.")
-                             .arg(failure->folder, failure->reason);
+    const QString line = failure->server.isEmpty()
+                             ? QStringLiteral("velmora: cannot open the data folder %1: %2 Running offline.")
+                                   .arg(failure->folder, failure->reason)
+                             : QStringLiteral("velmora: cannot reach the server %1: %2 Running offline.")
+                                   .arg(failure->server, failure->reason);
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 

@@ -7,6 +7,7 @@
 #include <coroutine>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 
@@ -60,6 +61,20 @@ inline auto nextTurn() {
         void await_resume() const noexcept {}
     };
     return Later{};
+}
+
+// Runs a call's first checks at once; their failure is handed back on the next turn of the event loop.
+inline QCoro::Task<void> checkFirst(std::function<void()> checks) {
+    std::exception_ptr refused;
+    try {
+        checks();
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (refused) {
+        co_await nextTurn();
+        std::rethrow_exception(refused);
+    }
 }
 
 } // namespace cloud

@@ -13,14 +13,14 @@ namespace cloud {
 
 // What the application's backend gives: documents, files and accounts, every call decided by the access
 // rules for the signed-in account, and push messaging. The embedded backend keeps it all in one data
-// folder (EmbeddedBackend.h).
+// folder (EmbeddedBackend.h); the remote backend is a client of velmora-server (RemoteBackend.h).
 class Backend {
 public:
     virtual ~Backend() = default;
 
-    // Opens the backend the settings name: the settings' data folder, created when needed. Throws
-    // CloudError with code "unavailable" when the settings force offline mode or the backend cannot be
-    // used.
+    // Opens the backend the settings name: the server of backend/url when it is set (RemoteBackend.h),
+    // else the settings' data folder, created when needed. Throws CloudError with code "unavailable"
+    // when the settings force offline mode or the backend cannot be used.
     static std::unique_ptr<Backend> open(const Settings& settings);
 
     virtual Database& database() = 0;

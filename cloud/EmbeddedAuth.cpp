@@ -3,15 +3,12 @@
 #include "Accounts.h"
 #include "Sqlite.h"
 #include "SqliteRows.h"
+#include "TokenFile.h"
 #include "Totp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace cloud {
 
@@ -19,34 +16,6 @@ namespace {
 
 using Accounts::noCurrentUser;
 using Accounts::tokenExpired;
-
-// Written to a private temporary file and renamed over the old one, so no other user can read it and
-// a crash never leaves half a token.
-void writeTokenFile(const QString& file, const QByteArray& token) {
-    const QByteArray path = file.toUtf8();
-    const QByteArray temporary = path + ".new";
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool written = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
-                   ::write(fd, token.constData(), size_t(token.size())) == ssize_t(token.size()) &&
-                   ::fsync(fd) == 0;
-    if (fd >= 0)
-        written = (::close(fd) == 0) && written;
-    if (!written || ::rename(temporary.constData(), path.constData()) != 0) {
-        ::unlink(temporary.constData());
-        throw CloudError("unavailable", QStringLiteral("The sign-in could not be saved in the data folder."));
-    }
-}
-
-QByteArray readTokenFile(const QString& file) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    return in.read(256).trimmed();
-}
-
-void removeTokenFile(const QString& file) {
-    QFile::remove(file);
-}
 
 using Accounts::factorInfo;
 using Accounts::userOf;

@@ -1,5 +1,6 @@
 #include "EmbeddedDatabase.h"
 
+#include "Await.h"
 #include "CloudError.h"
 
 namespace cloud {
@@ -9,25 +10,12 @@ EmbeddedDatabase::EmbeddedDatabase(Worker& worker)
     worker_.runBlocking([](SqliteConnection& db) { DocumentStore::createSchema(db); });
 }
 
-QCoro::Task<void> EmbeddedDatabase::admit(std::function<void()> checks) {
-    std::exception_ptr refused;
-    try {
-        checks();
-    } catch (...) {
-        refused = std::current_exception();
-    }
-    if (refused) {
-        co_await worker_.nextTurn();
-        std::rethrow_exception(refused);
-    }
-}
-
 // Lambdas are named before they reach a co_await expression: GCC 12 destroys aggregate temporaries
 // (closures included) of a co_await expression twice.
 
 QCoro::Task<DocumentSnapshot> EmbeddedDatabase::get(Path document) {
     auto checks = [&] { document = documentPath(document); };
-    co_await admit(checks);
+    co_await checkFirst(checks);
     auto job = onWorker([document](CheckedTransaction& tx) { return tx.get(document); });
     co_return co_await worker_.run(std::move(job));
 }
@@ -35,14 +23,14 @@ QCoro::Task<DocumentSnapshot> EmbeddedDatabase::get(Path document) {
 QCoro::Task<void> EmbeddedDatabase::set(Path document, Map data) {
     WriteBatch batch;
     auto checks = [&] { batch.set(document, std::move(data)); };
-    co_await admit(checks);
+    co_await checkFirst(checks);
     co_await commit(std::move(batch));
 }
 
 QCoro::Task<void> EmbeddedDatabase::create(Path document, Map data) {
     WriteBatch batch;
     auto checks = [&] { batch.create(document, std::move(data)); };
-    co_await admit(checks);
+    co_await checkFirst(checks);
     co_await commit(std::move(batch));
 }
 
@@ -51,7 +39,7 @@ QCoro::Task<QString> EmbeddedDatabase::createUnderNewId(Path document, Map data)
         document = documentPath(document);
         checkDocumentDepth(data);
     };
-    co_await admit(checks);
+    co_await checkFirst(checks);
     auto job = onWorker([document, data = std::move(data)](CheckedTransaction& tx) {
         return tx.createUnderNewId(document, data);
     });
@@ -61,7 +49,7 @@ QCoro::Task<QString> EmbeddedDatabase::createUnderNewId(Path document, Map data)
 QCoro::Task<void> EmbeddedDatabase::merge(Path document, Map data) {
     WriteBatch batch;
     auto checks = [&] { batch.merge(document, std::move(data)); };
-    co_await admit(checks);
+    co_await checkFirst(checks);
     co_await commit(std::move(batch));
 }
 
@@ -70,7 +58,7 @@ QCoro::Task<QString> EmbeddedDatabase::add(Path collection, Map data) {
         collection = collectionPath(collection);
         checkDocumentDepth(data);
     };
-    co_await admit(checks);
+    co_await checkFirst(checks);
     auto job = onWorker(
         [collection, data = std::move(data)](CheckedTransaction& tx) { return tx.add(collection, data); });
     co_return co_await worker_.run(std::move(job));
@@ -79,13 +67,13 @@ QCoro::Task<QString> EmbeddedDatabase::add(Path collection, Map data) {
 QCoro::Task<void> EmbeddedDatabase::remove(Path document) {
     WriteBatch batch;
     auto checks = [&] { batch.remove(document); };
-    co_await admit(checks);
+    co_await checkFirst(checks);
     co_await commit(std::move(batch));
 }
 
 QCoro::Task<void> EmbeddedDatabase::removeCollection(Path collection) {
     auto checks = [&] { collection = collectionPath(collection); };
-    co_await admit(checks);
+    co_await checkFirst(checks);
     auto job = onWorker([collection](CheckedTransaction& tx) { tx.removeCollection(collection); });
     co_await worker_.run(std::move(job));
 }
@@ -102,7 +90,7 @@ QCoro::Task<void> EmbeddedDatabase::commit(WriteBatch batch) {
 
 QCoro::Task<qint64> EmbeddedDatabase::countContaining(ListCount count) {
     auto checks = [&] { count.collection = collectionPath(count.collection); };
-    co_await admit(checks);
+    co_await checkFirst(checks);
     auto job =
         onWorker([count = std::move(count)](CheckedTransaction& tx) { return tx.countContaining(count); });
     co_return co_await worker_.run(std::move(job));
@@ -113,7 +101,7 @@ QCoro::Task<Value> EmbeddedDatabase::increment(Path document, Increment change) 
         document = documentPath(document);
         checkDocumentDepth(change.merged);
     };
-    co_await admit(checks);
+    co_await checkFirst(checks);
     auto job = onWorker([document, change = std::move(change)](CheckedTransaction& tx) {
         return tx.increment(document, change);
     });

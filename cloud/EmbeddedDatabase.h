@@ -49,8 +49,6 @@ protected:
                               std::function<void(QueryResults&)> convert) override;
 
 private:
-    // Runs the path checks; their failure is handed back on the next turn of the event loop.
-    QCoro::Task<void> admit(std::function<void()> checks);
     // The job as the worker runs it for a call made now: after the check of the caller's sign-in, with
     // the documents as that sign-in may use them. Name the result before it reaches a co_await.
     template <class F> auto onWorker(F job) {

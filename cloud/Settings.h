@@ -24,6 +24,11 @@ public:
     QString dataDir() const { return value("data_dir"); }
     // "backend/offline" = true runs without the backend.
     bool offline() const;
+    // The server of the remote backend (backend/url, "wss://host:port", or "ws://" for this machine);
+    // empty keeps the embedded backend of the data folder. backend/connect_timeout (seconds, default 5)
+    // bounds its first connection, and backend/ca_file names PEM authorities trusted besides the
+    // system's.
+    QString backendUrl() const { return value("backend/url").trimmed(); }
     // The suffix, "@" included, that every staff address ends with.
     QString staffEmailDomain() const { return value("staff/email_domain"); }
     QString mainAdminEmail() const { return value("staff/main_admin_email").trimmed().toLower(); }

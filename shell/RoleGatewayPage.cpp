@@ -319,14 +319,20 @@ RoleGatewayPage::RoleGatewayPage(QWidget* parent)
     scroll_ = new ui::ScrollColumn(1440, QMargins(28, 28, 28, 36), 22);
     layout->addWidget(scroll_);
 
-    // Without its data folder the window runs offline; say so before anyone tries to sign in.
-    if (const auto& failure = VelmoraScope::store().dataFolderFailure()) {
-        dataFolderBanner_ = new StatusBanner(
-            QStringLiteral("Velmora cannot open its data folder %1: %2 Sign-in and registration need it, so "
-                           "they are not available until Velmora is started again with a usable folder.")
-                .arg(failure->folder, failure->reason),
-            StatusBanner::warningTone, ui::icons::cloud_off);
-        scroll_->add(dataFolderBanner_);
+    // Without its backend the window runs offline; say so before anyone tries to sign in.
+    if (const auto& failure = VelmoraScope::store().backendFailure()) {
+        const QString text =
+            failure->server.isEmpty()
+                ? QStringLiteral("Velmora cannot open its data folder %1: %2 Sign-in and registration need "
+                                 "it, so they are not available until Velmora is started again with a usable "
+                                 "folder.")
+                      .arg(failure->folder, failure->reason)
+                : QStringLiteral("Velmora cannot reach its server %1: %2 Sign-in and registration need it, "
+                                 "so they are not available until Velmora is started again with the server "
+                                 "reachable.")
+                      .arg(failure->server, failure->reason);
+        backendFailureBanner_ = new StatusBanner(text, StatusBanner::warningTone, ui::icons::cloud_off);
+        scroll_->add(backendFailureBanner_);
     }
 
     // Hero card.

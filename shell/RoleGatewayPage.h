@@ -96,7 +96,7 @@ public:
     // The tabs of the layout shown now.
     QList<FeatureTab*> featureTabs() const;
     // The notice that the data folder could not be opened; none when it opened or offline was chosen.
-    StatusBanner* dataFolderBanner() const { return dataFolderBanner_; }
+    StatusBanner* backendFailureBanner() const { return backendFailureBanner_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -110,7 +110,7 @@ private:
     bool wide_ = true;
     bool laidOut_ = false;
     ui::ScrollColumn* scroll_ = nullptr;
-    StatusBanner* dataFolderBanner_ = nullptr;
+    StatusBanner* backendFailureBanner_ = nullptr;
     QWidget* hero_ = nullptr;
     QLayout* heroLayout_ = nullptr;
     QLabel* headline_ = nullptr;

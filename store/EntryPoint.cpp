@@ -118,7 +118,10 @@ VelmoraStartup startVelmora(const cloud::Settings& settings) {
     const bool cloudEnabled = startup.backend != nullptr;
     startup.store = std::make_unique<VelmoraStore>(cloudEnabled, startup.backend.get());
     if (!failure.isEmpty())
-        startup.store->setDataFolderFailure({QDir(settings.dataDir()).absolutePath(), failure});
+        startup.store->setBackendFailure(
+            settings.backendUrl().isEmpty()
+                ? VelmoraStore::BackendFailure{QDir(settings.dataDir()).absolutePath(), {}, failure}
+                : VelmoraStore::BackendFailure{{}, settings.backendUrl(), failure});
     ErrorHooks::install(startup.store.get());
     startup.store->startDetached(startup.store->bootstrap(),
                                  QString::fromUtf8(VelmoraStore::guardedZoneSource),

@@ -52,7 +52,8 @@ public:
 };
 
 // What start-up hands the window: the backend (none offline) and the one store that uses it, which
-// knows why the data folder could not be opened (dataFolderFailure). The store goes first when this ends.
+// knows why the data folder or server could not be opened (backendFailure). The store goes first when this
+// ends.
 struct VelmoraStartup {
     std::unique_ptr<cloud::Backend> backend;
     std::unique_ptr<VelmoraStore> store;

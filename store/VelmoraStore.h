@@ -104,14 +104,15 @@ public:
     // --- Backend and session (VelmoraStore.cpp) ---
     bool cloudEnabled() const { return cloudEnabled_; }
     cloud::Backend* backend() const { return backend_; }
-    // The data folder that could not be opened at start (the store then runs offline), and why; none
-    // when it opened or offline mode was chosen in the settings.
-    struct DataFolderFailure {
-        QString folder; // absolute
+    // The backend that could not be opened at start (the store then runs offline), and why; none when it
+    // opened or offline mode was chosen in the settings.
+    struct BackendFailure {
+        QString folder; // the data folder, absolute; empty when the backend is a server
+        QString server; // the server's address; empty for the data folder
         QString reason; // a sentence
     };
-    const std::optional<DataFolderFailure>& dataFolderFailure() const { return dataFolderFailure_; }
-    void setDataFolderFailure(DataFolderFailure failure) { dataFolderFailure_ = std::move(failure); }
+    const std::optional<BackendFailure>& backendFailure() const { return backendFailure_; }
+    void setBackendFailure(BackendFailure failure) { backendFailure_ = std::move(failure); }
     const std::optional<QString>& currentEmail() const { return currentEmail_; }
     std::optional<records::UserRole> currentRole() const { return currentRole_; }
     bool sessionReady() const { return sessionReady_; }
@@ -884,7 +885,7 @@ Q_SIGNALS:
 private:
     const bool cloudEnabled_;
     cloud::Backend* const backend_;
-    std::optional<DataFolderFailure> dataFolderFailure_;
+    std::optional<BackendFailure> backendFailure_;
 
     std::optional<QString> currentEmail_;
     std::optional<records::UserRole> currentRole_;

@@ -372,12 +372,12 @@ TEST_F(GatewayTest, PagesFitTheirTextAtBothWindowSizes) {
 namespace {
 
 TEST_F(GatewayTest, ADataFolderThatCouldNotBeOpenedIsNamedWithItsReasonAboveTheIntroduction) {
-    EXPECT_EQ(openGateway()->dataFolderBanner(), nullptr);
+    EXPECT_EQ(openGateway()->backendFailureBanner(), nullptr);
 
-    store->setDataFolderFailure(
-        {"/home/ana/.local/share/velmora", "The database file in the data folder is damaged."});
+    store->setBackendFailure(
+        {"/home/ana/.local/share/velmora", {}, "The database file in the data folder is damaged."});
     RoleGatewayPage* gateway = openGateway();
-    StatusBanner* banner = gateway->dataFolderBanner();
+    StatusBanner* banner = gateway->backendFailureBanner();
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(banner->isVisibleTo(&window));
     EXPECT_EQ(banner->tone(), StatusBanner::warningTone);

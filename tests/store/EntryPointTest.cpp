@@ -52,7 +52,7 @@ TEST(EntryPoint, offlineSettingStartsWithoutTheBackendOnTheSeedCatalogue) {
     VelmoraStartup startup = startVelmora(folder.settings());
 
     EXPECT_FALSE(startup.backend);
-    EXPECT_FALSE(startup.store->dataFolderFailure()) << "offline was asked for: nothing to report";
+    EXPECT_FALSE(startup.store->backendFailure()) << "offline was asked for: nothing to report";
     ASSERT_TRUE(startup.store);
     EXPECT_FALSE(startup.store->cloudEnabled());
     EXPECT_EQ(startup.store->universities(), universityRepository());
@@ -74,9 +74,9 @@ TEST(EntryPoint, anUnusableDataFolderStartsOffline) {
     EXPECT_FALSE(initializeFirebaseSafely(folder.settings(), &reason));
     EXPECT_EQ(reason, "The data folder path names a file, not a folder.");
     VelmoraStartup startup = startVelmora(folder.settings());
-    ASSERT_TRUE(startup.store->dataFolderFailure());
-    EXPECT_EQ(startup.store->dataFolderFailure()->folder, QDir(folder.path()).absolutePath());
-    EXPECT_EQ(startup.store->dataFolderFailure()->reason, reason);
+    ASSERT_TRUE(startup.store->backendFailure());
+    EXPECT_EQ(startup.store->backendFailure()->folder, QDir(folder.path()).absolutePath());
+    EXPECT_EQ(startup.store->backendFailure()->reason, reason);
     EXPECT_FALSE(startup.store->cloudEnabled());
     waitForSessionReady(*startup.store);
     EXPECT_TRUE(startup.store->sessionReady());
@@ -95,7 +95,7 @@ TEST(EntryPoint, onlineStartRestoresThePersistedSignIn) {
     VelmoraStartup startup = startVelmora(folder.settings());
 
     ASSERT_TRUE(startup.backend);
-    EXPECT_FALSE(startup.store->dataFolderFailure());
+    EXPECT_FALSE(startup.store->backendFailure());
     EXPECT_TRUE(startup.store->cloudEnabled());
     EXPECT_EQ(startup.store->backend(), startup.backend.get());
     EXPECT_TRUE(startup.store->universities().isEmpty()); // the catalogue comes from the backend
