@@ -14,6 +14,10 @@ Settings Settings::defaults() {
     s.set("data_dir",
           QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath("velmora"));
     s.set("backend/offline", "false");
+    // The remote backend (RemoteBackend.h); an empty address keeps the embedded one.
+    s.set("backend/url", "");
+    s.set("backend/connect_timeout", "5");
+    s.set("backend/ca_file", "");
     s.set("staff/email_domain", "@velmora.example");
     s.set("staff/main_admin_email", "admin@velmora.example");
     s.set("staff/main_admin_name", "Main Admin");
