@@ -1,6 +1,7 @@
 #include "ServerProcess.h"
 #include "ServerClient.h"
 
+#include "PostgresPrivateCluster.h"
 #include "PostgresTestDatabase.h"
 #include "QtPrinters.h"
 #include "TempDataDir.h"
@@ -341,6 +342,44 @@ TEST_F(ServerProcessTest, ALostDatabaseIsAnsweredUnavailableWhileItLastsAndTheSe
     EXPECT_EQ(arriving.signIn(ana, password).account.user.email, ana);
     EXPECT_FALSE(staff.isClosed());
     EXPECT_EQ(server->stop(), 0) << server->output().toStdString();
+}
+
+// PostgreSQL itself stops under a connected client, and starts again: on a cluster of the test's own.
+TEST(ServerProcessOutageTest, PostgresStoppedUnderAClientIsAnsweredUnavailableAndServesAgainOnceStarted) {
+    PostgresPrivateCluster cluster;
+    {
+        postgres::PostgresConnection maintenance(cluster.connectionString() + " dbname=postgres");
+        maintenance.open();
+        maintenance.command("CREATE DATABASE served");
+    }
+    const QString database = cluster.connectionString() + " dbname=served";
+    TempDataDir dataDir;
+    // Its init makes the schema in the empty database. One worker: once a call is served, the server's
+    // only database connection is back.
+    ServerProcess server(database, dataDir.path(), "stopped", 1);
+    const QByteArray token = PostgresEngine(database).call([](PostgresRows& rows) {
+        const AccountRecord account = Accounts::create(rows, staffMember, password, true, QString());
+        return Accounts::startSession(rows, account.uid, QString());
+    });
+    ServerClient staff(server.port());
+    ASSERT_TRUE(staff.open(token).account.has_value());
+    const Path document{"staffTasks", "t1"};
+    ASSERT_EQ(staff.failureOf(Operation::Set, PathAndData{document, Map{{"n", 1}}}), "");
+
+    cluster.pause();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(staff.failureOf(Operation::Get, document), "unavailable");
+    EXPECT_TRUE(server.isRunning()) << server.output().toStdString();
+
+    cluster.resume();
+    // Calls a little apart, as a client would retry.
+    EXPECT_TRUE(turnUntil([&] {
+        QTest::qWait(10);
+        return staff.failureOf(Operation::Get, document).isEmpty();
+    }));
+    EXPECT_EQ(staff.result<DocumentSnapshot>(Operation::Get, document).data["n"], Value(1));
+    EXPECT_FALSE(staff.isClosed());
+    EXPECT_EQ(server.stop(), 0) << server.output().toStdString();
 }
 
 } // namespace
