@@ -251,10 +251,11 @@ TEST_F(ServerProcessTest, ServersKilledAtRandomMomentsOfBatchesLeaveEachBatchWho
     for (int round = 0; round < 24; ++round) {
         SCOPED_TRACE(round);
         auto server = start(QStringLiteral("round%1").arg(round), 2);
-        int answered = 0;
+        std::optional<QByteArray> answer;
         ServerClient staff(server->port());
         ASSERT_TRUE(staff.open(token).account.has_value());
-        QObject::connect(&staff.socket(), &QWebSocket::binaryMessageReceived, [&] { ++answered; });
+        QObject::connect(&staff.socket(), &QWebSocket::binaryMessageReceived,
+                         [&](const QByteArray& message) { answer = message; });
 
         // Batches one after the other until the moment comes, then the kill, whatever is under way.
         const QDeadlineTimer killAt(int(random.bounded(250)));
@@ -265,8 +266,11 @@ TEST_F(ServerProcessTest, ServersKilledAtRandomMomentsOfBatchesLeaveEachBatchWho
                 inFlight = true;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            if (answered > 0) {
-                answered = 0;
+            if (answer) {
+                const Answer decoded = decodeAnswer(*answer);
+                ASSERT_TRUE(std::holds_alternative<Value>(decoded.outcome))
+                    << std::get<CloudError>(decoded.outcome).message().toStdString();
+                answer.reset();
                 inFlight = false;
                 acknowledged = sent;
             }

@@ -51,7 +51,7 @@ private:
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(POSTGRES_TEST_CLUSTER_PROGRAM),
                       {QString::fromLatin1(command), folder_, connectionFile_});
-        const bool ended = program.waitForFinished(180'000);
+        const bool ended = program.waitForFinished(60'000);
         if (!ended) {
             program.kill();
             program.waitForFinished();
