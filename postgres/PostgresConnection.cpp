@@ -1,5 +1,6 @@
 #include "PostgresConnection.h"
 
+#include "cloud/Clock.h"
 #include "cloud/CloudError.h"
 
 #include <QStringList>
@@ -116,20 +117,31 @@ void PostgresConnection::open() {
     if (connection_ && PQstatus(connection_) == CONNECTION_OK)
         return;
     PQfinish(connection_);
+    connection_ = nullptr;
     prepared_.clear();
+    const auto unreachable = [this] {
+        return cloud::CloudError("unavailable",
+                                 QStringLiteral("The database server cannot be reached (%1): %2")
+                                     .arg(maskedConnectionString(connectionString_), failure_));
+    };
+    const qint64 now = cloud::Clock::millis();
+    // A clock set back does not hold the next attempt off for longer than the delay.
+    if (retryMillis_ > 0 && now < retryAtMillis_ && now >= retryAtMillis_ - retryMillis_)
+        throw unreachable();
     const QByteArray conninfo = connectionString_.toUtf8();
     // Text travels as UTF-8 whatever the environment says; the string's own settings come first.
     const char* keywords[] = {"dbname", "client_encoding", nullptr};
     const char* values[] = {conninfo.constData(), "UTF8", nullptr};
     connection_ = PQconnectdbParams(keywords, values, 1);
     if (PQstatus(connection_) != CONNECTION_OK) {
-        const QString reason = firstLine(PQerrorMessage(connection_));
+        failure_ = firstLine(PQerrorMessage(connection_));
         PQfinish(connection_);
         connection_ = nullptr;
-        throw cloud::CloudError("unavailable",
-                                QStringLiteral("The database server cannot be reached (%1): %2")
-                                    .arg(maskedConnectionString(connectionString_), reason));
+        retryMillis_ = retryMillis_ == 0 ? firstRetryMillis : std::min(2 * retryMillis_, maximumRetryMillis);
+        retryAtMillis_ = cloud::Clock::millis() + retryMillis_;
+        throw unreachable();
     }
+    retryMillis_ = 0;
     // Notices (such as "already exists, skipping") are no failures and need no reader.
     PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
 }

@@ -59,12 +59,17 @@ private:
 };
 
 // One connection to a PostgreSQL server, used by one thread at a time. It connects when first used, and
-// again after the server was lost. Failures are CloudErrors: "unavailable" when the server cannot be
+// again after the server was lost; after a failed attempt it tries again only once a delay has passed
+// (firstRetryMillis, doubled at each failure up to maximumRetryMillis), so that many calls on a server
+// that is down do not each knock on it. Failures are CloudErrors: "unavailable" when the server cannot be
 // reached or dropped the connection, "aborted" when the server gave up the transaction for a conflict
 // with another one (a deadlock or a serialization failure), "internal" otherwise, in sentences that name
 // the failure by its SQLSTATE, never the values of the statement.
 class PostgresConnection {
 public:
+    static constexpr qint64 firstRetryMillis = 50;
+    static constexpr qint64 maximumRetryMillis = 2'000;
+
     explicit PostgresConnection(QString connectionString);
     ~PostgresConnection();
     PostgresConnection(const PostgresConnection&) = delete;
@@ -78,7 +83,8 @@ public:
     void transaction(const std::function<void()>& work);
     // Whether a transaction is open, failed or not.
     bool isInTransaction() const;
-    // Connects when not connected, or connected to a server that was lost since.
+    // Connects when not connected, or connected to a server that was lost since; within the delay after
+    // a failed attempt, throws "unavailable" at once.
     void open();
 
 private:
@@ -89,6 +95,11 @@ private:
     QString connectionString_;
     pg_conn* connection_ = nullptr;
     std::unordered_map<std::string, std::string> prepared_;
+    // The time of cloud::Clock before which no new attempt is made, the delay that led to it, and why the
+    // last attempt failed.
+    qint64 retryAtMillis_ = 0;
+    qint64 retryMillis_ = 0;
+    QString failure_;
 };
 
 // The connection string with its password, if any, replaced by asterisks: the form that may be shown.

@@ -2,6 +2,11 @@
 // of the CTest fixture postgres_cluster:
 //
 //     postgres_test_cluster start|stop <cluster folder> <connection file>
+//     postgres_test_cluster pause|resume <cluster folder> <connection file>
+//
+// pause stops the server of a started cluster and keeps its folder; resume starts it again on its port.
+// A test that needs PostgreSQL to go away and come back runs a cluster of its own this way, never the
+// fixture's.
 //
 // The cluster is made new for every run in its folder, listens on 127.0.0.1 at a free port (its socket in
 // its folder), keeps nothing safe on disk (fsync off) and holds the template database with the engine's
@@ -214,20 +219,55 @@ void stop(const QString& folder, const QString& connectionFile) {
     std::printf("The test cluster in %s is stopped and removed.\n", qPrintable(folder));
 }
 
+void pause(const QString& folder) {
+    const QString data = folder + QStringLiteral("/data");
+    if (!run(ownerOf(data), QStringLiteral("pg_ctl"),
+             {QStringLiteral("stop"), QStringLiteral("-D"), data, QStringLiteral("-m"),
+              QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60")},
+             folder))
+        fail(QStringLiteral("The server of the cluster in %1 did not stop.").arg(folder));
+    std::printf("The test cluster in %s is stopped.\n", qPrintable(folder));
+}
+
+void resume(const QString& folder, const QString& connectionFile) {
+    QFile file(connectionFile);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("%1 cannot be read.").arg(connectionFile));
+    const QString port =
+        QString::fromUtf8(file.readAll()).section(QStringLiteral("port="), 1).section(u' ', 0, 0);
+    const QString data = folder + QStringLiteral("/data");
+    if (port.toInt() <= 0 ||
+        !run(ownerOf(data), QStringLiteral("pg_ctl"),
+             {QStringLiteral("start"), QStringLiteral("-D"), data, QStringLiteral("-l"),
+              folder + QStringLiteral("/server.log"), QStringLiteral("-w"), QStringLiteral("-t"),
+              QStringLiteral("60"), QStringLiteral("-o"), QStringLiteral("-p %1").arg(port)},
+             folder))
+        fail(QStringLiteral("The server did not start again; its log is %1/server.log.").arg(folder));
+    std::printf("The test cluster in %s listens again on 127.0.0.1 port %s.\n", qPrintable(folder),
+                qPrintable(port));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() != 4 || (arguments[1] != QLatin1String("start") && arguments[1] != QLatin1String("stop"))) {
-        std::fprintf(stderr, "usage: postgres_test_cluster start|stop <cluster folder> <connection file>\n");
+    const QStringList commands = {"start", "stop", "pause", "resume"};
+    if (arguments.size() != 4 || !commands.contains(arguments[1])) {
+        std::fprintf(
+            stderr,
+            "usage: postgres_test_cluster start|stop|pause|resume <cluster folder> <connection file>\n");
         return 2;
     }
     try {
         if (arguments[1] == QLatin1String("start"))
             start(arguments[2], arguments[3]);
-        else
+        else if (arguments[1] == QLatin1String("stop"))
             stop(arguments[2], arguments[3]);
+        else if (arguments[1] == QLatin1String("pause"))
+            pause(arguments[2]);
+        else
+            resume(arguments[2], arguments[3]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "postgres_test_cluster: %s\n", error.what());
         return 1;

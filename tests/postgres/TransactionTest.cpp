@@ -113,6 +113,42 @@ TEST_F(Transactions, ALostConnectionIsUnavailableAndTheNextTransactionConnectsAg
     EXPECT_EQ(stored(), (QStringList{"a", "c"}));
 }
 
+TEST_F(Transactions, AfterARefusedConnectionTheNextAttemptWaitsADelayThatDoublesUpToABound) {
+    transact([&](PostgresRows& rows) { set(rows, "a"); });
+    const std::string name = tables().exec("SELECT current_database()").text(0, 0).toStdString();
+    // A database's connections are allowed or not from another one.
+    postgres::PostgresConnection cluster(PostgresTestCluster::connectionString() + " dbname=postgres");
+    cluster.open();
+    FixedClock clock{1'000'000'000};
+    ScopedClock installed{clock};
+    const auto write = [&] {
+        return failureCodeOf([&] { transact([&](PostgresRows& rows) { set(rows, "b"); }); });
+    };
+    // Failed attempts in a row, and the delay after the last one.
+    const std::vector<std::pair<int, qint64>> cases = {{1, 50}, {3, 200}, {8, 2'000}};
+    for (const auto& [failures, delay] : cases) {
+        SCOPED_TRACE(failures);
+        cluster.command("ALTER DATABASE " + name + " ALLOW_CONNECTIONS false");
+        tables().command("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity"
+                         " WHERE datname = current_database() AND pid <> pg_backend_pid()");
+        // The lost connection is found by the next call, then every attempt to connect again is refused.
+        EXPECT_EQ(write(), "unavailable");
+        qint64 wait = 0;
+        for (int i = 0; i < failures; ++i) {
+            clock.advance(wait * 1000);
+            EXPECT_EQ(write(), "unavailable");
+            wait = wait == 0 ? 50 : std::min<qint64>(2 * wait, 2'000);
+        }
+        // Within the delay no attempt is made, though the server would take one now.
+        cluster.command("ALTER DATABASE " + name + " ALLOW_CONNECTIONS true");
+        clock.advance((delay - 1) * 1000);
+        EXPECT_EQ(write(), "unavailable");
+        clock.advance(1000);
+        EXPECT_EQ(write(), "");
+    }
+    EXPECT_EQ(stored(), (QStringList{"a", "b"}));
+}
+
 TEST_F(Transactions, RefusedStatementsNameTheirStateAndNotTheirValues) {
     const QString badNumber = failureOf([&] { tables().exec("SELECT $1::integer", {"secret-value"}); });
     EXPECT_EQ(badNumber, "internal: The database refused a statement (SQLSTATE 22P02).");
