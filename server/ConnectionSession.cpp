@@ -12,6 +12,7 @@
 
 #include <QCborStreamReader>
 
+#include <algorithm>
 #include <thread>
 
 namespace server {
@@ -431,13 +432,19 @@ std::optional<Value> ConnectionSession::runUpload(const Request& request, Postgr
             path, start.size, {}, std::unique_ptr<Upload::Place>(new Upload::Place{&context_.uploads()})};
         return null();
     }
-    case Operation::PutChunk:
+    case Operation::PutChunk: {
         if (!upload_)
             throw uploadRefused(QStringLiteral("No file is on its way up: begin it first."));
-        if (request.bytes.size() > upload_->size - upload_->bytes.size())
+        QByteArray& bytes = upload_->bytes;
+        if (request.bytes.size() > upload_->size - bytes.size())
             throw uploadRefused(QStringLiteral("The chunk goes beyond the size its file announced."));
-        upload_->bytes += request.bytes;
+        // Grown by doubling, never past the announced size.
+        const qsizetype needed = bytes.size() + request.bytes.size();
+        if (bytes.capacity() < needed)
+            bytes.reserve(std::min<qsizetype>(upload_->size, std::max(needed, 2 * bytes.capacity())));
+        bytes += request.bytes;
         return null();
+    }
     case Operation::EndPut: {
         if (!upload_)
             throw uploadRefused(QStringLiteral("No file is on its way up: begin it first."));

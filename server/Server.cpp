@@ -208,19 +208,23 @@ quint16 Server::downloadPort() const {
     return downloads_->serverPorts().value(0);
 }
 
+QString Server::downloadBase() const {
+    return context_->downloadBase();
+}
+
 quint16 Server::port() const {
     return server_->serverPort();
 }
 
 QString Server::describe() const {
-    return QStringLiteral("listening on %1 port %2, downloads on port %6 (%3), database %4, %5 database "
+    return QStringLiteral("listening on %1 port %2 (%3), downloads at %6, database %4, %5 database "
                           "connections")
         .arg(options_.listen.toString())
         .arg(port())
         .arg(options_.tlsKey.isEmpty() ? QStringLiteral("no TLS") : QStringLiteral("TLS"))
         .arg(postgres::maskedConnectionString(options_.database))
         .arg(options_.databaseConnections)
-        .arg(downloadPort());
+        .arg(downloadBase());
 }
 
 void Server::accept() {

@@ -73,6 +73,8 @@ public:
     void listen();
     quint16 port() const;
     quint16 downloadPort() const;
+    // Scheme, host and port of the download addresses the file calls give.
+    QString downloadBase() const;
     QString describe() const;
 
 private:

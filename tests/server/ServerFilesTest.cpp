@@ -7,7 +7,9 @@
 #include "postgres/PostgresConnection.h"
 #include "server/ConnectionSession.h"
 
-#include <QTcpSocket>
+#include <QProcess>
+#include <QSslSocket>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -33,10 +35,23 @@ struct HttpReply {
     QByteArray body;
 };
 
-HttpReply exchange(quint16 port, const QByteArray& request) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    EXPECT_TRUE(turnUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+enum class Transport { Plain, Tls };
+
+HttpReply exchange(quint16 port, const QByteArray& request, Transport transport = Transport::Plain) {
+    QSslSocket socket;
+    if (transport == Transport::Tls) {
+        // The test's own certificate: what is checked is that the port speaks TLS, not who it is.
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+        if (!turnUntil([&] {
+                return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState;
+            }) ||
+            !socket.isEncrypted())
+            return {};
+    } else {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(turnUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    }
     socket.write(request);
     QByteArray received;
     bool closed = false;
@@ -505,6 +520,37 @@ TEST_F(ServerFilesTest, AStudentsUnreferencedFilesAreThoseNoRecordNamesOnceOldEn
     EXPECT_EQ(anaClient->failureOf(Operation::UnreferencedFilesOf, bo), "permission-denied");
     EXPECT_EQ(anaClient->failureOf(Operation::UnreferencedFilesOf, QString()), "permission-denied");
     EXPECT_EQ(client()->failureOf(Operation::UnreferencedFilesOf, ana), "permission-denied");
+}
+
+// A server with TLS serves its downloads with TLS too, at https addresses.
+class ServerFilesTlsTest : public ServerFilesTest {
+protected:
+    void configure(Settings& settings) override {
+        const QString key = tlsFiles.filePath("key.pem");
+        const QString certificate = tlsFiles.filePath("certificate.pem");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                  "-nodes", "-keyout", key, "-out", certificate, "-days", "2", "-subj",
+                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        ASSERT_TRUE(openssl.waitForFinished(60'000));
+        ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+        QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner);
+        settings.set("server/tls_certificate", certificate);
+        settings.set("server/tls_key", key);
+    }
+
+    QTemporaryDir tlsFiles;
+};
+
+TEST_F(ServerFilesTlsTest, DownloadsGoOverTlsAlone) {
+    putAsOwner(anaCv, pdfOf(3000), ana);
+    const StoredFile stored = *storedFile(anaCv);
+    EXPECT_EQ(server->downloadBase(), QStringLiteral("https://127.0.0.1:%1").arg(server->downloadPort()));
+    const QUrl address = server::downloadAddress(server->downloadBase(), stored);
+    const HttpReply overTls = exchange(server->downloadPort(), getOf(targetOf(address)), Transport::Tls);
+    EXPECT_EQ(overTls.status, 200);
+    EXPECT_EQ(overTls.body, pdfOf(3000));
+    EXPECT_EQ(exchange(server->downloadPort(), getOf(targetOf(address))).status, 0);
 }
 
 } // namespace

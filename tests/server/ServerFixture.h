@@ -33,12 +33,16 @@ protected:
         settings.set("server/port", "0");
         settings.set("server/download_port", "0");
         settings.set("server/database_connections", "3");
+        configure(settings);
         server = std::make_unique<server::Server>(settings);
         server->listen();
         provision(ana, false);
         provision(bo, false);
         provision(staffMember, true);
     }
+
+    // The settings of a server that differs from the others.
+    virtual void configure(cloud::Settings&) {}
 
     void provision(const QString& email, bool staff) {
         owner.call([&](postgres::PostgresRows& rows) {
