@@ -136,9 +136,7 @@ int removeUnreferencedFiles(const Settings& settings, bool dryRun, std::ostream&
         return 0;
     auto backend = EmbeddedBackend::openUnchecked(settings);
     auto sweep = [&](SqliteConnection& db) {
-        std::vector<UnreferencedFile> files =
-            unreferencedFiles(db, backend->database().store(), backend->storage().root(), QString(),
-                              QDateTime::currentDateTimeUtc());
+        std::vector<UnreferencedFile> files = backend->unreferencedFilesUnchecked(db, QString());
         for (const UnreferencedFile& file : files) {
             if (!dryRun)
                 backend->storage().removeUnchecked(db, file.path);

@@ -34,6 +34,12 @@ CloudError noStoredFile() {
     return CloudError("not-found", QStringLiteral("No file is stored at that path."));
 }
 
+CloudError fileTooLarge() {
+    return CloudError(
+        "invalid-argument",
+        QStringLiteral("A stored file may hold at most %1 MiB.").arg(maximumFileBytes / (1024 * 1024)));
+}
+
 CloudError storagePathNamesAFile() {
     return CloudError("invalid-argument", QStringLiteral("The storage path names a file."));
 }
@@ -54,6 +60,8 @@ std::optional<StoredFile> CheckedFiles::admit(FileRequest::Operation operation, 
 
 void CheckedFiles::put(const QString& path, const QByteArray& bytes) {
     const QString checked = storagePath(path);
+    if (bytes.size() > maximumFileBytes)
+        throw fileTooLarge();
     rows_.atomically([&] {
         admit(FileRequest::Operation::Put, checked, &bytes);
         rows_.putFile(checked, uploader_, bytes);

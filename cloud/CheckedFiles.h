@@ -17,8 +17,14 @@ using FileCheck = std::function<void(const FileRequest&)>;
 // "invalid-argument" otherwise.
 QString storagePath(const QString& path);
 
+// The largest file the layer stores, whichever engine holds it: a server assembles an upload in memory,
+// and the window's image loader takes no more either.
+inline constexpr qint64 maximumFileBytes = 32 * 1024 * 1024;
+
 // The refusals an engine shares with the core.
 CloudError noStoredFile();
+// A file beyond maximumFileBytes: "invalid-argument".
+CloudError fileTooLarge();
 CloudError storagePathNamesAFile();
 
 // The stored files of one call as the backend serves them, whichever engine holds them: every call

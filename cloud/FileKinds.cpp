@@ -88,4 +88,23 @@ bool isStorableStudentFile(const QString& fileName, const QByteArray& bytes) {
            !contradictsFileKind(extension, bytes);
 }
 
+DownloadKind downloadKindOf(const QString& fileName) {
+    const QString extension = fileExtension(fileName);
+    if (extension == QLatin1String("png"))
+        return {"image/png", true};
+    if (isOneOf(extension, {"jpg", "jpeg"}))
+        return {"image/jpeg", true};
+    if (extension == QLatin1String("gif"))
+        return {"image/gif", true};
+    if (extension == QLatin1String("webp"))
+        return {"image/webp", true};
+    if (extension == QLatin1String("pdf"))
+        return {"application/pdf", false};
+    if (extension == QLatin1String("doc"))
+        return {"application/msword", false};
+    if (extension == QLatin1String("docx"))
+        return {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", false};
+    return {"application/octet-stream", false};
+}
+
 } // namespace cloud

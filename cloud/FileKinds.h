@@ -25,4 +25,13 @@ bool contradictsFileKind(const QString& extension, const QByteArray& bytes);
 // A file a student's session may store: within the size, of an accepted kind, not contradicted.
 bool isStorableStudentFile(const QString& fileName, const QByteArray& bytes);
 
+// How a download serves a stored file, from its name's extension: the accepted kinds and the catalogue's
+// pictures by their own media types, anything else as bytes. Only the pictures a browser shows without
+// running anything (png, jpeg, gif, webp) are shown in place; the rest are saved, never rendered.
+struct DownloadKind {
+    QByteArray mediaType;
+    bool inlineImage = false;
+};
+DownloadKind downloadKindOf(const QString& fileName);
+
 } // namespace cloud

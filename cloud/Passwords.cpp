@@ -70,4 +70,10 @@ QString randomHex(int bytes) {
     return QString::fromLatin1(raw.toHex());
 }
 
+bool sameSecret(const QByteArray& a, const QByteArray& b) {
+    ensureSodium();
+    // The lengths of the tokens compared are no secret: all are made alike.
+    return a.size() == b.size() && sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
 } // namespace cloud::Passwords

@@ -25,6 +25,8 @@ void check(const QString& password);
 
 // Random identifiers and tokens, hex encoded.
 QString randomHex(int bytes);
+// Whether two secrets are the same, in a time that tells nothing of where they differ.
+bool sameSecret(const QByteArray& a, const QByteArray& b);
 
 } // namespace Passwords
 

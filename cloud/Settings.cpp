@@ -38,6 +38,8 @@ Settings Settings::defaults() {
     s.set("server/database", "");
     s.set("server/listen", "127.0.0.1");
     s.set("server/port", "8765");
+    s.set("server/download_port", "8766");
+    s.set("server/public_url", "");
     s.set("server/tls_certificate", "");
     s.set("server/tls_key", "");
     s.set("server/database_connections", "4");

@@ -1,11 +1,12 @@
 #include "UnreferencedFiles.h"
 
-#include "Documents.h"
-#include "FolderFiles.h"
+#include "CloudError.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <tuple>
 
 namespace cloud {
 
@@ -22,6 +23,13 @@ const NamingField namingFields[] = {
     {"staff_documents", "staffDocuments", "fileName"},
 };
 
+const NamingField* namingOf(const QString& folder) {
+    for (const NamingField& naming : namingFields)
+        if (folder == QLatin1String(naming.folder))
+            return &naming;
+    return nullptr;
+}
+
 void addName(QSet<QString>& names, const Value& value) {
     if (const QString* text = value.get<QString>()) {
         names.insert(*text);
@@ -29,67 +37,72 @@ void addName(QSet<QString>& names, const Value& value) {
     }
 }
 
-QSet<QString> namedFiles(SqliteConnection& db, DocumentStore& documents, const QString& student,
-                         const NamingField& naming) {
+QSet<QString> namedFiles(DocumentRows& documents, const QString& student, const NamingField& naming) {
     QSet<QString> names;
     const Path self{QStringLiteral("students"), student};
     if (!naming.collection) {
-        const DocumentSnapshot snapshot = documents.get(db, self);
+        const DocumentSnapshot snapshot = documents.get(self);
         if (const Map* uploads = snapshot.data[naming.field].get<Map>())
             for (const auto& [label, fileName] : *uploads)
                 addName(names, fileName);
         return names;
     }
     const Query everything(self.child(QString::fromLatin1(naming.collection)));
-    for (const DocumentSnapshot& snapshot : documents.query(db, everything))
+    for (const DocumentSnapshot& snapshot : documents.query(everything))
         addName(names, snapshot.data[naming.field]);
     return names;
 }
 
-bool isRealFolder(const QFileInfo& info) {
-    return info.isDir() && !info.isSymLink();
-}
-
 } // namespace
 
-std::vector<UnreferencedFile> unreferencedFiles(SqliteConnection& db, DocumentStore& documents,
-                                                const QString& storageRoot, const QString& studentAddress,
-                                                const QDateTime& now) {
-    const QString studentsRoot = storageRoot + QStringLiteral("/students");
-    if (!isRealFolder(QFileInfo(storageRoot)) || !isRealFolder(QFileInfo(studentsRoot)))
+std::vector<UnreferencedFile> unreferencedFiles(DocumentRows& documents, FileRows& files,
+                                                const QString& studentAddress, Timestamp now) {
+    if (!studentAddress.isEmpty() && !Path::isValidSegment(studentAddress))
         return {};
-    QStringList students;
-    if (!studentAddress.isEmpty())
-        students.append(studentAddress);
-    else
-        students = QDir(studentsRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-
-    std::vector<UnreferencedFile> found;
-    FolderFiles stored(db, storageRoot);
-    const QDateTime youngest = now.addSecs(-unreferencedFileGraceSeconds);
-    for (const QString& student : students) {
-        if (!Path::isValidSegment(student) || !isRealFolder(QFileInfo(studentsRoot + u'/' + student)))
-            continue;
-        for (const NamingField& naming : namingFields) {
-            const QString folder = studentsRoot + u'/' + student + u'/' + QString::fromLatin1(naming.folder);
-            if (!isRealFolder(QFileInfo(folder)))
-                continue;
-            const QFileInfoList files = QDir(folder).entryInfoList(
-                QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
-            if (files.isEmpty())
-                continue;
-            const QSet<QString> named = namedFiles(db, documents, student, naming);
-            for (const QFileInfo& file : files) {
-                if (named.contains(file.fileName()) || file.lastModified() > youngest)
-                    continue;
-                const QString path = QStringLiteral("students/") + student + u'/' +
-                                     QString::fromLatin1(naming.folder) + u'/' + file.fileName();
-                const std::optional<StoredFile> kept = stored.file(path);
-                found.push_back(UnreferencedFile{path, kept ? kept->uploader : QString()});
-            }
-        }
+    const QString below =
+        studentAddress.isEmpty() ? QStringLiteral("students") : QStringLiteral("students/") + studentAddress;
+    std::vector<StoredFile> stored;
+    try {
+        stored = files.filesBelow(below);
+    } catch (const CloudError& error) {
+        // A folder reached through a link holds nothing of the backend's.
+        if (error.code() != "permission-denied")
+            throw;
+        return {};
     }
-    return found;
+
+    // Each student's folders in the order of namingFields, each folder's files in the order of their names.
+    struct Found {
+        QByteArray student;
+        std::ptrdiff_t folder;
+        UnreferencedFile file;
+    };
+    std::vector<Found> found;
+    const qint64 youngest = now.micros - unreferencedFileGraceSeconds * 1'000'000;
+    QHash<QString, QSet<QString>> namedIn;
+    for (const StoredFile& file : stored) {
+        const QStringList segments = file.path.split(u'/');
+        if (segments.size() != 4 || !Path::isValidSegment(segments[1]))
+            continue;
+        const NamingField* naming = namingOf(segments[2]);
+        if (!naming || file.storedAtMicros > youngest)
+            continue;
+        const QString folder = segments[1] + u'/' + segments[2];
+        auto named = namedIn.find(folder);
+        if (named == namedIn.end())
+            named = namedIn.insert(folder, namedFiles(documents, segments[1], *naming));
+        if (!named->contains(segments[3]))
+            found.push_back(Found{segments[1].toUtf8(), naming - std::begin(namingFields),
+                                  UnreferencedFile{file.path, file.uploader}});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return std::tie(a.student, a.folder) < std::tie(b.student, b.folder);
+    });
+    std::vector<UnreferencedFile> all;
+    all.reserve(found.size());
+    for (Found& each : found)
+        all.push_back(std::move(each.file));
+    return all;
 }
 
 } // namespace cloud

@@ -1,15 +1,18 @@
 #include "ConnectionSession.h"
 
 #include "cloud/Accounts.h"
+#include "cloud/CheckedFiles.h"
 #include "cloud/CheckedTransaction.h"
 #include "cloud/Passwords.h"
 #include "cloud/Totp.h"
+#include "cloud/UnreferencedFiles.h"
 #include "cloud/Wire.h"
 #include "cloud/WriteBudget.h"
 #include "postgres/PostgresEngine.h"
 
 #include <QCborStreamReader>
 
+#include <algorithm>
 #include <thread>
 
 namespace server {
@@ -31,9 +34,20 @@ CloudError challengeExpired() {
                       QStringLiteral("The sign-in has expired. Enter your email and password again."));
 }
 
-// The file calls are served over the engine's file rows elsewhere; until then they are refused here, once.
-CloudError unimplemented() {
-    return CloudError("unimplemented", QStringLiteral("This server does not serve file calls yet."));
+CloudError uploadRefused(const QString& sentence) {
+    return CloudError("invalid-argument", sentence);
+}
+
+// The file rules read nothing but the request, as in the data folder.
+const AccessRules& fileRules() {
+    static const AccessRules rules({});
+    return rules;
+}
+
+// The stored files as the principal may use them, recorded as stored by them.
+CheckedFiles filesOf(PostgresRows& rows, const Principal& who) {
+    return CheckedFiles(rows, who.email,
+                        [who](const FileRequest& request) { fileRules().checkFile(who, request); });
 }
 
 // The database's own sentence names its host and database: the client learns only that it is away.
@@ -44,11 +58,9 @@ CloudError forClient(const CloudError& error) {
     return error;
 }
 
-bool isFileCall(Operation operation) {
+// The file calls but those of an upload.
+bool isStoredFileCall(Operation operation) {
     switch (operation) {
-    case Operation::BeginPut:
-    case Operation::PutChunk:
-    case Operation::EndPut:
     case Operation::DownloadUrl:
     case Operation::RemoveFile:
     case Operation::RemoveFolder:
@@ -164,6 +176,16 @@ std::optional<Value> runDocumentCall(Operation operation, const Arguments& argum
 }
 
 } // namespace
+
+QUrl downloadAddress(const QString& base, const StoredFile& file) {
+    QString address = base;
+    while (address.endsWith(u'/'))
+        address.chop(1);
+    address += QStringLiteral("/files");
+    for (const QString& segment : file.path.split(u'/'))
+        address += u'/' + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    return QUrl(address + QStringLiteral("?token=") + file.downloadToken, QUrl::StrictMode);
+}
 
 ServerContext::ServerContext(Settings settings, SecretBox box)
     : settings_(std::move(settings))
@@ -328,8 +350,10 @@ Session ConnectionSession::startSession(PostgresRows& rows, const AccountRecord&
 
 Value ConnectionSession::run(const Request& request, PostgresEngine& engine, const NextFrame& next,
                              const Send& send) {
-    if (isFileCall(request.operation))
-        throw unimplemented();
+    if (std::optional<Value> result = runUpload(request, engine))
+        return std::move(*result);
+    if (isStoredFileCall(request.operation))
+        return engine.call([&](PostgresRows& rows) { return runFileCall(request, rows); });
     const Arguments& arguments = request.arguments;
     if (request.operation == Operation::BeginTransaction) {
         engine.call([&](PostgresRows& rows) { checkSession(rows); });
@@ -382,6 +406,88 @@ Value ConnectionSession::run(const Request& request, PostgresEngine& engine, con
         }
         throw CloudError("internal", QStringLiteral("The server has no handler for this operation."));
     });
+}
+
+std::optional<Value> ConnectionSession::runUpload(const Request& request, PostgresEngine& engine) {
+    switch (request.operation) {
+    case Operation::BeginPut: {
+        const auto& start = std::get<UploadStart>(request.arguments);
+        if (upload_)
+            throw uploadRefused(QStringLiteral("A file is on its way up on this connection: end it first."));
+        const QString path = storagePath(start.path);
+        if (start.size < 0)
+            throw uploadRefused(QStringLiteral("A file's size cannot be negative."));
+        // Refused now rather than once all its bytes are held.
+        if (start.size > maximumFileBytes)
+            throw fileTooLarge();
+        engine.call([&](PostgresRows& rows) { checkSession(rows); });
+        // No rule lets nobody store a file.
+        if (principal().role == Principal::Role::Nobody)
+            throw permissionDenied();
+        if (!context_.uploads().try_acquire())
+            throw CloudError("resource-exhausted",
+                             QStringLiteral("The server is taking in too many files at once. Try again "
+                                            "shortly."));
+        upload_ = Upload{
+            path, start.size, {}, std::unique_ptr<Upload::Place>(new Upload::Place{&context_.uploads()})};
+        return null();
+    }
+    case Operation::PutChunk: {
+        if (!upload_)
+            throw uploadRefused(QStringLiteral("No file is on its way up: begin it first."));
+        QByteArray& bytes = upload_->bytes;
+        if (request.bytes.size() > upload_->size - bytes.size())
+            throw uploadRefused(QStringLiteral("The chunk goes beyond the size its file announced."));
+        // Grown by doubling, never past the announced size.
+        const qsizetype needed = bytes.size() + request.bytes.size();
+        if (bytes.capacity() < needed)
+            bytes.reserve(std::min<qsizetype>(upload_->size, std::max(needed, 2 * bytes.capacity())));
+        bytes += request.bytes;
+        return null();
+    }
+    case Operation::EndPut: {
+        if (!upload_)
+            throw uploadRefused(QStringLiteral("No file is on its way up: begin it first."));
+        const Upload upload = std::move(*upload_);
+        upload_.reset();
+        if (upload.bytes.size() != upload.size)
+            throw uploadRefused(
+                QStringLiteral("The file ended short of the size it announced: nothing was stored."));
+        engine.call([&](PostgresRows& rows) {
+            checkSession(rows);
+            filesOf(rows, principal()).put(upload.path, upload.bytes);
+        });
+        return null();
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+Value ConnectionSession::runFileCall(const Request& request, PostgresRows& rows) {
+    checkSession(rows);
+    const Principal who = principal();
+    CheckedFiles files = filesOf(rows, who);
+    const QString& argument = std::get<QString>(request.arguments);
+    switch (request.operation) {
+    case Operation::DownloadUrl:
+        return encodeResult(downloadAddress(context_.downloadBase(), files.download(argument)));
+    case Operation::RemoveFile:
+        files.remove(argument);
+        return null();
+    case Operation::RemoveFolder:
+        files.removeFolder(argument);
+        return null();
+    case Operation::UnreferencedFilesOf:
+        // A student asks about their own files alone, as in the data folder.
+        if (who.role == Principal::Role::Nobody ||
+            (who.role == Principal::Role::Student && who.email != argument))
+            throw permissionDenied();
+        return encodeResult(unreferencedFiles(rows, rows, argument, rows.now()));
+    default:
+        break;
+    }
+    throw CloudError("internal", QStringLiteral("The server has no handler for this operation."));
 }
 
 Value ConnectionSession::runAccountCall(const Request& request, PostgresRows& rows) {

@@ -9,8 +9,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <semaphore>
 #include <variant>
@@ -26,18 +28,32 @@ namespace server {
 // secrets, and the bound on password hashes at once.
 class ServerContext {
 public:
+    // An upload is assembled in memory up to cloud::maximumFileBytes: this many at once across the server.
+    static constexpr int maximumUploadsAtOnce = 8;
+
     ServerContext(cloud::Settings settings, cloud::SecretBox box);
 
     const cloud::Settings& settings() const { return settings_; }
     const cloud::SecretBox& box() const { return box_; }
     // Each hash takes 64 MiB and a core: at most one per core at once, the others wait their turn.
     std::counting_semaphore<>& hashing() { return hashing_; }
+    std::counting_semaphore<>& uploads() { return uploads_; }
+
+    // Scheme, host and port of the download addresses; set before the first connection is served.
+    const QString& downloadBase() const { return downloadBase_; }
+    void setDownloadBase(QString base) { downloadBase_ = std::move(base); }
 
 private:
     cloud::Settings settings_;
     cloud::SecretBox box_;
     std::counting_semaphore<> hashing_;
+    std::counting_semaphore<> uploads_{maximumUploadsAtOnce};
+    QString downloadBase_;
 };
+
+// The address a stored file is fetched from at the download route: the base, "/files/", the path with
+// each segment percent-encoded, and the file's download token.
+QUrl downloadAddress(const QString& base, const cloud::StoredFile& file);
 
 // The end of a connection, with a WebSocket close code and a one-line reason that names what was wrong,
 // never what the frame held.
@@ -84,6 +100,9 @@ private:
     cloud::Value run(const cloud::Request& request, postgres::PostgresEngine& engine, const NextFrame& next,
                      const Send& send);
     cloud::Value runAccountCall(const cloud::Request& request, postgres::PostgresRows& rows);
+    // BeginPut, PutChunk and EndPut; none for the other calls.
+    std::optional<cloud::Value> runUpload(const cloud::Request& request, postgres::PostgresEngine& engine);
+    cloud::Value runFileCall(const cloud::Request& request, postgres::PostgresRows& rows);
     // Serves the steps of one transaction until its commit, its rollback or the connection's end.
     void transaction(postgres::PostgresEngine& engine, const NextFrame& next, const Send& send);
 
@@ -96,7 +115,22 @@ private:
                                 const QString& secondFactorUid);
     void forget();
 
+    // A file on its way up: its bytes are held here until its end stores them in one step, so nothing of
+    // it is stored when the connection ends first.
+    struct Upload {
+        QString path;
+        qint64 size = 0;
+        QByteArray bytes;
+        // One of the server's upload places, given back with the upload.
+        struct Place {
+            std::counting_semaphore<>* uploads;
+            ~Place() { uploads->release(); }
+        };
+        std::unique_ptr<Place> place;
+    };
+
     ServerContext& context_;
+    std::optional<Upload> upload_;
     bool opened_ = false;
     bool ended_ = false;
     std::optional<quint64> lastRequestId_;

@@ -1,5 +1,7 @@
 #include "Server.h"
 
+#include "DownloadRoute.h"
+
 #include "cloud/CloudError.h"
 #include "postgres/PostgresConnection.h"
 
@@ -98,6 +100,19 @@ ServerOptions ServerOptions::of(const cloud::Settings& settings) {
     if (!ok || port > 65535)
         throw badSetting(QStringLiteral("server/port is no port number."));
     options.port = quint16(port);
+    const uint downloadPort = settings.value("server/download_port").toUInt(&ok);
+    if (!ok || downloadPort > 65535)
+        throw badSetting(QStringLiteral("server/download_port is no port number."));
+    options.downloadPort = quint16(downloadPort);
+    const QString publicUrl = settings.value("server/public_url").trimmed();
+    if (!publicUrl.isEmpty()) {
+        options.publicUrl = QUrl(publicUrl, QUrl::StrictMode);
+        const QString scheme = options.publicUrl.scheme();
+        if (!options.publicUrl.isValid() || options.publicUrl.host().isEmpty() ||
+            (scheme != "http" && scheme != "https") || options.publicUrl.hasQuery() ||
+            options.publicUrl.hasFragment() || !options.publicUrl.userInfo().isEmpty())
+            throw badSetting(QStringLiteral("server/public_url is no http or https address of a host."));
+    }
     options.tlsCertificate = settings.value("server/tls_certificate").trimmed();
     options.tlsKey = settings.value("server/tls_key").trimmed();
     if (options.tlsCertificate.isEmpty() != options.tlsKey.isEmpty())
@@ -147,11 +162,15 @@ Server::Server(const cloud::Settings& settings, QObject* parent)
     server_ =
         new QWebSocketServer(QStringLiteral("velmora-server"),
                              tls ? QWebSocketServer::SecureMode : QWebSocketServer::NonSecureMode, this);
+    const QSslConfiguration configuration = tls ? tlsConfiguration(options_) : QSslConfiguration();
     if (tls)
-        server_->setSslConfiguration(tlsConfiguration(options_));
+        server_->setSslConfiguration(configuration);
     server_->setHandshakeTimeout(std::chrono::milliseconds(openingTimeoutMillis));
     connect(server_, &QWebSocketServer::newConnection, this, &Server::accept);
     pool_ = std::make_unique<WorkerPool>(options_.database, options_.databaseConnections);
+    downloads_ = new DownloadRoute(*pool_, this);
+    if (tls)
+        downloads_->sslSetup(configuration);
 }
 
 Server::~Server() {
@@ -172,6 +191,25 @@ void Server::listen() {
                                             .arg(options_.listen.toString())
                                             .arg(options_.port)
                                             .arg(server_->errorString()));
+    if (downloads_->listen(options_.listen, options_.downloadPort) == 0)
+        throw CloudError("unavailable", QStringLiteral("Cannot listen on %1 port %2 for downloads.")
+                                            .arg(options_.listen.toString())
+                                            .arg(options_.downloadPort));
+    QUrl base = options_.publicUrl;
+    if (base.isEmpty()) {
+        base.setScheme(options_.tlsKey.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"));
+        base.setHost(options_.listen.toString());
+        base.setPort(downloadPort());
+    }
+    context_->setDownloadBase(base.toString(QUrl::FullyEncoded));
+}
+
+quint16 Server::downloadPort() const {
+    return downloads_->serverPorts().value(0);
+}
+
+QString Server::downloadBase() const {
+    return context_->downloadBase();
 }
 
 quint16 Server::port() const {
@@ -179,12 +217,14 @@ quint16 Server::port() const {
 }
 
 QString Server::describe() const {
-    return QStringLiteral("listening on %1 port %2 (%3), database %4, %5 database connections")
+    return QStringLiteral("listening on %1 port %2 (%3), downloads at %6, database %4, %5 database "
+                          "connections")
         .arg(options_.listen.toString())
         .arg(port())
         .arg(options_.tlsKey.isEmpty() ? QStringLiteral("no TLS") : QStringLiteral("TLS"))
         .arg(postgres::maskedConnectionString(options_.database))
-        .arg(options_.databaseConnections);
+        .arg(options_.databaseConnections)
+        .arg(downloadBase());
 }
 
 void Server::accept() {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QUrl>
 
 #include <map>
 #include <memory>
@@ -15,11 +16,18 @@ class QWebSocketServer;
 
 namespace server {
 
+class DownloadRoute;
+
 // The server's own settings (cloud/Settings.h keys of the group "server"):
 //   server/database              the libpq connection string of the PostgreSQL database
 //   server/listen                the address to listen on (default 127.0.0.1); any other than a loopback
 //                                address needs TLS
 //   server/port                  the port (default 8765; 0 takes a free one)
+//   server/download_port         the port of the files' download addresses, on the same address with the
+//                                same TLS (default 8766; 0 takes a free one)
+//   server/public_url            the scheme, host and port clients reach the download port at, when they
+//                                reach it by another name (default: http://<listen>:<download port>, or
+//                                https:// with TLS)
 //   server/tls_certificate       PEM certificate chain: with the key, the server speaks TLS 1.2 or later
 //   server/tls_key               PEM private key, readable by its owner alone
 //   server/database_connections  worker threads, each with its own database connection (default 4)
@@ -28,6 +36,9 @@ struct ServerOptions {
     QString database;
     QHostAddress listen;
     quint16 port = 0;
+    quint16 downloadPort = 0;
+    // Empty: the listen address and the download port.
+    QUrl publicUrl;
     QString tlsCertificate;
     QString tlsKey;
     int databaseConnections = 4;
@@ -57,9 +68,13 @@ public:
     explicit Server(const cloud::Settings& settings, QObject* parent = nullptr);
     ~Server() override;
 
-    // Starts listening; throws CloudError "unavailable" with a one-line reason when it cannot.
+    // Starts listening, on the download port too; throws CloudError "unavailable" with a one-line reason
+    // when it cannot.
     void listen();
     quint16 port() const;
+    quint16 downloadPort() const;
+    // Scheme, host and port of the download addresses the file calls give.
+    QString downloadBase() const;
     QString describe() const;
 
 private:
@@ -76,6 +91,7 @@ private:
     ServerOptions options_;
     std::unique_ptr<ServerContext> context_;
     QWebSocketServer* server_ = nullptr;
+    DownloadRoute* downloads_ = nullptr;
     quint64 nextId_ = 1;
     std::map<quint64, Connection*> connections_;
     QHash<QString, int> perAddress_;

@@ -1,8 +1,6 @@
-#include "ServerClient.h"
+#include "ServerFixture.h"
 
-#include "PostgresTestDatabase.h"
 #include "QtPrinters.h"
-#include "TempDataDir.h"
 
 #include "cloud/Accounts.h"
 #include "cloud/Totp.h"
@@ -17,57 +15,11 @@
 #include <gtest/gtest.h>
 
 using namespace cloud;
+using namespace server_test;
 using postgres::PostgresEngine;
 using postgres::PostgresRows;
 
 namespace {
-
-const QString password = QStringLiteral("correct horse 7");
-const QString ana = QStringLiteral("ana@example.com");
-const QString bo = QStringLiteral("bo@example.com");
-const QString staffMember = QStringLiteral("sam@velmora.example");
-
-const Path anaDocument{"students", ana};
-const Path boDocument{"students", bo};
-
-// A server of the test's own on a free loopback port, over a database of its own, with the accounts
-// made past registration as velmora-admin makes them.
-class ServerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Settings settings = dataDir.settings();
-        settings.set("server/database", database.connectionString());
-        settings.set("server/port", "0");
-        settings.set("server/database_connections", "3");
-        server = std::make_unique<server::Server>(settings);
-        server->listen();
-        provision(ana, false);
-        provision(bo, false);
-        provision(staffMember, true);
-    }
-
-    void provision(const QString& email, bool staff) {
-        owner.call([&](PostgresRows& rows) { Accounts::create(rows, email, password, staff, QString()); });
-    }
-
-    // A client that opened its connection, signed in when given an address.
-    std::unique_ptr<ServerClient> client(const QString& email = {}) {
-        auto made = std::make_unique<ServerClient>(server->port());
-        made->open();
-        if (!email.isEmpty())
-            made->signIn(email, password);
-        return made;
-    }
-
-    DocumentSnapshot stored(const Path& document) {
-        return owner.call([&](PostgresRows& rows) { return rows.get(document); });
-    }
-
-    PostgresTestDatabase database;
-    TempDataDir dataDir;
-    PostgresEngine owner{database.connectionString()};
-    std::unique_ptr<server::Server> server;
-};
 
 Map studentData(const QString& email, const QString& name) {
     return Map{{"email", email}, {"name", name}};
@@ -155,10 +107,14 @@ TEST_F(ServerTest, TheRulesDecideForTheConnectionsOwnSignIn) {
     EXPECT_EQ(claims["email"], Value(staffMember));
     EXPECT_EQ(claims["staff"], Value(true));
 
-    // File calls are not served yet, and say so.
+    // File calls are decided for the connection's sign-in too: its own folder holds nothing yet, another's
+    // is refused.
     EXPECT_EQ(
         anaClient->failureOf(Operation::DownloadUrl, QString("students/ana@example.com/documents/a.pdf")),
-        "unimplemented");
+        "not-found");
+    EXPECT_EQ(
+        anaClient->failureOf(Operation::DownloadUrl, QString("students/bo@example.com/documents/a.pdf")),
+        "permission-denied");
 }
 
 TEST_F(ServerTest, ASignInEndedElsewhereFailsTheNextCall) {
@@ -540,6 +496,13 @@ TEST(ServerOptionsTest, RefusesSettingsThatCannotServeSafely) {
          "open to other users"},
         {"no address", {{"server/listen", "nowhere"}}, "no IP address"},
         {"no connections", {{"server/database_connections", "0"}}, "database_connections"},
+        {"no download port", {{"server/download_port", "70000"}}, "download_port"},
+        {"a public address of another scheme", {{"server/public_url", "ftp://files.example"}}, "public_url"},
+        {"a public address without a host", {{"server/public_url", "https://"}}, "public_url"},
+        {"a public address with a query",
+         {{"server/public_url", "https://files.example/?a=1"}},
+         "public_url"},
+        {"a public address of its own", {{"server/public_url", "https://files.example:9443"}}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
