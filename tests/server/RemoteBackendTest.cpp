@@ -14,6 +14,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -284,6 +286,41 @@ TEST_F(RemoteBackendTest, ALostServerFailsTheCallsAndTheClientComesBackSignedIn)
     }));
     ASSERT_TRUE(client->auth().currentUser());
     EXPECT_EQ(await(client->database().get(anaDocument)).data["name"], Value("Ana"));
+}
+
+QByteArray fetched(const QUrl& address) {
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(address)));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+}
+
+TEST_F(RemoteBackendTest, FilesGoUpInChunksAndComeDownFromTheServersAddress) {
+    auto anaClient = signedIn(anaFolder, ana);
+    auto boClient = signedIn(boFolder, bo);
+    EXPECT_FALSE(anaClient->storage().localRoot());
+
+    // Larger than two chunks, so that the begin, the chunks and the end go out together.
+    QByteArray cv = "%PDF-1.7\n";
+    while (cv.size() < 2 * maximumChunkBytes + 100)
+        cv += "0123456789abcdef";
+    const QString path = "students/" + ana + "/documents/cv.pdf";
+    await(anaClient->storage().put(path, cv));
+    const QUrl address = await(anaClient->storage().downloadUrl(path));
+    EXPECT_EQ(address.scheme(), "http");
+    EXPECT_EQ(fetched(address), cv);
+
+    EXPECT_EQ(failureOf(boClient->storage().downloadUrl(path)), "permission-denied");
+    EXPECT_EQ(failureOf(boClient->storage().put("students/" + ana + "/documents/x.pdf", cv)),
+              "permission-denied");
+    // The refused put left the connection in step: the next call is answered as usual.
+    await(boClient->database().set(boDocument, studentData(bo, "Bo")));
+
+    await(anaClient->storage().remove(path));
+    EXPECT_EQ(failureOf(anaClient->storage().downloadUrl(path)), "not-found");
+    EXPECT_TRUE(fetched(address).isEmpty()) << "a removed file's address is gone";
 }
 
 // Each start-up failure is an offline run with one reason; none of them reaches a server.
