@@ -2,6 +2,8 @@
 
 #include "Clock.h"
 #include "CloudError.h"
+#include "FolderFiles.h"
+#include "SqliteRows.h"
 #include "WriteBudget.h"
 
 #include <QCoreApplication>
@@ -124,8 +126,9 @@ QCoro::Task<std::vector<UnreferencedFile>> EmbeddedBackend::unreferencedFilesOf(
         throw permissionDenied();
     }
     auto find = [this, studentAddress](SqliteConnection& db) {
-        return unreferencedFiles(db, database_.store(), storage_.root(), studentAddress,
-                                 QDateTime::currentDateTimeUtc());
+        SqliteRows documents(db, database_.store());
+        FolderFiles files(db, storage_.root());
+        return unreferencedFiles(documents, files, studentAddress, QDateTime::currentDateTimeUtc());
     };
     auto job = checkedJob(checked() ? auth_.sessionCheck() : SessionCheck(), std::move(find));
     co_return co_await worker_.run(std::move(job));

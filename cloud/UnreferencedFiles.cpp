@@ -1,11 +1,11 @@
 #include "UnreferencedFiles.h"
 
-#include "Documents.h"
-#include "FolderFiles.h"
+#include "Engine.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QSet>
+
+#include <array>
+#include <map>
 
 namespace cloud {
 
@@ -16,11 +16,11 @@ struct NamingField {
     const char* collection; // nullptr: the student document itself
     const char* field;
 };
-const NamingField namingFields[] = {
+constexpr std::array<NamingField, 3> namingFields = {{
     {"documents", nullptr, "uploadedDocuments"},
     {"direct_messages", "directMessages", "attachmentFileName"},
     {"staff_documents", "staffDocuments", "fileName"},
-};
+}};
 
 void addName(QSet<QString>& names, const Value& value) {
     if (const QString* text = value.get<QString>()) {
@@ -29,63 +29,52 @@ void addName(QSet<QString>& names, const Value& value) {
     }
 }
 
-QSet<QString> namedFiles(SqliteConnection& db, DocumentStore& documents, const QString& student,
-                         const NamingField& naming) {
+QSet<QString> namedFiles(DocumentRows& documents, const QString& student, const NamingField& naming) {
     QSet<QString> names;
     const Path self{QStringLiteral("students"), student};
     if (!naming.collection) {
-        const DocumentSnapshot snapshot = documents.get(db, self);
+        const DocumentSnapshot snapshot = documents.get(self);
         if (const Map* uploads = snapshot.data[naming.field].get<Map>())
             for (const auto& [label, fileName] : *uploads)
                 addName(names, fileName);
         return names;
     }
     const Query everything(self.child(QString::fromLatin1(naming.collection)));
-    for (const DocumentSnapshot& snapshot : documents.query(db, everything))
+    for (const DocumentSnapshot& snapshot : documents.query(everything))
         addName(names, snapshot.data[naming.field]);
     return names;
 }
 
-bool isRealFolder(const QFileInfo& info) {
-    return info.isDir() && !info.isSymLink();
-}
-
 } // namespace
 
-std::vector<UnreferencedFile> unreferencedFiles(SqliteConnection& db, DocumentStore& documents,
-                                                const QString& storageRoot, const QString& studentAddress,
-                                                const QDateTime& now) {
-    const QString studentsRoot = storageRoot + QStringLiteral("/students");
-    if (!isRealFolder(QFileInfo(storageRoot)) || !isRealFolder(QFileInfo(studentsRoot)))
+std::vector<UnreferencedFile> unreferencedFiles(DocumentRows& documents, FileRows& files,
+                                                const QString& studentAddress, const QDateTime& now) {
+    if (!studentAddress.isEmpty() && !Path::isValidSegment(studentAddress))
         return {};
-    QStringList students;
-    if (!studentAddress.isEmpty())
-        students.append(studentAddress);
-    else
-        students = QDir(studentsRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    const QString below =
+        studentAddress.isEmpty() ? QStringLiteral("students") : QStringLiteral("students/") + studentAddress;
+    // The files of each student's naming folders, in the order of namingFields.
+    std::map<QString, std::array<std::vector<StoredFile>, namingFields.size()>> held;
+    for (StoredFile& file : files.filesBelow(below)) {
+        const QStringList segments = file.path.split(u'/');
+        if (segments.size() != 4 || !Path::isValidSegment(segments[1]))
+            continue;
+        for (std::size_t i = 0; i < namingFields.size(); ++i)
+            if (segments[2] == QLatin1String(namingFields[i].folder))
+                held[segments[1]][i].push_back(std::move(file));
+    }
 
     std::vector<UnreferencedFile> found;
-    FolderFiles stored(db, storageRoot);
-    const QDateTime youngest = now.addSecs(-unreferencedFileGraceSeconds);
-    for (const QString& student : students) {
-        if (!Path::isValidSegment(student) || !isRealFolder(QFileInfo(studentsRoot + u'/' + student)))
-            continue;
-        for (const NamingField& naming : namingFields) {
-            const QString folder = studentsRoot + u'/' + student + u'/' + QString::fromLatin1(naming.folder);
-            if (!isRealFolder(QFileInfo(folder)))
+    const qint64 youngest = now.addSecs(-unreferencedFileGraceSeconds).toMSecsSinceEpoch() * 1000;
+    for (const auto& [student, folders] : held) {
+        for (std::size_t i = 0; i < namingFields.size(); ++i) {
+            if (folders[i].empty())
                 continue;
-            const QFileInfoList files = QDir(folder).entryInfoList(
-                QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
-            if (files.isEmpty())
-                continue;
-            const QSet<QString> named = namedFiles(db, documents, student, naming);
-            for (const QFileInfo& file : files) {
-                if (named.contains(file.fileName()) || file.lastModified() > youngest)
+            const QSet<QString> named = namedFiles(documents, student, namingFields[i]);
+            for (const StoredFile& file : folders[i]) {
+                if (named.contains(file.path.section(u'/', 3)) || file.storedAtMicros > youngest)
                     continue;
-                const QString path = QStringLiteral("students/") + student + u'/' +
-                                     QString::fromLatin1(naming.folder) + u'/' + file.fileName();
-                const std::optional<StoredFile> kept = stored.file(path);
-                found.push_back(UnreferencedFile{path, kept ? kept->uploader : QString()});
+                found.push_back(UnreferencedFile{file.path, file.uploader});
             }
         }
     }
