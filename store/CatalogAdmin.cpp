@@ -159,20 +159,6 @@ QCoro::Task<void> VelmoraStore::seedCatalogToCloud() {
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<VelmoraStore::StoredCatalogueCounts> VelmoraStore::countStoredCatalogue() {
-    StoredCatalogueCounts counts;
-    if (!hasBackend())
-        co_return counts;
-    cloud::Database& database = backend_->database();
-    cloud::Query universities(cloud::Path{universitiesCollection});
-    counts.universities = qsizetype((co_await database.query(std::move(universities))).size());
-    cloud::Query accommodations(cloud::Path{accommodationsCollection});
-    counts.accommodations = qsizetype((co_await database.query(std::move(accommodations))).size());
-    cloud::Query jobs(cloud::Path{jobsCollection});
-    counts.jobs = qsizetype((co_await database.query(std::move(jobs))).size());
-    co_return counts;
-}
-
 QCoro::Task<void> VelmoraStore::upsertUniversity(records::University university, CatalogUpsert mode) {
     const auto sameId = [&](const records::University& loaded) { return loaded.id == university.id; };
     auto found = std::find_if(universities_.begin(), universities_.end(), sameId);

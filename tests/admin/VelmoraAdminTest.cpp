@@ -251,8 +251,9 @@ protected:
 TEST_F(VelmoraAdminOnDataFolder, HelpNamesEveryCommand) {
     const Outcome run = admin({"--help"}, {}, false);
     EXPECT_EQ(run.status, 0);
-    for (const char* command : {"create-account", "set-password", "verify", "remove-account", "list-accounts",
-                                "seed-catalogue", "remove-unreferenced-files"})
+    for (const char* command :
+         {"create-account", "set-password", "verify", "remove-account", "list-accounts", "seed-catalogue",
+          "remove-unreferenced-files", "--data-dir DIR", "--database CONNINFO"})
         EXPECT_TRUE(run.out.contains(command)) << command;
     EXPECT_FALSE(QFileInfo::exists(folder.path()));
 }
