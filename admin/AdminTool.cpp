@@ -1,20 +1,18 @@
 #include "AdminTool.h"
 
 #include "cloud/Accounts.h"
-#include "cloud/Await.h"
 #include "cloud/CloudError.h"
 #include "cloud/EmbeddedBackend.h"
 #include "cloud/EmbeddedOwner.h"
 #include "cloud/Passwords.h"
-#include "cloud/Sqlite.h"
-#include "cloud/UnreferencedFiles.h"
+#include "postgres/PostgresOwner.h"
 #include "store/SeedCatalogue.h"
-#include "store/VelmoraStore.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 
@@ -25,9 +23,12 @@ using namespace cloud;
 namespace {
 
 const char* usage =
-    "Usage: velmora-admin [--data-dir DIR] COMMAND\n"
-    "Provisions the accounts and the catalogue of a Velmora data folder (default: the "
-    "settings' data folder).\n"
+    "Usage: velmora-admin [--data-dir DIR | --database CONNINFO] COMMAND\n"
+    "Provisions the accounts and the catalogue of a Velmora data folder, or of the PostgreSQL "
+    "database\n"
+    "that velmora-server serves (CONNINFO: a libpq connection string). Default: the database of "
+    "the\n"
+    "server/database setting when it is set, else the settings' data folder.\n"
     "\n"
     "Commands:\n"
     "  create-account EMAIL [--staff] [--name NAME]   create an account; the password is "
@@ -110,20 +111,83 @@ QString counted(qsizetype count, const char* one, const char* many) {
     return QString::number(count) + ' ' + QString::fromUtf8(count == 1 ? one : many);
 }
 
-// Seeds through the store, as the staff overview does; the store goes before the backend.
-void seedCatalogue(const Settings& settings, bool add, std::ostream& out) {
-    auto backend = EmbeddedBackend::openUnchecked(settings);
-    VelmoraStore store(true, backend.get());
-    const VelmoraStore::StoredCatalogueCounts held = await(store.countStoredCatalogue());
-    if (!held.empty() && !add)
+// Where the commands work. Nothing is opened before a command needs it.
+class Place {
+public:
+    virtual ~Place() = default;
+    // How the messages name it.
+    virtual QString name() const = 0;
+    // False for a data folder that has no database yet: a command that would find nothing there leaves
+    // the folder unmade.
+    virtual bool holdsData() const = 0;
+    virtual Owner& owner() = 0;
+};
+
+class DataFolder final : public Place {
+public:
+    explicit DataFolder(const Settings& settings)
+        : settings_(settings) {}
+
+    QString name() const override { return QDir::cleanPath(QDir(settings_.dataDir()).absolutePath()); }
+    bool holdsData() const override {
+        return QFileInfo::exists(QDir(settings_.dataDir()).filePath("velmora.db"));
+    }
+    Owner& owner() override {
+        if (!owner_) {
+            backend_ = EmbeddedBackend::openUnchecked(settings_);
+            owner_ = std::make_unique<EmbeddedOwner>(*backend_);
+        }
+        return *owner_;
+    }
+
+private:
+    const Settings settings_;
+    std::unique_ptr<EmbeddedBackend> backend_;
+    // Before the backend it works through goes.
+    std::unique_ptr<EmbeddedOwner> owner_;
+};
+
+// A database that velmora-server init made, at this program's version of its tables.
+class PostgresDatabase final : public Place {
+public:
+    explicit PostgresDatabase(QString connectionString)
+        : connectionString_(std::move(connectionString)) {}
+
+    QString name() const override { return postgres::maskedConnectionString(connectionString_); }
+    bool holdsData() const override { return true; }
+    Owner& owner() override {
+        if (!owner_) {
+            engine_ = std::make_unique<postgres::PostgresEngine>(connectionString_);
+            engine_->checkSchema();
+            owner_ = std::make_unique<postgres::PostgresOwner>(*engine_);
+        }
+        return *owner_;
+    }
+
+private:
+    const QString connectionString_;
+    std::unique_ptr<postgres::PostgresEngine> engine_;
+    std::unique_ptr<postgres::PostgresOwner> owner_;
+};
+
+// Writes the built-in catalogue as the staff overview's seeding does, in one step.
+void seedCatalogue(Place& place, bool add, std::ostream& out) {
+    Owner& owner = place.owner();
+    const qint64 universities = owner.count(Path{"universities"});
+    const qint64 accommodations = owner.count(Path{"accommodations"});
+    const qint64 jobs = owner.count(Path{"jobs"});
+    if (universities + accommodations + jobs > 0 && !add)
         throw Refusal{
-            "The catalogue in " + backend->dataDir() + " already holds " +
-            counted(held.universities, "university", "universities") + ", " +
-            counted(held.accommodations, "accommodation listing", "accommodation listings") + " and " +
-            counted(held.jobs, "job", "jobs") +
+            "The catalogue in " + place.name() + " already holds " +
+            counted(universities, "university", "universities") + ", " +
+            counted(accommodations, "accommodation listing", "accommodation listings") + " and " +
+            counted(jobs, "job", "jobs") +
             "; nothing was written. To add the built-in catalogue to it, run seed-catalogue --add."};
-    await(store.seedCatalogToCloud());
-    out << "Seeded the built-in catalogue into " << backend->dataDir() << ": "
+    WriteBatch batch;
+    for (auto& [path, data] : seedCatalogueDocuments())
+        batch.set(path, std::move(data));
+    owner.write(batch);
+    out << "Seeded the built-in catalogue into " << place.name() << ": "
         << counted(universityRepository().size(), "university", "universities") << " with their courses, "
         << counted(accommodationRepository().size(), "accommodation listing", "accommodation listings")
         << " and " << counted(jobsRepository().size(), "job", "jobs") << ".\n";
@@ -131,23 +195,28 @@ void seedCatalogue(const Settings& settings, bool add, std::ostream& out) {
 
 // The stored files no record names (a failed or killed upload's), one line each, removed unless only
 // listed.
-int removeUnreferencedFiles(const Settings& settings, bool dryRun, std::ostream& out) {
-    if (!QFileInfo::exists(QDir(settings.dataDir()).filePath("velmora.db")))
+int removeUnreferencedFiles(Place& place, bool dryRun, std::ostream& out) {
+    if (!place.holdsData())
         return 0;
-    auto backend = EmbeddedBackend::openUnchecked(settings);
-    auto sweep = [&](SqliteConnection& db) {
-        std::vector<UnreferencedFile> files = backend->unreferencedFilesUnchecked(db, QString());
-        for (const UnreferencedFile& file : files) {
-            if (!dryRun)
-                backend->storage().removeUnchecked(db, file.path);
-            out << (dryRun ? "Unreferenced " : "Removed ") << file.path << '\n';
-        }
-        return files.size();
-    };
-    const std::size_t count = backend->worker().runBlocking(std::move(sweep));
+    const std::vector<UnreferencedFile> files = place.owner().unreferencedFiles(!dryRun);
+    for (const UnreferencedFile& file : files)
+        out << (dryRun ? "Unreferenced " : "Removed ") << file.path << '\n';
+    const std::size_t count = files.size();
     out << count << (count == 1 ? " unreferenced file" : " unreferenced files")
         << (dryRun ? " found.\n" : " removed.\n");
     return 0;
+}
+
+// The place the options name: a data folder, a database, or, without either, the database of the
+// server's setting when it is set, else the settings' data folder.
+std::unique_ptr<Place> placeOf(const Settings& settings, bool dataDirGiven,
+                               const std::optional<QString>& database) {
+    if (database)
+        return std::make_unique<PostgresDatabase>(*database);
+    const QString setting = settings.value("server/database");
+    if (!dataDirGiven && !setting.trimmed().isEmpty())
+        return std::make_unique<PostgresDatabase>(setting);
+    return std::make_unique<DataFolder>(settings);
 }
 
 } // namespace
@@ -160,21 +229,27 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
         bool staff = false;
         bool dryRun = false;
         bool add = false;
+        bool dataDirGiven = false;
         std::optional<QString> name;
+        std::optional<QString> database;
         for (qsizetype i = 0; i < args.size(); ++i) {
             const QString& arg = args[i];
             if (arg == "--help" || arg == "-h") {
                 out << usage;
                 return 0;
             }
-            if (arg == "--data-dir" || arg == "--name") {
+            if (arg == "--data-dir" || arg == "--database" || arg == "--name") {
                 if (i + 1 >= args.size() || args[i + 1].isEmpty())
                     throw Refusal{arg + " needs a value.", 2};
                 const QString value = args[++i];
-                if (arg == "--name")
+                if (arg == "--name") {
                     name = value;
-                else
+                } else if (arg == "--database") {
+                    database = value;
+                } else {
                     settings.set("data_dir", value);
+                    dataDirGiven = true;
+                }
             } else if (arg == "--staff") {
                 staff = true;
             } else if (arg == "--dry-run") {
@@ -187,6 +262,8 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
                 words.append(arg);
             }
         }
+        if (dataDirGiven && database)
+            throw Refusal{QStringLiteral("--data-dir and --database name two places: give one of them."), 2};
         if (words.isEmpty())
             throw Refusal{QStringLiteral("No command given. See velmora-admin --help."), 2};
         const QString command = words.takeFirst();
@@ -195,7 +272,7 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
         if (command == "remove-unreferenced-files") {
             if (!words.isEmpty() || staff || name || add)
                 throw Refusal{command + " takes no arguments but --dry-run.", 2};
-            return removeUnreferencedFiles(settings, dryRun, out);
+            return removeUnreferencedFiles(*placeOf(settings, dataDirGiven, database), dryRun, out);
         }
         static const QStringList withEmail{"create-account", "set-password", "verify", "remove-account"};
         const bool noOperands = command == "list-accounts" || command == "seed-catalogue";
@@ -209,20 +286,16 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
         if (add && command != "seed-catalogue")
             throw Refusal{QStringLiteral("--add belongs to seed-catalogue."), 2};
 
+        const std::unique_ptr<Place> place = placeOf(settings, dataDirGiven, database);
         if (command == "seed-catalogue") {
-            seedCatalogue(settings, add, out);
+            seedCatalogue(*place, add, out);
             return 0;
         }
 
-        const QString databaseFile = QDir(settings.dataDir()).filePath("velmora.db");
-        const bool exists = QFileInfo::exists(databaseFile);
-
         if (command == "list-accounts") {
-            if (!exists)
+            if (!place->holdsData())
                 return 0;
-            auto backend = EmbeddedBackend::openUnchecked(settings);
-            EmbeddedOwner owner(*backend);
-            for (const auto& [account, factors] : owner.accounts())
+            for (const auto& [account, factors] : place->owner().accounts())
                 out << account.email << '\t' << (account.staff ? "staff" : "student") << '\t'
                     << (account.verified ? "verified" : "not verified") << '\t' << factors
                     << (factors == 1 ? " factor" : " factors") << '\n';
@@ -238,10 +311,8 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
             if (!staffAddress && staff)
                 throw Refusal{"--staff needs an address in the staff domain " + domain + "."};
             const QString password = passwordFrom(readPassword);
-            auto backend = EmbeddedBackend::openUnchecked(settings);
-            EmbeddedOwner owner(*backend);
             try {
-                owner.createAccount(email, password, staff, name.value_or(QString()));
+                place->owner().createAccount(email, password, staff, name.value_or(QString()));
             } catch (const CloudError& e) {
                 if (e.code() == "email-already-in-use")
                     throw Refusal{"An account for " + email + " already exists."};
@@ -251,11 +322,10 @@ int run(const QStringList& args, const std::function<QByteArray()>& readPassword
             return 0;
         }
 
-        if (!exists)
+        if (!place->holdsData())
             throw noAccount(email);
         const QString password = command == "set-password" ? passwordFrom(readPassword) : QString();
-        auto backend = EmbeddedBackend::openUnchecked(settings);
-        EmbeddedOwner owner(*backend);
+        Owner& owner = place->owner();
         try {
             if (command == "set-password")
                 owner.setPassword(email, password);

@@ -78,19 +78,14 @@ QCoro::Task<std::vector<UnreferencedFile>> EmbeddedBackend::unreferencedFilesOf(
         throw permissionDenied();
     }
     auto find = [this, studentAddress](SqliteConnection& db) {
-        return unreferencedFilesUnchecked(db, studentAddress);
+        SqliteRows documents(db, database_.store());
+        FolderFiles files(db, storage_.root());
+        // The files' ages are their modification times, on the machine's clock.
+        return unreferencedFiles(documents, files, studentAddress,
+                                 Timestamp{QDateTime::currentMSecsSinceEpoch() * 1000});
     };
     auto job = checkedJob(checked() ? auth_.sessionCheck() : SessionCheck(), std::move(find));
     co_return co_await worker_.run(std::move(job));
-}
-
-std::vector<UnreferencedFile> EmbeddedBackend::unreferencedFilesUnchecked(SqliteConnection& db,
-                                                                          const QString& studentAddress) {
-    SqliteRows documents(db, database_.store());
-    FolderFiles files(db, storage_.root());
-    // The files' ages are their modification times, on the machine's clock.
-    return unreferencedFiles(documents, files, studentAddress,
-                             Timestamp{QDateTime::currentMSecsSinceEpoch() * 1000});
 }
 
 } // namespace cloud

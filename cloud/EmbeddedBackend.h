@@ -34,9 +34,6 @@ public:
     const QString& dataDir() const { return dataDir_; }
     bool checked() const { return access_ == Access::Checked; }
     QCoro::Task<std::vector<UnreferencedFile>> unreferencedFilesOf(QString studentAddress) override;
-    // The same files without access checks, on the worker (velmora-admin): every student's for "".
-    std::vector<UnreferencedFile> unreferencedFilesUnchecked(SqliteConnection& db,
-                                                             const QString& studentAddress);
 
     // Who the access rules see now.
     Principal principal() const { return Principal::of(auth_.currentUser(), settings_); }

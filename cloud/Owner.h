@@ -2,6 +2,7 @@
 
 #include "Documents.h"
 #include "Engine.h"
+#include "UnreferencedFiles.h"
 
 #include <optional>
 #include <utility>
@@ -38,6 +39,10 @@ public:
     // The documents of the collection itself, without those of the collections under them.
     virtual qint64 count(const Path& collection) = 0;
     virtual qint64 countContaining(const ListCount& count) = 0;
+
+    // The stored files of the students' folders that no document names (UnreferencedFiles.h), removed
+    // too when `remove` is set.
+    virtual std::vector<UnreferencedFile> unreferencedFiles(bool remove) = 0;
 
     // Test switch: the Nth document write from now on fails with "aborted" (0 turns it off). Given a
     // collection, only the writes inside it count.

@@ -102,6 +102,21 @@ void declareIndexes(PostgresConnection& db) {
                    " ON documents (collection, jsonb_hash_extended(fields -> '" + field.toStdString() + "', 0))");
 }
 
+// The version the tables of the database have; 0 when it holds none.
+int heldSchemaVersion(PostgresConnection& db) {
+    if (!db.exec("SELECT to_regclass('schema_version') IS NOT NULL").boolean(0, 0))
+        return 0;
+    return int(db.exec("SELECT coalesce(max(version), 0) FROM schema_version").integer(0, 0));
+}
+
+CloudError newerSchema(int version) {
+    return CloudError("failed-precondition",
+                      QStringLiteral("The database holds tables of version %1, newer than the version %2 "
+                                     "this program knows: it needs a newer program.")
+                          .arg(version)
+                          .arg(PostgresEngine::schemaVersion));
+}
+
 } // namespace
 
 void PostgresEngine::open() {
@@ -115,15 +130,10 @@ void PostgresEngine::createSchema() {
     connection_.transaction([&] {
         // Two programs making the tables at once would both find them missing.
         connection_.command("SELECT pg_advisory_xact_lock(" + std::to_string(int(LockKind::Schema)) + ", 0)");
-        connection_.command("CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL)");
-        const int version =
-            int(connection_.exec("SELECT coalesce(max(version), 0) FROM schema_version").integer(0, 0));
+        const int version = heldSchemaVersion(connection_);
         if (version > schemaVersion)
-            throw CloudError("failed-precondition",
-                             QStringLiteral("The database holds tables of version %1, newer than the version %2 "
-                                            "this program knows: it needs a newer program.")
-                                 .arg(version)
-                                 .arg(schemaVersion));
+            throw newerSchema(version);
+        connection_.command("CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL)");
         for (int step = version; step < schemaVersion; ++step)
             for (const std::string& statement : versionSteps.at(size_t(step)))
                 connection_.command(statement);
@@ -131,6 +141,23 @@ void PostgresEngine::createSchema() {
         connection_.command("DELETE FROM schema_version");
         connection_.exec("INSERT INTO schema_version (version) VALUES ($1)", {schemaVersion});
     });
+}
+
+void PostgresEngine::checkSchema() {
+    open();
+    const int version = heldSchemaVersion(connection_);
+    if (version == 0)
+        throw CloudError("failed-precondition",
+                         QStringLiteral("The database holds no tables of this program: make them with "
+                                        "velmora-server init."));
+    if (version > schemaVersion)
+        throw newerSchema(version);
+    if (version < schemaVersion)
+        throw CloudError("failed-precondition",
+                         QStringLiteral("The database holds tables of version %1, older than the version %2 "
+                                        "this program knows: bring them up to date with velmora-server init.")
+                             .arg(version)
+                             .arg(schemaVersion));
 }
 
 } // namespace postgres

@@ -21,6 +21,9 @@ public:
     // Makes the tables and the declared indexes, or brings those of an older version up to this one, in
     // one transaction. Throws "failed-precondition" for a database that a newer version made.
     void createSchema();
+    // Throws "failed-precondition" unless the database holds the tables of this version: none at all, an
+    // older version's (which createSchema brings up to date) and a newer one's are each named.
+    void checkSchema();
 
     // Runs the work with the rows of one call and returns what it returns. Outside a step
     // (PostgresRows::atomically) each write commits on its own.

@@ -100,6 +100,20 @@ CatalogEntryTaken duplicateEntry(const QString& sentence) {
 
 } // namespace
 
+std::vector<std::pair<cloud::Path, cloud::Map>> seedCatalogueDocuments() {
+    std::vector<std::pair<cloud::Path, cloud::Map>> documents;
+    for (const records::University& university : universityRepository()) {
+        documents.emplace_back(universityPath(university.id), university.toMap());
+        for (const records::Course& course : university.courses)
+            documents.emplace_back(coursePath(university.id, course.slug()), course.toMap());
+    }
+    for (const records::AccommodationListing& listing : accommodationRepository())
+        documents.emplace_back(listingPath(listing.id), listing.toMap());
+    for (const records::JobListing& job : jobsRepository())
+        documents.emplace_back(jobPath(job.id), jobDocument(job));
+    return documents;
+}
+
 QCoro::Task<void> VelmoraStore::importUkUniversitiesSeedToCloud() {
     if (!hasBackend() || catalogImportInProgress_)
         co_return;
@@ -132,15 +146,9 @@ QCoro::Task<void> VelmoraStore::seedCatalogToCloud() {
     try {
         // Plain sets: seeding puts every seed document back exactly as built in.
         cloud::Database& database = backend_->database();
-        for (const records::University& university : universityRepository()) {
-            co_await database.set(universityPath(university.id), university.toMap());
-            for (const records::Course& course : university.courses)
-                co_await database.set(coursePath(university.id, course.slug()), course.toMap());
-        }
-        for (const records::AccommodationListing& listing : accommodationRepository())
-            co_await database.set(listingPath(listing.id), listing.toMap());
-        for (const records::JobListing& job : jobsRepository())
-            co_await database.set(jobPath(job.id), jobDocument(job));
+        std::vector<std::pair<cloud::Path, cloud::Map>> documents = seedCatalogueDocuments();
+        for (auto& document : documents)
+            co_await database.set(document.first, std::move(document.second));
         co_await loadCatalogFromCloud();
     } catch (...) {
         failure = std::current_exception();
@@ -149,20 +157,6 @@ QCoro::Task<void> VelmoraStore::seedCatalogToCloud() {
     notifyListeners();
     if (failure)
         std::rethrow_exception(failure);
-}
-
-QCoro::Task<VelmoraStore::StoredCatalogueCounts> VelmoraStore::countStoredCatalogue() {
-    StoredCatalogueCounts counts;
-    if (!hasBackend())
-        co_return counts;
-    cloud::Database& database = backend_->database();
-    cloud::Query universities(cloud::Path{universitiesCollection});
-    counts.universities = qsizetype((co_await database.query(std::move(universities))).size());
-    cloud::Query accommodations(cloud::Path{accommodationsCollection});
-    counts.accommodations = qsizetype((co_await database.query(std::move(accommodations))).size());
-    cloud::Query jobs(cloud::Path{jobsCollection});
-    counts.jobs = qsizetype((co_await database.query(std::move(jobs))).size());
-    co_return counts;
 }
 
 QCoro::Task<void> VelmoraStore::upsertUniversity(records::University university, CatalogUpsert mode) {

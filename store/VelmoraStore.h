@@ -177,15 +177,6 @@ public:
     // catalogImportInProgress throughout and stop at the first failure, which reaches the caller.
     QCoro::Task<void> importUkUniversitiesSeedToCloud();
     QCoro::Task<void> seedCatalogToCloud();
-    // The documents the backend's catalogue holds, published or not (a reader that sees all of it).
-    struct StoredCatalogueCounts {
-        qsizetype universities = 0;
-        qsizetype accommodations = 0;
-        qsizetype jobs = 0;
-        bool empty() const { return universities == 0 && accommodations == 0 && jobs == 0; }
-    };
-    // Zeros offline.
-    QCoro::Task<StoredCatalogueCounts> countStoredCatalogue();
     // How an upsert treats an entry whose identifier is already taken: an edit replaces it; a new entry
     // (or an edit that changed the identifier) is refused with a sentence for the user, so nothing is
     // overwritten by accident.

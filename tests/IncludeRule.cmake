@@ -2,7 +2,7 @@
 # below it, never one above. The window's folders stand app/ > staff/ > student/ > shell/ > ui/; the
 # core (store/ over records/ over cloud/) includes none of the screen folders, cloud/ includes neither
 # records/ nor store/, and ui/ does not include the store.
-# admin/ (velmora-admin) stands on the core alone; nothing includes it. postgres/ (the PostgreSQL engine)
+# admin/ (velmora-admin) stands on the core and on postgres/; nothing includes it. postgres/ (the PostgreSQL engine)
 # stands on cloud/ alone, and only admin/ and server/ may include it: the application never does. server/
 # (velmora-server) stands on cloud/ and postgres/; nothing includes it but its program and its tests.
 # Run as a test: cmake -DROOT=<source folder> -P IncludeRule.cmake

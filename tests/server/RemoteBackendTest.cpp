@@ -82,6 +82,7 @@ protected:
         Settings settings = serverFolder.settings();
         settings.set("server/database", database.connectionString());
         settings.set("server/port", QString::number(port));
+        settings.set("server/download_port", "0");
         settings.set("server/database_connections", "3");
         server = std::make_unique<server::Server>(settings);
         server->listen();

@@ -40,6 +40,7 @@ protected:
         Settings settings = serverFolder.settings();
         settings.set("server/database", database.connectionString());
         settings.set("server/port", "0");
+        settings.set("server/download_port", "0");
         server = std::make_unique<server::Server>(settings);
         server->listen();
         owner.call([&](PostgresRows& rows) { Accounts::create(rows, ana, password, false, QString()); });

@@ -24,6 +24,7 @@ public:
         environment_.insert("VELMORA_SERVER_DATABASE",
                             connectionString + QStringLiteral(" application_name=") + applicationName);
         environment_.insert("VELMORA_SERVER_PORT", "0");
+        environment_.insert("VELMORA_SERVER_DOWNLOAD_PORT", "0");
         environment_.insert("VELMORA_SERVER_DATABASE_CONNECTIONS", QString::number(databaseConnections));
         environment_.insert("VELMORA_DATA_DIR", dataDir);
         environment_.insert("VELMORA_CONFIG", dataDir + QStringLiteral("/none.ini"));
