@@ -11,12 +11,12 @@
 #include "server/Server.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -54,17 +54,6 @@ template <class T> QString failureOf(QCoro::Task<T>&& task) {
     } catch (const CloudError& error) {
         return error.code();
     }
-}
-
-// Runs the event loop until the condition holds or the time is up.
-bool eventually(const std::function<bool()>& condition, int millis = 10'000) {
-    QDeadlineTimer deadline(millis);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 // A server of the test's own on a loopback port, over a database of its own, and clients of the remote
@@ -274,13 +263,13 @@ TEST_F(RemoteBackendTest, ALostServerFailsTheCallsAndTheClientComesBackSignedIn)
     const quint16 port = server->port();
 
     server.reset();
-    ASSERT_TRUE(eventually([&] { return !client->connection().isOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client->connection().isOpen(); }));
     EXPECT_EQ(failureOf(client->database().get(anaDocument)), "unavailable");
     EXPECT_EQ(failureOf(client->auth().reload()), "network-request-failed");
     EXPECT_TRUE(client->auth().currentUser()) << "losing the server is not signing out";
 
     startServer(port);
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         if (!client->connection().isOpen())
             (void)failureOf(client->database().get(anaDocument)); // a call asks for the reconnection
         return client->connection().isOpen();

@@ -10,8 +10,8 @@
 #include "store/EntryPoint.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTcpServer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -22,16 +22,6 @@ namespace {
 
 const QString password = QStringLiteral("correct horse 7");
 const QString ana = QStringLiteral("ana@example.com");
-
-bool eventually(const std::function<bool()>& condition, int millis = 10'000) {
-    QDeadlineTimer deadline(millis);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The application's start-up against a server of the test's own.
 class RemoteStoreTest : public ::testing::Test {
@@ -66,20 +56,20 @@ TEST_F(RemoteStoreTest, AStartWithTheServersPersistedSignInOpensSignedInAndRevoc
     ASSERT_TRUE(startup.backend);
     EXPECT_FALSE(startup.store->backendFailure());
     EXPECT_TRUE(startup.store->cloudEnabled());
-    ASSERT_TRUE(eventually([&] { return startup.store->sessionReady(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startup.store->sessionReady(); }));
     EXPECT_EQ(startup.store->currentEmail(), std::optional<QString>(ana));
 
     owner.call([&](PostgresRows& rows) { Accounts::setPassword(rows, ana, "another horse 8"); });
-    EXPECT_EQ([&] {
-        try {
-            await(startup.backend->auth().idTokenResult(true));
-            return QString();
-        } catch (const CloudError& error) {
-            return error.code();
-        }
-    }(),
-              "user-token-expired");
-    EXPECT_TRUE(eventually([&] { return !startup.store->currentEmail(); }));
+    // The store's own calls may meet the ended sign-in first: either way the next call finds it ended.
+    try {
+        await(startup.backend->auth().idTokenResult(true));
+        ADD_FAILURE() << "the ended sign-in still answered";
+    } catch (const CloudError& error) {
+        EXPECT_TRUE(error.code() == "user-token-expired" || error.code() == "no-current-user")
+            << error.code().toStdString();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !startup.store->currentEmail(); }));
+    EXPECT_FALSE(startup.backend->auth().currentUser());
 }
 
 TEST(RemoteStoreStart, AServerOutOfReachStartsOfflineNamingTheServerAndTheReason) {
