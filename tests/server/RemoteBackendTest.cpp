@@ -1,5 +1,6 @@
 #include "../cloud/SameExactly.h"
-#include "PostgresTestDatabase.h"
+#include "ServerFixture.h"
+
 #include "QtPrinters.h"
 #include "TempDataDir.h"
 
@@ -21,18 +22,10 @@
 #include <gtest/gtest.h>
 
 using namespace cloud;
-using postgres::PostgresEngine;
+using namespace server_test;
 using postgres::PostgresRows;
 
 namespace {
-
-const QString password = QStringLiteral("correct horse 7");
-const QString ana = QStringLiteral("ana@example.com");
-const QString bo = QStringLiteral("bo@example.com");
-const QString staffMember = QStringLiteral("sam@velmora.example");
-
-const Path anaDocument{"students", ana};
-const Path boDocument{"students", bo};
 
 Map studentData(const QString& email, const QString& name) {
     return Map{{"email", email}, {"name", name}};
@@ -56,28 +49,10 @@ template <class T> QString failureOf(QCoro::Task<T>&& task) {
     }
 }
 
-// A server of the test's own on a loopback port, over a database of its own, and clients of the remote
-// backend, each with a data folder of its own.
-class RemoteBackendTest : public ::testing::Test {
+// Clients of the remote backend, each with a data folder of its own, on the test's server.
+class RemoteBackendTest : public ServerTest {
 protected:
-    void SetUp() override {
-        startServer(0);
-        provision(ana, false);
-        provision(bo, false);
-        provision(staffMember, true);
-    }
-
-    void startServer(quint16 port) {
-        Settings settings = serverFolder.settings();
-        settings.set("server/database", database.connectionString());
-        settings.set("server/port", QString::number(port));
-        settings.set("server/download_port", "0");
-        settings.set("server/database_connections", "3");
-        server = std::make_unique<server::Server>(settings);
-        server->listen();
-    }
-
-    QString address() const { return QStringLiteral("ws://127.0.0.1:%1").arg(server->port()); }
+    virtual QString address() const { return QStringLiteral("ws://127.0.0.1:%1").arg(server->port()); }
 
     Settings clientSettings(TempDataDir& folder) const {
         Settings settings = folder.settings();
@@ -85,9 +60,7 @@ protected:
         return settings;
     }
 
-    std::unique_ptr<RemoteBackend> open(TempDataDir& folder) {
-        return RemoteBackend::open(clientSettings(folder));
-    }
+    std::unique_ptr<RemoteBackend> open(TempDataDir& folder) { return RemoteBackend::open(clientSettings(folder)); }
 
     // A client signed in with the password.
     std::unique_ptr<RemoteBackend> signedIn(TempDataDir& folder, const QString& email) {
@@ -96,17 +69,9 @@ protected:
         return backend;
     }
 
-    void provision(const QString& email, bool staff) {
-        owner.call([&](PostgresRows& rows) { Accounts::create(rows, email, password, staff, QString()); });
-    }
-
-    PostgresTestDatabase database;
-    TempDataDir serverFolder;
     TempDataDir anaFolder;
     TempDataDir boFolder;
     TempDataDir staffFolder;
-    PostgresEngine owner{database.connectionString()};
-    std::unique_ptr<server::Server> server;
 };
 
 TEST_F(RemoteBackendTest, TheServersSettingsApplyAndTheSignInIsResumedOnlyByItsOwnServer) {
@@ -311,6 +276,41 @@ TEST_F(RemoteBackendTest, FilesGoUpInChunksAndComeDownFromTheServersAddress) {
     await(anaClient->storage().remove(path));
     EXPECT_EQ(failureOf(anaClient->storage().downloadUrl(path)), "not-found");
     EXPECT_TRUE(fetched(address).isEmpty()) << "a removed file's address is gone";
+}
+
+// Over TLS, the client trusts a certificate of the consultancy's own through backend/ca_file alone, and
+// the download addresses with it.
+class RemoteBackendTlsTest : public RemoteBackendTest {
+protected:
+    void configure(Settings& settings) override {
+        tls = selfSignedCertificate(tlsFolder);
+        settings.set("server/tls_certificate", tls.certificate);
+        settings.set("server/tls_key", tls.key);
+    }
+    QString address() const override { return QStringLiteral("wss://127.0.0.1:%1").arg(server->port()); }
+
+    QTemporaryDir tlsFolder;
+    TlsFiles tls;
+};
+
+TEST_F(RemoteBackendTlsTest, TheServersCertificateIsTrustedThroughTheCaFile) {
+    try {
+        (void)open(anaFolder);
+        ADD_FAILURE() << "opened without trusting the certificate";
+    } catch (const CloudError& error) {
+        EXPECT_EQ(error.code(), "unavailable");
+        EXPECT_TRUE(error.message().startsWith("TLS")) << error.message().toStdString();
+    }
+
+    Settings trusted = clientSettings(anaFolder);
+    trusted.set("backend/ca_file", tls.certificate);
+    auto client = RemoteBackend::open(trusted);
+    await(client->auth().signInWithEmailAndPassword(ana, password));
+    const QString path = "students/" + ana + "/documents/cv.pdf";
+    await(client->storage().put(path, "%PDF-1.7\n1234"));
+    const QUrl download = await(client->storage().downloadUrl(path));
+    EXPECT_EQ(download.scheme(), "https");
+    EXPECT_EQ(fetched(download), "%PDF-1.7\n1234");
 }
 
 // Each start-up failure is an offline run with one reason; none of them reaches a server.

@@ -526,17 +526,9 @@ TEST_F(ServerFilesTest, AStudentsUnreferencedFilesAreThoseNoRecordNamesOnceOldEn
 class ServerFilesTlsTest : public ServerFilesTest {
 protected:
     void configure(Settings& settings) override {
-        const QString key = tlsFiles.filePath("key.pem");
-        const QString certificate = tlsFiles.filePath("certificate.pem");
-        QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                  "-nodes", "-keyout", key, "-out", certificate, "-days", "2", "-subj",
-                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-        ASSERT_TRUE(openssl.waitForFinished(60'000));
-        ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
-        QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner);
-        settings.set("server/tls_certificate", certificate);
-        settings.set("server/tls_key", key);
+        const TlsFiles files = selfSignedCertificate(tlsFiles);
+        settings.set("server/tls_certificate", files.certificate);
+        settings.set("server/tls_key", files.key);
     }
 
     QTemporaryDir tlsFiles;

@@ -9,6 +9,10 @@
 #include "postgres/PostgresEngine.h"
 #include "server/Server.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -28,17 +32,23 @@ const cloud::Path boDocument{"students", bo};
 class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        cloud::Settings settings = dataDir.settings();
-        settings.set("server/database", database.connectionString());
-        settings.set("server/port", "0");
-        settings.set("server/download_port", "0");
-        settings.set("server/database_connections", "3");
-        configure(settings);
-        server = std::make_unique<server::Server>(settings);
-        server->listen();
+        startServer();
         provision(ana, false);
         provision(bo, false);
         provision(staffMember, true);
+    }
+
+    // A server on the port (0: a free one), in place of the one running.
+    void startServer(quint16 port = 0) {
+        cloud::Settings settings = dataDir.settings();
+        settings.set("server/database", database.connectionString());
+        settings.set("server/port", QString::number(port));
+        settings.set("server/download_port", "0");
+        settings.set("server/database_connections", "3");
+        configure(settings);
+        server.reset();
+        server = std::make_unique<server::Server>(settings);
+        server->listen();
     }
 
     // The settings of a server that differs from the others.
@@ -68,5 +78,22 @@ protected:
     postgres::PostgresEngine owner{database.connectionString()};
     std::unique_ptr<server::Server> server;
 };
+
+// A self-signed certificate for 127.0.0.1 and its key (mode 0600) in the folder, for a server with TLS.
+struct TlsFiles {
+    QString certificate;
+    QString key;
+};
+inline TlsFiles selfSignedCertificate(const QTemporaryDir& folder) {
+    const TlsFiles files{folder.filePath("certificate.pem"), folder.filePath("key.pem")};
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                              "-nodes", "-keyout", files.key, "-out", files.certificate, "-days", "2", "-subj",
+                              "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    EXPECT_TRUE(openssl.waitForFinished(60'000));
+    EXPECT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+    QFile::setPermissions(files.key, QFile::ReadOwner | QFile::WriteOwner);
+    return files;
+}
 
 } // namespace server_test
