@@ -51,18 +51,19 @@ public:
     virtual ~Database() = default;
 
     virtual QCoro::Task<DocumentSnapshot> get(Path document) = 0;
+    // The writes of one document are batches of one (commit), checked as a batch checks its writes.
     // Replaces the whole document.
-    virtual QCoro::Task<void> set(Path document, Map data) = 0;
+    QCoro::Task<void> set(Path document, Map data);
     // Writes a new document; fails with "already-exists" when one is stored at the path.
-    virtual QCoro::Task<void> create(Path document, Map data) = 0;
+    QCoro::Task<void> create(Path document, Map data);
     // Writes a new document under an identifier made by Ids: when another client took it, under that
     // identifier with its random part drawn again. Returns the identifier written.
     virtual QCoro::Task<QString> createUnderNewId(Path document, Map data) = 0;
     // Writes the given top-level keys (each replacing that key's whole value) and keeps the others.
-    virtual QCoro::Task<void> merge(Path document, Map data) = 0;
+    QCoro::Task<void> merge(Path document, Map data);
     // Adds a document with a generated identifier and returns the identifier.
     virtual QCoro::Task<QString> add(Path collection, Map data) = 0;
-    virtual QCoro::Task<void> remove(Path document) = 0;
+    QCoro::Task<void> remove(Path document);
     // Deletes every document of a (sub-)collection.
     virtual QCoro::Task<void> removeCollection(Path collection) = 0;
     virtual QCoro::Task<std::vector<DocumentSnapshot>> query(Query query) = 0;

@@ -20,20 +20,6 @@ QCoro::Task<DocumentSnapshot> EmbeddedDatabase::get(Path document) {
     co_return co_await worker_.run(std::move(job));
 }
 
-QCoro::Task<void> EmbeddedDatabase::set(Path document, Map data) {
-    WriteBatch batch;
-    auto checks = [&] { batch.set(document, std::move(data)); };
-    co_await checkFirst(checks);
-    co_await commit(std::move(batch));
-}
-
-QCoro::Task<void> EmbeddedDatabase::create(Path document, Map data) {
-    WriteBatch batch;
-    auto checks = [&] { batch.create(document, std::move(data)); };
-    co_await checkFirst(checks);
-    co_await commit(std::move(batch));
-}
-
 QCoro::Task<QString> EmbeddedDatabase::createUnderNewId(Path document, Map data) {
     auto checks = [&] {
         document = documentPath(document);
@@ -46,13 +32,6 @@ QCoro::Task<QString> EmbeddedDatabase::createUnderNewId(Path document, Map data)
     co_return co_await worker_.run(std::move(job));
 }
 
-QCoro::Task<void> EmbeddedDatabase::merge(Path document, Map data) {
-    WriteBatch batch;
-    auto checks = [&] { batch.merge(document, std::move(data)); };
-    co_await checkFirst(checks);
-    co_await commit(std::move(batch));
-}
-
 QCoro::Task<QString> EmbeddedDatabase::add(Path collection, Map data) {
     auto checks = [&] {
         collection = collectionPath(collection);
@@ -62,13 +41,6 @@ QCoro::Task<QString> EmbeddedDatabase::add(Path collection, Map data) {
     auto job = onWorker(
         [collection, data = std::move(data)](CheckedTransaction& tx) { return tx.add(collection, data); });
     co_return co_await worker_.run(std::move(job));
-}
-
-QCoro::Task<void> EmbeddedDatabase::remove(Path document) {
-    WriteBatch batch;
-    auto checks = [&] { batch.remove(document); };
-    co_await checkFirst(checks);
-    co_await commit(std::move(batch));
 }
 
 QCoro::Task<void> EmbeddedDatabase::removeCollection(Path collection) {

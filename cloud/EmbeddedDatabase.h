@@ -22,12 +22,8 @@ public:
     explicit EmbeddedDatabase(Worker& worker);
 
     QCoro::Task<DocumentSnapshot> get(Path document) override;
-    QCoro::Task<void> set(Path document, Map data) override;
-    QCoro::Task<void> create(Path document, Map data) override;
     QCoro::Task<QString> createUnderNewId(Path document, Map data) override;
-    QCoro::Task<void> merge(Path document, Map data) override;
     QCoro::Task<QString> add(Path collection, Map data) override;
-    QCoro::Task<void> remove(Path document) override;
     QCoro::Task<void> removeCollection(Path collection) override;
     QCoro::Task<std::vector<DocumentSnapshot>> query(Query query) override;
     QCoro::Task<void> commit(WriteBatch batch) override;

@@ -115,20 +115,6 @@ QCoro::Task<DocumentSnapshot> RemoteDatabase::get(Path document) {
     co_return co_await connection_.call<DocumentSnapshot>(Operation::Get, document, documents);
 }
 
-QCoro::Task<void> RemoteDatabase::set(Path document, Map data) {
-    WriteBatch batch;
-    auto checks = [&] { batch.set(document, std::move(data)); };
-    co_await checkFirst(checks);
-    co_await commit(std::move(batch));
-}
-
-QCoro::Task<void> RemoteDatabase::create(Path document, Map data) {
-    WriteBatch batch;
-    auto checks = [&] { batch.create(document, std::move(data)); };
-    co_await checkFirst(checks);
-    co_await commit(std::move(batch));
-}
-
 QCoro::Task<QString> RemoteDatabase::createUnderNewId(Path document, Map data) {
     auto checks = [&] {
         document = documentPath(document);
@@ -140,13 +126,6 @@ QCoro::Task<QString> RemoteDatabase::createUnderNewId(Path document, Map data) {
                                                  documents);
 }
 
-QCoro::Task<void> RemoteDatabase::merge(Path document, Map data) {
-    WriteBatch batch;
-    auto checks = [&] { batch.merge(document, std::move(data)); };
-    co_await checkFirst(checks);
-    co_await commit(std::move(batch));
-}
-
 QCoro::Task<QString> RemoteDatabase::add(Path collection, Map data) {
     auto checks = [&] {
         collection = collectionPath(collection);
@@ -155,13 +134,6 @@ QCoro::Task<QString> RemoteDatabase::add(Path collection, Map data) {
     co_await checkFirst(checks);
     Arguments arguments = PathAndData{collection, std::move(data)};
     co_return co_await connection_.call<QString>(Operation::Add, std::move(arguments), documents);
-}
-
-QCoro::Task<void> RemoteDatabase::remove(Path document) {
-    WriteBatch batch;
-    auto checks = [&] { batch.remove(document); };
-    co_await checkFirst(checks);
-    co_await commit(std::move(batch));
 }
 
 QCoro::Task<void> RemoteDatabase::removeCollection(Path collection) {
